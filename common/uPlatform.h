@@ -1,0 +1,145 @@
+// The narrow operating-system layer shared by the plug-in, the launcher, the
+// tests and the tools. Two implementations: uPlatformWin32.cpp (the real one)
+// and uPlatformPosix.cpp (native tests, benchmarks, fuzzers). Paths are UTF-16;
+// the POSIX side converts them to UTF-8 and accepts both separators.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// ---- files -------------------------------------------------------------
+
+// A file opened for reading with read and write sharing. Move-only; closes in
+// its destructor. Every read adds to BytesRead() so tests can show how much of
+// a file a reader touched.
+class TReadFile {
+public:
+    TReadFile() = default;
+    ~TReadFile();
+    TReadFile(TReadFile&& other) noexcept;
+    TReadFile& operator=(TReadFile&& other) noexcept;
+    TReadFile(const TReadFile&) = delete;
+    TReadFile& operator=(const TReadFile&) = delete;
+
+    // Opens an existing file; false when it cannot be opened.
+    bool Open(const std::u16string& path);
+    bool IsOpen() const;
+    // 64-bit size; nullopt when the query fails.
+    std::optional<std::uint64_t> Size() const;
+    // Reads up to count bytes at offset; returns the number read (0 on failure
+    // or at the end of the file).
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count);
+
+private:
+    std::intptr_t handle_ = -1;
+};
+
+// A file created (replacing an existing one) for writing with no sharing.
+class TWriteFile {
+public:
+    TWriteFile() = default;
+    ~TWriteFile();
+    TWriteFile(const TWriteFile&) = delete;
+    TWriteFile& operator=(const TWriteFile&) = delete;
+
+    bool Create(const std::u16string& path);
+    bool Write(const void* data, std::size_t count);
+
+private:
+    std::intptr_t handle_ = -1;
+};
+
+// Total bytes delivered by TReadFile::ReadAt in this process.
+std::uint64_t BytesRead();
+
+bool FileExists(const std::u16string& path);       // an existing file, not a folder
+bool DirectoryExists(const std::u16string& path);
+bool DeleteFilePath(const std::u16string& path);
+bool RenameFilePath(const std::u16string& from, const std::u16string& to);  // replaces `to`
+bool CreateDirectoryPath(const std::u16string& path);  // true when it exists afterwards
+
+struct TDirEntry {
+    std::u16string Name;           // name only, no folder
+    bool IsDirectory = false;
+    std::uint64_t Size = 0;
+    std::uint32_t LastWriteFat = 0;  // packed FAT date (high 16 bits) and time (low 16 bits)
+};
+// Calls visit for each entry of folder (without "." and ".."), in the order the
+// system enumerates them; visit returns false to stop. False when the folder
+// cannot be enumerated.
+bool EnumerateDirectory(const std::u16string& folder,
+                        const std::function<bool(const TDirEntry&)>& visit);
+
+// Full path of path (relative names against the current directory, "." and
+// ".." folded). Empty on failure.
+std::u16string ExpandFullPath(const std::u16string& path);
+// The user's temporary folder with a trailing separator.
+std::u16string TempFolder();
+// Full file name of the module (DLL or program) that contains this code.
+std::u16string ModulePath();
+// Folder separator of the platform: '\\' on Windows, '/' elsewhere.
+char16_t PathSeparator();
+
+// ---- INI files (Windows private-profile semantics) ----------------------
+
+// Integer read: a missing or empty key yields def; otherwise the number in the
+// platform's profile reader's reading of the text.
+std::int32_t IniReadInt(const std::u16string& file, const std::u16string& section,
+                        const std::u16string& key, std::int32_t def);
+// String read with a buffer of bufferChars characters (so at most
+// bufferChars - 1 characters come back); a missing key yields def.
+std::u16string IniReadString(const std::u16string& file, const std::u16string& section,
+                             const std::u16string& key, const std::u16string& def,
+                             std::size_t bufferChars);
+// Writes key = value; a nullopt value deletes the key. Creates the file when
+// needed. True on success.
+bool IniWriteString(const std::u16string& file, const std::u16string& section,
+                    const std::u16string& key, const std::optional<std::u16string>& value);
+
+// ---- time and threads --------------------------------------------------
+
+std::uint64_t TickCount();  // milliseconds since an arbitrary start
+
+// A thread with a chosen stack size. Move-only; the destructor joins.
+class TThread {
+public:
+    TThread() = default;
+    ~TThread();
+    TThread(const TThread&) = delete;
+    TThread& operator=(const TThread&) = delete;
+
+    // Starts body on a new thread; false when the thread cannot be created.
+    bool Start(std::function<void()> body, std::size_t stackSize);
+    void Join();
+    bool Running() const { return started_; }
+
+private:
+    std::function<void()> body_;
+    std::intptr_t handle_ = 0;
+    bool started_ = false;
+};
+
+// ---- bitmaps -----------------------------------------------------------
+
+// An opaque 32-bit bitmap handle: an HBITMAP (DIB section) on Windows, a heap
+// pixel buffer elsewhere. 0 means none.
+using TBitmapHandle = std::uintptr_t;
+
+// Creates a 32-bit top-down BGRA bitmap of width x height and copies pixels
+// (width * height values, row by row from the top) into it; 0 on failure.
+TBitmapHandle CreateBitmap32(int width, int height, const std::uint32_t* pixels);
+void DeleteBitmap(TBitmapHandle bitmap);
+// Size and a copy of the pixels of a bitmap made by CreateBitmap32; false when
+// the handle is not such a bitmap.
+bool ReadBitmap32(TBitmapHandle bitmap, int& width, int& height, std::vector<std::uint32_t>& pixels);
+// Bitmaps created and not yet deleted in this process.
+long LiveBitmapCount();
+
+}  // namespace plat

@@ -1,0 +1,279 @@
+// Win32 implementation of the platform layer.
+#include "uPlatform.h"
+
+#include <windows.h>
+
+#include <memory>
+
+namespace plat {
+
+namespace {
+
+std::atomic<std::uint64_t> gBytesRead{0};
+std::atomic<long> gLiveBitmaps{0};
+
+const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+std::u16string U(const wchar_t* s, std::size_t n) { return std::u16string(reinterpret_cast<const char16_t*>(s), n); }
+std::u16string U(const wchar_t* s) { return U(s, wcslen(s)); }
+HANDLE H(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+}  // namespace
+
+// ---- files -------------------------------------------------------------
+
+TReadFile::~TReadFile()
+{
+    if (handle_ != -1) CloseHandle(H(handle_));
+}
+
+TReadFile::TReadFile(TReadFile&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+TReadFile& TReadFile::operator=(TReadFile&& other) noexcept
+{
+    if (this != &other) {
+        if (handle_ != -1) CloseHandle(H(handle_));
+        handle_ = other.handle_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+bool TReadFile::Open(const std::u16string& path)
+{
+    if (handle_ != -1) CloseHandle(H(handle_));
+    HANDLE h = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle_ = reinterpret_cast<std::intptr_t>(h);  // INVALID_HANDLE_VALUE is -1
+    return h != INVALID_HANDLE_VALUE;
+}
+
+bool TReadFile::IsOpen() const { return handle_ != -1; }
+
+std::optional<std::uint64_t> TReadFile::Size() const
+{
+    LARGE_INTEGER size;
+    if (handle_ == -1 || !GetFileSizeEx(H(handle_), &size)) return std::nullopt;
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t TReadFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count)
+{
+    if (handle_ == -1) return 0;
+    std::size_t done = 0;
+    while (done < count) {
+        OVERLAPPED ov {};
+        const std::uint64_t at = offset + done;
+        ov.Offset = static_cast<DWORD>(at);
+        ov.OffsetHigh = static_cast<DWORD>(at >> 32);
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 0x40000000));
+        DWORD got = 0;
+        if (!ReadFile(H(handle_), static_cast<char*>(buffer) + done, chunk, &got, &ov) || got == 0) break;
+        done += got;
+    }
+    gBytesRead += done;
+    return done;
+}
+
+std::uint64_t BytesRead() { return gBytesRead.load(); }
+
+TWriteFile::~TWriteFile()
+{
+    if (handle_ != -1) CloseHandle(H(handle_));
+}
+
+bool TWriteFile::Create(const std::u16string& path)
+{
+    HANDLE h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    return h != INVALID_HANDLE_VALUE;
+}
+
+bool TWriteFile::Write(const void* data, std::size_t count)
+{
+    if (handle_ == -1) return false;
+    DWORD written = 0;
+    return count == 0 ||
+           (WriteFile(H(handle_), data, static_cast<DWORD>(count), &written, nullptr) && written == count);
+}
+
+bool FileExists(const std::u16string& path)
+{
+    const DWORD a = GetFileAttributesW(W(path));
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::u16string& path)
+{
+    const DWORD a = GetFileAttributesW(W(path));
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DeleteFilePath(const std::u16string& path) { return DeleteFileW(W(path)) != 0; }
+
+bool RenameFilePath(const std::u16string& from, const std::u16string& to)
+{
+    return MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool CreateDirectoryPath(const std::u16string& path)
+{
+    return CreateDirectoryW(W(path), nullptr) != 0 || DirectoryExists(path);
+}
+
+namespace {
+struct TFindHandle {
+    HANDLE h;
+    ~TFindHandle()
+    {
+        if (h != INVALID_HANDLE_VALUE) FindClose(h);
+    }
+};
+}  // namespace
+
+bool EnumerateDirectory(const std::u16string& folder, const std::function<bool(const TDirEntry&)>& visit)
+{
+    std::u16string pattern = folder;
+    if (!pattern.empty() && pattern.back() != u'\\' && pattern.back() != u'/') pattern += u'\\';
+    pattern += u'*';
+    WIN32_FIND_DATAW fd;
+    TFindHandle find{FindFirstFileW(W(pattern), &fd)};
+    if (find.h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        if (wcscmp(fd.cFileName, L".") == 0 || wcscmp(fd.cFileName, L"..") == 0) continue;
+        TDirEntry e;
+        e.Name = U(fd.cFileName);
+        e.IsDirectory = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        e.Size = (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+        FILETIME local;
+        WORD date = 0, time = 0;
+        if (FileTimeToLocalFileTime(&fd.ftLastWriteTime, &local)) FileTimeToDosDateTime(&local, &date, &time);
+        e.LastWriteFat = static_cast<std::uint32_t>(date) << 16 | time;
+        if (!visit(e)) break;
+    } while (FindNextFileW(find.h, &fd));
+    return true;
+}
+
+std::u16string ExpandFullPath(const std::u16string& path)
+{
+    if (path.empty()) return {};
+    DWORD n = GetFullPathNameW(W(path), 0, nullptr, nullptr);
+    if (n == 0) return {};
+    std::wstring buf(n, L'\0');
+    n = GetFullPathNameW(W(path), n, buf.data(), nullptr);
+    if (n == 0 || n >= buf.size()) return {};
+    return U(buf.c_str(), n);
+}
+
+std::u16string TempFolder()
+{
+    wchar_t buf[MAX_PATH + 2];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
+    return n ? U(buf, n) : std::u16string();
+}
+
+std::u16string ModulePath()
+{
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&ModulePath), &module);
+    wchar_t buf[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(module, buf, MAX_PATH);
+    return U(buf, n);
+}
+
+char16_t PathSeparator() { return u'\\'; }
+
+// ---- INI files ---------------------------------------------------------
+
+std::int32_t IniReadInt(const std::u16string& file, const std::u16string& section, const std::u16string& key,
+                        std::int32_t def)
+{
+    return static_cast<std::int32_t>(GetPrivateProfileIntW(W(section), W(key), def, W(file)));
+}
+
+std::u16string IniReadString(const std::u16string& file, const std::u16string& section, const std::u16string& key,
+                             const std::u16string& def, std::size_t bufferChars)
+{
+    std::wstring buf(bufferChars + 1, L'\0');
+    const DWORD n = GetPrivateProfileStringW(W(section), W(key), W(def), buf.data(), static_cast<DWORD>(bufferChars),
+                                             W(file));
+    return U(buf.c_str(), n);
+}
+
+bool IniWriteString(const std::u16string& file, const std::u16string& section, const std::u16string& key,
+                    const std::optional<std::u16string>& value)
+{
+    return WritePrivateProfileStringW(W(section), W(key), value ? W(*value) : nullptr, W(file)) != 0;
+}
+
+// ---- time and threads --------------------------------------------------
+
+std::uint64_t TickCount() { return GetTickCount64(); }
+
+static DWORD WINAPI ThreadEntry(LPVOID arg)
+{
+    (*static_cast<std::function<void()>*>(arg))();
+    return 0;
+}
+
+TThread::~TThread() { Join(); }
+
+bool TThread::Start(std::function<void()> body, std::size_t stackSize)
+{
+    if (started_) return false;
+    body_ = std::move(body);
+    HANDLE h = CreateThread(nullptr, stackSize, &ThreadEntry, &body_, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    started_ = h != nullptr;
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    return started_;
+}
+
+void TThread::Join()
+{
+    if (!started_) return;
+    WaitForSingleObject(H(handle_), INFINITE);
+    CloseHandle(H(handle_));
+    started_ = false;
+}
+
+// ---- bitmaps -----------------------------------------------------------
+
+TBitmapHandle CreateBitmap32(int width, int height, const std::uint32_t* pixels)
+{
+    if (width <= 0 || height <= 0) return 0;
+    BITMAPINFO bi {};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bmp || !bits) return 0;
+    memcpy(bits, pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    ++gLiveBitmaps;
+    return reinterpret_cast<TBitmapHandle>(bmp);
+}
+
+void DeleteBitmap(TBitmapHandle bitmap)
+{
+    if (!bitmap) return;
+    if (DeleteObject(reinterpret_cast<HBITMAP>(bitmap))) --gLiveBitmaps;
+}
+
+bool ReadBitmap32(TBitmapHandle bitmap, int& width, int& height, std::vector<std::uint32_t>& pixels)
+{
+    DIBSECTION ds {};
+    if (!bitmap || GetObjectW(reinterpret_cast<HBITMAP>(bitmap), sizeof ds, &ds) != sizeof ds) return false;
+    if (ds.dsBm.bmBitsPixel != 32 || !ds.dsBm.bmBits) return false;
+    width = ds.dsBm.bmWidth;
+    height = ds.dsBm.bmHeight;
+    const auto* src = static_cast<const std::uint32_t*>(ds.dsBm.bmBits);
+    pixels.assign(src, src + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    return true;
+}
+
+long LiveBitmapCount() { return gLiveBitmaps.load(); }
+
+}  // namespace plat

@@ -1,0 +1,28 @@
+#include "uPinshotTypes.h"
+
+TPinshot::~TPinshot()
+{
+    plat::DeleteBitmap(Thumbnail.exchange(0));
+}
+
+int TPinshotList::Add(std::unique_ptr<TPinshot> photo)
+{
+    items_.push_back(std::move(photo));
+    return Count() - 1;
+}
+
+void TPinshotList::Clear()
+{
+    while (!items_.empty()) items_.pop_back();
+}
+
+std::u16string MetadataSourceName(TMetadataSource source)
+{
+    switch (source) {
+    case msExif: return u"EXIF";
+    case msEmbeddedXmp: return u"XMP";
+    case msSidecarXmp: return u"XMP-Sidecar";
+    case msContainer: return u"Container GPS";
+    default: return u"No Position";
+    }
+}

@@ -1,0 +1,64 @@
+// The photo record, the owning photo list and the position source.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "uPlatform.h"
+
+enum TMetadataSource : std::uint8_t {
+    msNone = 0,         // no position was found
+    msExif = 1,         // EXIF GPS block of the file
+    msEmbeddedXmp = 2,  // XMP packet inside the file
+    msSidecarXmp = 3,   // XMP sidecar file next to the media file
+    msContainer = 4,    // position stored in the media container
+};
+
+// One media file. Owns its thumbnail bitmap and deletes it exactly once.
+class TPinshot {
+public:
+    TPinshot() = default;
+    ~TPinshot();
+    TPinshot(const TPinshot&) = delete;
+    TPinshot& operator=(const TPinshot&) = delete;
+
+    std::u16string FileName;     // expanded full path; identity for duplicates and transfer
+    std::u16string DisplayName;  // file-name part of the path
+    double Latitude = 0;
+    double Longitude = 0;
+    double Altitude = 0;
+    bool HasPosition = false;
+    bool IsZeroIsland = false;  // a 0,0 position was read and rejected
+    std::int32_t Orientation = 1;
+    TMetadataSource MetadataSource = msNone;
+    bool Selected = false;
+    // Written by a thumbnail worker: sizes first, then the handle with release
+    // ordering; readers load the handle with acquire ordering.
+    std::atomic<plat::TBitmapHandle> Thumbnail{0};
+    std::int32_t ThumbWidth = 0;
+    std::int32_t ThumbHeight = 0;
+};
+
+// Owning list of photos; the index is a photo's identity everywhere.
+class TPinshotList {
+public:
+    TPinshotList() = default;
+    ~TPinshotList() { Clear(); }
+    TPinshotList(const TPinshotList&) = delete;
+    TPinshotList& operator=(const TPinshotList&) = delete;
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    TPinshot& GetPhoto(int index) { return *items_.at(static_cast<std::size_t>(index)); }
+    const TPinshot& GetPhoto(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
+    // Appends the photo and returns its index.
+    int Add(std::unique_ptr<TPinshot> photo);
+    // Destroys every photo from the last index down to 0, then empties the list.
+    void Clear();
+
+private:
+    std::vector<std::unique_ptr<TPinshot>> items_;
+};
+
+std::u16string MetadataSourceName(TMetadataSource source);

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "uOptions.h"
+#include "uStrings.h"
+#include "uTextFiles.h"
+
+namespace {
+
+TGeoOptions LoadWith(std::string_view iniBody)
+{
+    TTempDir dir;
+    const auto ini = dir.File(u"PinshotLister.ini");
+    EXPECT_TRUE(WriteFileText(ini, "[PinshotLister]\r\n" + std::string(iniBody)));
+    TGeoOptions o;
+    LoadOptionsFromFile(ini, o);
+    return o;
+}
+
+}  // namespace
+
+TEST(Options, DefaultsWithoutFile)
+{
+    TTempDir dir;
+    TGeoOptions o;
+    LoadOptionsFromFile(dir.File(u"missing.ini"), o);
+    EXPECT_EQ(o.Workers, 4);
+    EXPECT_EQ(o.ThumbnailSize, 64);
+    EXPECT_EQ(o.ThumbnailWorkers, 2);
+    EXPECT_EQ(o.SidebarWidth, 220);
+    EXPECT_EQ(o.InitialZoom, 13);
+    EXPECT_EQ(o.RequestDelayMs, 75);
+    EXPECT_EQ(o.BackoffStartMs, 500);
+    EXPECT_EQ(o.BackoffMaxMs, 4000);
+    EXPECT_EQ(o.MaxBitmaps, 512);
+    EXPECT_EQ(o.SelectionSync, 2);
+    EXPECT_EQ(o.MapTypeCount, 3);
+    EXPECT_EQ(o.MapTypeOrder[0], 0);
+    EXPECT_EQ(o.MapTypeOrder[1], 1);
+    EXPECT_EQ(o.MapTypeOrder[2], 2);
+    EXPECT_EQ(o.MetadataPriorityCount, 3);
+    EXPECT_EQ(o.MetadataPriority[0], msSidecarXmp);
+    EXPECT_EQ(o.MetadataPriority[1], msEmbeddedXmp);
+    EXPECT_EQ(o.MetadataPriority[2], msExif);
+    EXPECT_EQ(o.SelectedDotColor, 0x00FDCC02u);
+    EXPECT_EQ(o.ColorTheme, 3);
+    EXPECT_FALSE(o.HomeValid);
+    EXPECT_TRUE(o.UseExifThumbnails && o.ShowFileNames && o.UseTiles && o.IgnoreZeroIsland);
+    EXPECT_FALSE(o.NoSidebarForFile || o.NoSidebarForFolder);
+    EXPECT_EQ(o.StyleMaxZoom[0], 19);
+    EXPECT_EQ(o.StyleMaxZoom[2], 17);
+    EXPECT_EQ(o.UserAgent, u"PinshotLister");
+    EXPECT_EQ(o.StandardTileEndpoint, DefaultStandardTileEndpoint);
+}
+
+TEST(Options, ClampsAndKeyCase)
+{
+    const auto o = LoadWith("WORKERS=0\r\nthumbnailSize=1000\r\nbackoffStartMs=8000\r\nbackoffMaxMs=1000\r\n"
+                            "nosidebarforfile=1\r\nselectedDot=0x123456\r\nclusterMinPhotos=1\r\n");
+    EXPECT_EQ(o.Workers, 1);
+    EXPECT_EQ(o.ThumbnailSize, 256);
+    EXPECT_EQ(o.BackoffStartMs, 8000);
+    EXPECT_EQ(o.BackoffMaxMs, 8000);
+    EXPECT_TRUE(o.NoSidebarForFile);
+    EXPECT_EQ(o.SelectedDotColor, 0x00563412u);
+    EXPECT_EQ(o.ClusterMinPhotos, 2);
+    EXPECT_EQ(LoadWith("workers=99\r\n").Workers, 32);
+    EXPECT_EQ(LoadWith("workers=abc\r\n").Workers, 1);  // non-numeric reads as 0, then clamped
+}
+
+TEST(Options, ListKeys)
+{
+    struct Case {
+        const char* value;
+        std::vector<int> order;
+    };
+    const Case mapCases[] = {
+        {" Topo ,foo,topo", {2}},
+        {",", {0}},
+        {"satellite", {1}},
+        {"topo,SATELLITE,standard,topo", {2, 1, 0}},
+    };
+    for (const auto& c : mapCases) {
+        const auto o = LoadWith(std::string("mapTypeOrder=") + c.value + "\r\n");
+        std::vector<int> got(o.MapTypeOrder, o.MapTypeOrder + o.MapTypeCount);
+        EXPECT_EQ(got, c.order) << c.value;
+    }
+    const Case priorityCases[] = {
+        {"exif", {msExif, msSidecarXmp, msEmbeddedXmp}},
+        {"embeddedxmp, exif", {msEmbeddedXmp, msExif, msSidecarXmp}},
+        {"nothing", {msSidecarXmp, msEmbeddedXmp, msExif}},
+    };
+    for (const auto& c : priorityCases) {
+        const auto o = LoadWith(std::string("metadataPriority=") + c.value + "\r\n");
+        std::vector<int> got(o.MetadataPriority, o.MetadataPriority + o.MetadataPriorityCount);
+        EXPECT_EQ(got, c.order) << c.value;
+    }
+}
+
+TEST(Options, TileEndpointsAndLongStrings)
+{
+    EXPECT_EQ(LoadWith("tileEndpoint=http://a/{z}\r\n").StandardTileEndpoint, u"http://a/{z}");
+    EXPECT_EQ(LoadWith("tileEndpoint=http://a/{z}\r\nstandardTileEndpoint=http://b/{z}\r\n").StandardTileEndpoint,
+              u"http://b/{z}");
+    const auto o = LoadWith("userAgent=" + std::string(2000, 'x') + "\r\n");
+    EXPECT_EQ(o.UserAgent.size(), 1023u);
+}
+
+TEST(Options, ParseHomeTable)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+        double lat, lon;
+    };
+    const Case cases[] = {
+        {"48.5,11.25", true, 48.5, 11.25},
+        {" 85.05112878 , -180 ", true, 85.05112878, -180},
+        {"+1e1,-2.5E0", true, 10, -2.5},
+        {"48,5;11,25", false, 0, 0},
+        {",11", false, 0, 0},
+        {"48,", false, 0, 0},
+        {"1,2,3", false, 0, 0},
+        {"86,0", false, 0, 0},
+        {"0,181", false, 0, 0},
+        {"nan,0", false, 0, 0},
+        {"inf,0", false, 0, 0},
+        {"0x10,0", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        double lat = -1, lon = -1;
+        EXPECT_EQ(ParseHome(U16(c.text), lat, lon), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_DOUBLE_EQ(lat, c.lat) << c.text;
+            EXPECT_DOUBLE_EQ(lon, c.lon) << c.text;
+        }
+    }
+}
+
+TEST(Options, SaveHomePositionWritesReadableValue)
+{
+    TTempDir dir;
+    const auto ini = dir.File(u"PinshotLister.ini");
+    ASSERT_TRUE(WriteFileText(ini, "[PinshotLister]\r\nworkers=3\r\n"));
+    ASSERT_TRUE(SaveHomePositionToFile(ini, true, 48.13743, 11.57549));
+    EXPECT_EQ(plat::IniReadString(ini, IniSection, u"home", u"", 1024), u"48.13743000,11.57549000");
+    TGeoOptions o;
+    LoadOptionsFromFile(ini, o);
+    EXPECT_TRUE(o.HomeValid);
+    EXPECT_DOUBLE_EQ(o.HomeLatitude, 48.13743);
+    EXPECT_EQ(o.Workers, 3);  // other keys survive
+
+    EXPECT_FALSE(SaveHomePositionToFile(ini, true, 85.051128786, 0));  // rounds to 85.05112879
+    EXPECT_EQ(plat::IniReadString(ini, IniSection, u"home", u"", 1024), u"48.13743000,11.57549000");
+
+    ASSERT_TRUE(SaveHomePositionToFile(ini, true, -0.5, -179.999999999));
+    EXPECT_EQ(plat::IniReadString(ini, IniSection, u"home", u"", 1024), u"-0.50000000,-180.00000000");
+
+    ASSERT_TRUE(SaveHomePositionToFile(ini, false, 0, 0));
+    EXPECT_EQ(plat::IniReadString(ini, IniSection, u"home", u"none", 1024), u"none");
+    LoadOptionsFromFile(ini, o);
+    EXPECT_FALSE(o.HomeValid);
+}
+
+TEST(Options, SaveHomeCreatesMissingFile)
+{
+    TTempDir dir;
+    const auto ini = dir.File(u"PinshotLister.ini");
+    ASSERT_TRUE(SaveHomePositionToFile(ini, true, 1, 2));
+    TGeoOptions o;
+    LoadOptionsFromFile(ini, o);
+    EXPECT_TRUE(o.HomeValid);
+    EXPECT_DOUBLE_EQ(o.HomeLongitude, 2);
+}
+
+TEST(Options, IniPathIsNextToTheModule)
+{
+    const std::u16string path = IniPath();
+    ASSERT_TRUE(EndsWithAscii(path, u"PinshotLister.ini"));
+    ASSERT_TRUE(WriteFileText(path, "[PinshotLister]\r\nthumbnailWorkers=7\r\n"));
+    TGeoOptions o;
+    LoadOptions(o);
+    EXPECT_EQ(o.ThumbnailWorkers, 7);
+    EXPECT_EQ(ReadInt(u"thumbnailWorkers", 0), 7);
+    EXPECT_EQ(ReadStr(u"missingKey", u"dflt"), u"dflt");
+    plat::DeleteFilePath(path);
+}
+
+TEST(Options, ClampInt)
+{
+    EXPECT_EQ(ClampInt(-5, 0, 10), 0);
+    EXPECT_EQ(ClampInt(15, 0, 10), 10);
+    EXPECT_EQ(ClampInt(7, 0, 10), 7);
+}

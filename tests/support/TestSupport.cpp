@@ -1,0 +1,66 @@
+#include "TestSupport.h"
+
+#include <atomic>
+#include <filesystem>
+#include <random>
+
+#include "uPlatform.h"
+#include "uStrings.h"
+
+static std::u16string PlatformPath(std::string path)
+{
+    std::u16string out = Utf8ToUtf16(path);
+    if (plat::PathSeparator() == u'\\') {
+        for (auto& c : out)
+            if (c == u'/') c = u'\\';
+        if (!out.empty() && out[0] == u'\\') out = u"Z:" + out;  // Wine maps Z: to the Unix root
+    }
+    return out;
+}
+
+std::u16string SourcePath(std::string_view relative)
+{
+    return PlatformPath(std::string(PINSHOT_SOURCE_DIR) + "/" + std::string(relative));
+}
+
+std::u16string RealworldFolder()
+{
+    const std::u16string folder = SourcePath("../shared/realworld/");
+    return plat::DirectoryExists(folder) ? folder : std::u16string();
+}
+
+static std::filesystem::path FsPath(const std::u16string& p) { return std::filesystem::path(p); }
+
+TTempDir::TTempDir()
+{
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::u16string candidate = plat::TempFolder() + u"pinshot-test-" +
+                                         U16(std::to_string(rd() % 1000000)) + u"-" +
+                                         U16(std::to_string(counter++));
+        std::error_code ec;
+        if (std::filesystem::create_directory(FsPath(candidate), ec)) {
+            path_ = candidate + plat::PathSeparator();
+            return;
+        }
+    }
+}
+
+TTempDir::~TTempDir()
+{
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(FsPath(path_), ec);
+}
+
+bool WriteFileBytes(const std::u16string& path, const std::vector<std::uint8_t>& bytes)
+{
+    plat::TWriteFile f;
+    return f.Create(path) && f.Write(bytes.data(), bytes.size());
+}
+
+bool WriteFileText(const std::u16string& path, std::string_view text) { return WriteFileBytes(path, Bytes(text)); }
+
+std::vector<std::uint8_t> Bytes(std::string_view text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
+
+std::string Show(std::u16string_view text) { return Utf16ToUtf8(text); }

@@ -1,0 +1,35 @@
+// Helpers shared by the test programs: paths of the source tree and of the
+// real-world sample files, temporary folders, whole-file writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Path of a file in the source tree, in the platform's form (Z:\... under Wine).
+std::u16string SourcePath(std::string_view relative);
+// The folder of real camera files beside the project, with a trailing separator;
+// empty when it is absent.
+std::u16string RealworldFolder();
+
+// A fresh folder under the temporary folder, removed with its content.
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+
+    const std::u16string& Path() const { return path_; }  // with a trailing separator
+    std::u16string File(std::u16string_view name) const { return path_ + std::u16string(name); }
+
+private:
+    std::u16string path_;
+};
+
+bool WriteFileBytes(const std::u16string& path, const std::vector<std::uint8_t>& bytes);
+bool WriteFileText(const std::u16string& path, std::string_view text);
+std::vector<std::uint8_t> Bytes(std::string_view text);
+// Readable form of a UTF-16 string for failure messages.
+std::string Show(std::u16string_view text);

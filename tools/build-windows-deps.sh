@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the static Windows libraries (libjpeg-turbo with SIMD, libpng,
+# GoogleTest) for one architecture into a cache outside the source tree, once.
+# Usage: tools/build-windows-deps.sh win64|win32   (prints the install prefix)
+set -euo pipefail
+arch=$1
+root=$(cd "$(dirname "$0")/.." && pwd)
+cache=${PINSHOT_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/pinshotlister-deps}
+case $arch in
+  win64) toolchain=$root/cmake/mingw-w64-x86_64.cmake; triplet=x86_64-w64-mingw32 ;;
+  win32) toolchain=$root/cmake/mingw-w64-i686.cmake; triplet=i686-w64-mingw32 ;;
+  *) echo "usage: $0 win64|win32" >&2; exit 2 ;;
+esac
+prefix=$cache/$arch
+mkdir -p "$cache/src" "$prefix"
+log=$cache/build-$arch.log
+
+fetch_source() {  # package name -> unpacked source folder
+  local pkg=$1 dir
+  dir=$(find "$cache/src" -maxdepth 1 -type d -name "$2-*" | head -n 1)
+  if [ -z "$dir" ]; then
+    # The newest version may be missing from a mirror; try every version apt knows.
+    local v
+    for v in "" $(apt-cache showsrc "$pkg" 2>/dev/null | sed -n 's/^Version: //p'); do
+      (cd "$cache/src" && rm -f "$pkg"_* && apt-get source -qq --download-only "$pkg${v:+=$v}" >>"$log" 2>&1) && break
+    done
+    (cd "$cache/src" && for dsc in "$pkg"_*.dsc; do dpkg-source -x --no-check "$dsc" >>"$log" 2>&1; done)
+    dir=$(find "$cache/src" -maxdepth 1 -type d -name "$2-*" | head -n 1)
+  fi
+  [ -n "$dir" ] || { echo "cannot get the source of $pkg (see $log)" >&2; exit 1; }
+  echo "$dir"
+}
+
+cmake_install() {  # name source-dir cmake-args...
+  local name=$1 src=$2; shift 2
+  [ -f "$prefix/.$name.done" ] && return 0
+  local build=$cache/build-$arch-$name
+  rm -rf "$build"
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" "$@" >>"$log" 2>&1
+  cmake --build "$build" >>"$log" 2>&1
+  cmake --install "$build" >>"$log" 2>&1
+  rm -rf "$build"
+  touch "$prefix/.$name.done"
+}
+
+cmake_install jpeg "$(fetch_source libjpeg-turbo libjpeg-turbo)" \
+  -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=ON -DWITH_TURBOJPEG=OFF -DREQUIRE_SIMD=ON
+cmake_install png "$(fetch_source libpng1.6 libpng1.6)" \
+  -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_TOOLS=OFF \
+  -DZLIB_LIBRARY=/usr/$triplet/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$triplet/include
+cmake_install gtest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_force_shared_crt=OFF
+echo "$prefix"
