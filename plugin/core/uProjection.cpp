@@ -64,7 +64,6 @@ void FitState(TViewerState& s)
     }
     TRect mapR;
     GetMapClientRect(s, mapR);
-    mapR.Left = SidebarAreaWidth(s);
     const double width = std::max(100, mapR.Right - SidebarAreaWidth(s) - 100);
     const double height = std::max(100, mapR.Bottom - 100);
     int best = 3;
