@@ -17,6 +17,7 @@ bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 // Creates every missing folder along path.
 void CreateFolderChain(const std::u16string& path)
 {
+    if (plat::DirectoryExists(path)) return;
     for (std::size_t i = 1; i <= path.size(); ++i) {
         if (i < path.size() && !IsSeparator(path[i])) continue;
         const std::u16string prefix = path.substr(0, i);
