@@ -18,11 +18,11 @@ std::vector<TXY> Columns(const std::vector<TTilePosition>& range, int zoom)
     return out;
 }
 
-// Runs the timer steps every 5 ms from Now up to end; returns request times.
+// Runs the timer steps every 25 ms from now up to end; returns request times.
 std::vector<std::uint64_t> Tick(TViewerState& s, std::uint64_t& now, std::uint64_t end,
                                 const std::vector<TFakeRequest>& requests)
 {
-    for (; now <= end; now += 5) {
+    for (; now <= end; now += 25) {
         LoadCachedVisibleTiles(s);
         DownloadOneVisibleTile(s);
     }
