@@ -28,7 +28,6 @@ struct TMarkerPlacement {
     bool Valid = false;       // placed; drawn at least as a dot
     bool DrawBox = false;
     bool Spiderfied = false;  // member of the expanded cluster, at its spider position
-    bool operator==(const TMarkerPlacement&) const = default;
 };
 
 using TMarkerPlacements = std::vector<TMarkerPlacement>;  // indexed like the photo list
