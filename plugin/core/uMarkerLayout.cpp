@@ -82,10 +82,10 @@ public:
         const std::int64_t width = static_cast<std::int64_t>(area.Right) - area.Left;
         const std::int64_t height = static_cast<std::int64_t>(area.Bottom) - area.Top;
         for (;;) {
-            cols_ = (width + cell_ - 1) / cell_;
-            rows_ = (height + cell_ - 1) / cell_;
+            cols_ = ((width - 1) >> shift_) + 1;
+            rows_ = ((height - 1) >> shift_) + 1;
             if (cols_ * rows_ <= MaxCells) break;
-            cell_ *= 2;
+            ++shift_;
         }
         cells_.resize(static_cast<std::size_t>(cols_ * rows_));
     }
@@ -114,10 +114,10 @@ private:
     bool ForEachCell(const TRect& r, F f)
     {
         if (cells_.empty() || !RectsOverlap(r, area_)) return false;
-        const std::int64_t col0 = (std::max(r.Left, area_.Left) - static_cast<std::int64_t>(area_.Left)) / cell_;
-        const std::int64_t col1 = (std::min(r.Right, area_.Right) - 1 - static_cast<std::int64_t>(area_.Left)) / cell_;
-        const std::int64_t row0 = (std::max(r.Top, area_.Top) - static_cast<std::int64_t>(area_.Top)) / cell_;
-        const std::int64_t row1 = (std::min(r.Bottom, area_.Bottom) - 1 - static_cast<std::int64_t>(area_.Top)) / cell_;
+        const std::int64_t col0 = (std::max(r.Left, area_.Left) - static_cast<std::int64_t>(area_.Left)) >> shift_;
+        const std::int64_t col1 = (std::min(r.Right, area_.Right) - 1 - static_cast<std::int64_t>(area_.Left)) >> shift_;
+        const std::int64_t row0 = (std::max(r.Top, area_.Top) - static_cast<std::int64_t>(area_.Top)) >> shift_;
+        const std::int64_t row1 = (std::min(r.Bottom, area_.Bottom) - 1 - static_cast<std::int64_t>(area_.Top)) >> shift_;
         for (std::int64_t row = row0; row <= row1; ++row)
             for (std::int64_t col = col0; col <= col1; ++col)
                 if (f(cells_[static_cast<std::size_t>(row * cols_ + col)])) return true;
@@ -125,7 +125,7 @@ private:
     }
 
     TRect area_;
-    std::int64_t cell_ = 32;
+    int shift_ = 5;  // cells of 32 x 32 pixels, or larger for huge areas
     std::int64_t cols_ = 0, rows_ = 0;
     std::vector<std::vector<TRect>> cells_;
 };
