@@ -12,11 +12,14 @@ constexpr std::int32_t EligibleMarginX = 200;  // left and right of the map rect
 constexpr std::int32_t EligibleMarginY = 100;  // above and below it
 constexpr std::int32_t SpiderClampMargin = 8;
 constexpr std::int32_t EmptyThumbSize = 12;    // thumbnail area while no thumbnail is decoded
-constexpr std::int32_t BoxMarginNoName = 6;
-constexpr std::int32_t BoxMarginWithName = 12;
+constexpr std::int32_t BoxMarginHeight = 6;     // total, above and below the thumbnail
+constexpr std::int32_t BoxMarginNoName = 6;     // total width without a name
+constexpr std::int32_t BoxMarginWithName = 12;  // total width with a name
 constexpr std::int32_t FallbackCharWidth = 7;
 constexpr std::int32_t ClusterBubbleHeight = 28;
 constexpr std::int32_t ClusterBubbleMinWidth = 28;
+constexpr std::int32_t ClusterDigitWidth = 7;
+constexpr std::int32_t ClusterTextPadding = 14;
 constexpr std::int32_t DotHitBefore = 6;  // dot hit area: anchor - 6 .. anchor + 7, right and bottom excluded
 constexpr std::int32_t DotHitAfter = 7;
 
@@ -155,7 +158,7 @@ public:
             p.ThumbWidth = photo.ThumbWidth;
             p.ThumbHeight = photo.ThumbHeight;
         }
-        const std::int32_t height = p.ThumbHeight + 6;
+        const std::int32_t height = p.ThumbHeight + BoxMarginHeight;
         std::int32_t width = p.ThumbWidth + BoxMarginNoName;
         if (s_.Options.ShowFileNames || s_.DisplayMode == 1)
             width = p.ThumbWidth + NameWidth(photo.DisplayName) + BoxMarginWithName;
@@ -344,7 +347,7 @@ TRect MarkerRectAt(std::int32_t anchorX, std::int32_t anchorY, std::int32_t widt
 TRect ClusterMarkerRect(const TMarkerCluster& cluster)
 {
     const std::int32_t digits = static_cast<std::int32_t>(std::to_string(cluster.Members.size()).size());
-    const std::int32_t width = std::max(ClusterBubbleMinWidth, FallbackCharWidth * digits + 14);
+    const std::int32_t width = std::max(ClusterBubbleMinWidth, ClusterDigitWidth * digits + ClusterTextPadding);
     const std::int32_t halfHeight = ClusterBubbleHeight / 2;
     return {cluster.Center.X - width / 2, cluster.Center.Y - halfHeight, cluster.Center.X + (width + 1) / 2,
             cluster.Center.Y + halfHeight};
