@@ -25,12 +25,12 @@ std::u16string SourcePath(std::string_view relative)
 
 std::u16string RealworldFolder()
 {
-    // Beside the main checkout, or beside the folder of a worktree under it.
+    // Beside the main checkout, or two levels up from a worktree under wt/.
     for (const char* relative : {"../shared/realworld/", "../../shared/realworld/"}) {
         const std::u16string folder = SourcePath(relative);
         if (plat::DirectoryExists(folder)) return folder;
     }
-    return {};
+    return std::u16string();
 }
 
 static std::filesystem::path FsPath(const std::u16string& p) { return std::filesystem::path(p); }
