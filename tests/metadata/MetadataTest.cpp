@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "BoxFixtures.h"
 #include "Fixtures.h"
 #include "TestSupport.h"
 #include "uExif.h"
@@ -43,6 +44,23 @@ TBytes ExifThenXmp()
 }
 
 const std::string Sidecar = XmpPacket("48.3", "11.7");
+
+// A HEIC file whose EXIF item (in "idat") holds tiff.
+TBytes HeicWithExif(const TBytes& tiff)
+{
+    const TBytes item = ExifPayload(0, tiff);
+    TIlocItem exif{7, {{0, item.size()}}, 1};
+    return Cat({Ftyp("heic"), HeifMeta({Iinf(0, {Infe(2, 7, "Exif")}), Iloc(1, {}, {exif}), Box("idat", item)})});
+}
+
+// A JPEG XL container with an "Exif" box (48.1, 11.5, altitude 520, orientation
+// 8) and an "xml " box (48.2, 11.6).
+TBytes JxlWithExifAndXmp()
+{
+    const TBytes tiff = TTiffBuilder(false).Orientation(8).Gps(48.1, 11.5).Altitude(520, 1).Build();
+    return Cat({JxlSignature(), Ftyp("jxl "), Box("Exif", ExifPayload(0, tiff)),
+                Box("xml ", Str(XmpPacket("48.2", "11.6"))), Box("jxlc", Str("\xFF\x0A"))});
+}
 
 struct TExpected {
     bool hasPosition;
@@ -124,6 +142,20 @@ TEST(ReadPhotoMetadata, PriorityAndSources)
          {true, 48.3, 11.7, 0, msSidecarXmp}},
         {"sidecar off, nothing else", u"photo.jpg", std::nullopt, Sidecar,
          [](TGeoOptions& o) { o.ReadSidecarXmp = false; }, {false, 0, 0, 0, msNone}},
+        {"HEIC EXIF position and orientation", u"photo.heic", HeicWithExif(TTiffBuilder().Orientation(3).Gps(-1, -2).Build()),
+         std::nullopt, {}, {true, -1, -2, 0, msExif, false, 3}},
+        {"HEIC orientation without position", u"photo.HEIC", HeicWithExif(TTiffBuilder().Orientation(6).Build()),
+         std::nullopt, {}, {false, 0, 0, 0, msNone, false, 6}},
+        {"JPEG XL xml box ranks above its EXIF, with the EXIF altitude", u"photo.jxl", JxlWithExifAndXmp(),
+         std::nullopt, {}, {true, 48.2, 11.6, 520, msEmbeddedXmp, false, 8}},
+        {"JPEG XL with embedded XMP off", u"photo.jxl", JxlWithExifAndXmp(), std::nullopt,
+         [](TGeoOptions& o) { o.ReadEmbeddedXmp = false; }, {true, 48.1, 11.5, 520, msExif, false, 8}},
+        {"MP4 user-data position", u"photo.mp4",
+         Cat({Ftyp("isom"), Box("moov", Box("udta", Xyz("+48.1372+011.5756+520.000/")))}), std::nullopt, {},
+         {true, 48.1372, 11.5756, 0, msContainer}},
+        {"MP4 sidecar carries the loci altitude", u"photo.MP4",
+         Cat({Ftyp("3gp5"), Box("moov", Box("udta", Loci(0x000B8000, 0x00304000, -0x8000)))}), Sidecar, {},
+         {true, 48.3, 11.7, -0.5, msSidecarXmp}},
         {"MP4 with only a sidecar position", u"photo.mp4", TBytes(64, 0), Sidecar, {},
          {true, 48.3, 11.7, 0, msSidecarXmp}},
         {"JPEG bytes in an .mp4 file are not read as JPEG", u"photo.mp4", ExifThenXmp(), std::nullopt, {},
