@@ -148,4 +148,23 @@ bool ReadBitmap32(TBitmapHandle bitmap, int& width, int& height, std::vector<std
 // Bitmaps created and not yet deleted in this process.
 long LiveBitmapCount();
 
+// ---- windows -----------------------------------------------------------
+
+// An opaque window handle: an HWND on Windows; elsewhere the address of a
+// TFakeWindow that tests create. 0 means none.
+using TWindowHandle = std::uintptr_t;
+// Stand-in window of the POSIX build: the sizes the geometry code reads.
+struct TFakeWindow {
+    int ClientWidth = 0;
+    int ClientHeight = 0;
+    int WindowHeight = 0;  // height of the window rectangle
+};
+
+// Client-area size of a window; false when it cannot be read.
+bool WindowClientSize(TWindowHandle wnd, int& width, int& height);
+// Height of the window rectangle; false when it cannot be read.
+bool WindowRectHeight(TWindowHandle wnd, int& height);
+// Deletes a GDI object (brush, pen, font); nothing on POSIX.
+void DeleteGdiObject(std::uintptr_t object);
+
 }  // namespace plat

@@ -454,4 +454,24 @@ bool ReadBitmap32(TBitmapHandle bitmap, int& width, int& height, std::vector<std
 
 long LiveBitmapCount() { return gLiveBitmaps.load(); }
 
+// ---- windows -----------------------------------------------------------
+
+bool WindowClientSize(TWindowHandle wnd, int& width, int& height)
+{
+    if (!wnd) return false;
+    const auto* w = reinterpret_cast<const TFakeWindow*>(wnd);
+    width = w->ClientWidth;
+    height = w->ClientHeight;
+    return true;
+}
+
+bool WindowRectHeight(TWindowHandle wnd, int& height)
+{
+    if (!wnd) return false;
+    height = reinterpret_cast<const TFakeWindow*>(wnd)->WindowHeight;
+    return true;
+}
+
+void DeleteGdiObject(std::uintptr_t) {}
+
 }  // namespace plat

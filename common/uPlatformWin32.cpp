@@ -288,4 +288,28 @@ bool ReadBitmap32(TBitmapHandle bitmap, int& width, int& height, std::vector<std
 
 long LiveBitmapCount() { return gLiveBitmaps.load(); }
 
+// ---- windows -----------------------------------------------------------
+
+bool WindowClientSize(TWindowHandle wnd, int& width, int& height)
+{
+    RECT r;
+    if (!wnd || !GetClientRect(reinterpret_cast<HWND>(wnd), &r)) return false;
+    width = r.right - r.left;
+    height = r.bottom - r.top;
+    return true;
+}
+
+bool WindowRectHeight(TWindowHandle wnd, int& height)
+{
+    RECT r;
+    if (!wnd || !GetWindowRect(reinterpret_cast<HWND>(wnd), &r)) return false;
+    height = r.bottom - r.top;
+    return true;
+}
+
+void DeleteGdiObject(std::uintptr_t object)
+{
+    if (object) DeleteObject(reinterpret_cast<HGDIOBJ>(object));
+}
+
 }  // namespace plat

@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <random>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "uPlatform.h"
 #include "uStrings.h"
 
@@ -68,3 +72,35 @@ bool WriteFileText(const std::u16string& path, std::string_view text) { return W
 std::vector<std::uint8_t> Bytes(std::string_view text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
 
 std::string Show(std::u16string_view text) { return Utf16ToUtf8(text); }
+
+#ifdef _WIN32
+TTestWindow::TTestWindow(int clientWidth, int clientHeight)
+{
+    static const ATOM atom = [] {
+        WNDCLASSW wc {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"PinshotTestWindow";
+        return RegisterClassW(&wc);
+    }();
+    (void)atom;
+    handle_ = reinterpret_cast<plat::TWindowHandle>(CreateWindowExW(0, L"PinshotTestWindow", L"", WS_POPUP, 0, 0,
+                                                                    clientWidth, clientHeight, nullptr, nullptr,
+                                                                    GetModuleHandleW(nullptr), nullptr));
+}
+
+TTestWindow::~TTestWindow()
+{
+    if (handle_) DestroyWindow(reinterpret_cast<HWND>(handle_));
+}
+#else
+TTestWindow::TTestWindow(int clientWidth, int clientHeight)
+{
+    fake_.ClientWidth = clientWidth;
+    fake_.ClientHeight = clientHeight;
+    fake_.WindowHeight = clientHeight;
+    handle_ = reinterpret_cast<plat::TWindowHandle>(&fake_);
+}
+
+TTestWindow::~TTestWindow() = default;
+#endif

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "uPlatform.h"
+
 // Path of a file in the source tree, in the platform's form (Z:\... under Wine).
 std::u16string SourcePath(std::string_view relative);
 // The folder of real camera files beside the project, with a trailing separator;
@@ -26,6 +28,22 @@ public:
 
 private:
     std::u16string path_;
+};
+
+// A window with a given client size for geometry code: a hidden real window
+// on Windows, a TFakeWindow elsewhere.
+class TTestWindow {
+public:
+    TTestWindow(int clientWidth, int clientHeight);
+    ~TTestWindow();
+    TTestWindow(const TTestWindow&) = delete;
+    TTestWindow& operator=(const TTestWindow&) = delete;
+
+    plat::TWindowHandle Handle() const { return handle_; }
+
+private:
+    plat::TFakeWindow fake_;
+    plat::TWindowHandle handle_ = 0;
 };
 
 bool WriteFileBytes(const std::u16string& path, const std::vector<std::uint8_t>& bytes);

@@ -1,0 +1,167 @@
+#include "uImageDecode.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <jpeglib.h>
+#include <png.h>
+
+namespace {
+
+std::uint32_t Bgra(unsigned r, unsigned g, unsigned b)
+{
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+bool SizeAllowed(std::uint64_t width, std::uint64_t height)
+{
+    return width > 0 && height > 0 && width * height <= MaxDecodedPixels;
+}
+
+// ---- JPEG ----------------------------------------------------------------
+
+struct TJpegError {
+    jpeg_error_mgr Manager;
+    std::jmp_buf Jump;
+};
+
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<TJpegError*>(cinfo->err)->Jump, 1);
+}
+
+void JpegSilence(j_common_ptr, int) {}
+
+// The setjmp frame holds no object with a destructor; image lives in the caller.
+bool DecodeJpegInto(std::span<const std::uint8_t> bytes, TDecodedImage& image, jpeg_decompress_struct& cinfo,
+                    TJpegError& err)
+{
+    cinfo.err = jpeg_std_error(&err.Manager);
+    err.Manager.error_exit = &JpegErrorExit;
+    err.Manager.emit_message = &JpegSilence;
+    if (setjmp(err.Jump)) return false;
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    if (!SizeAllowed(cinfo.output_width, cinfo.output_height)) return false;
+    const int width = static_cast<int>(cinfo.output_width);
+    const int channels = cinfo.output_components;
+    if (channels != (cmyk ? 4 : 3)) return false;
+    image.Pixels.resize(static_cast<std::size_t>(width) * cinfo.output_height);
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                static_cast<JDIMENSION>(width * channels), 1);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const std::size_t y = cinfo.output_scanline;
+        if (jpeg_read_scanlines(&cinfo, row, 1) != 1) return false;
+        std::uint32_t* out = image.Pixels.data() + y * static_cast<std::size_t>(width);
+        const JSAMPLE* in = row[0];
+        for (int x = 0; x < width; ++x, in += channels) {
+            if (cmyk) {  // Adobe writes inverted CMYK
+                const unsigned k = in[3];
+                out[x] = Bgra(in[0] * k / 255, in[1] * k / 255, in[2] * k / 255);
+            } else {
+                out[x] = Bgra(in[0], in[1], in[2]);
+            }
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    image.Width = width;
+    image.Height = static_cast<int>(cinfo.output_height);
+    return true;
+}
+
+// ---- PNG -----------------------------------------------------------------
+
+struct TPngSource {
+    std::span<const std::uint8_t> Bytes;
+    std::size_t Offset = 0;
+};
+
+void PngRead(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* src = static_cast<TPngSource*>(png_get_io_ptr(png));
+    if (length > src->Bytes.size() - src->Offset) png_error(png, "truncated");
+    std::memcpy(data, src->Bytes.data() + src->Offset, length);
+    src->Offset += length;
+}
+
+void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+bool DecodePngInto(png_structp png, png_infop info, TPngSource& src, TDecodedImage& image,
+                   std::vector<png_bytep>& rows)
+{
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_read_fn(png, &src, &PngRead);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (!SizeAllowed(width, height)) return false;
+    const int colorType = png_get_color_type(png, info);
+    png_set_expand(png);     // palette, low-bit gray and tRNS to 8-bit channels
+    png_set_strip_16(png);   // high byte of 16-bit samples
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // BGRX when there is no alpha
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) return false;
+    image.Pixels.resize(static_cast<std::size_t>(width) * height);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = reinterpret_cast<png_bytep>(image.Pixels.data() + static_cast<std::size_t>(y) * width);
+    png_read_image(png, rows.data());
+    for (auto& p : image.Pixels) p |= 0xFF000000u;  // stored colour, alpha ignored
+    image.Width = static_cast<int>(width);
+    image.Height = static_cast<int>(height);
+    return true;
+}
+
+}  // namespace
+
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, TDecodedImage& image)
+{
+    image = TDecodedImage{};
+    if (bytes.empty()) return false;
+    jpeg_decompress_struct cinfo {};
+    TJpegError err {};
+    bool ok = false;
+    try {
+        ok = DecodeJpegInto(bytes, image, cinfo, err);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    jpeg_destroy_decompress(&cinfo);
+    if (!ok) image = TDecodedImage{};
+    return ok;
+}
+
+bool DecodePng(std::span<const std::uint8_t> bytes, TDecodedImage& image)
+{
+    image = TDecodedImage{};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngError, &PngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    TPngSource src{bytes, 0};
+    std::vector<png_bytep> rows;
+    bool ok = false;
+    try {
+        ok = info && DecodePngInto(png, info, src, image, rows);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    if (!ok) image = TDecodedImage{};
+    return ok;
+}
+
+bool DecodeImage(std::span<const std::uint8_t> bytes, TDecodedImage& image)
+{
+    if (bytes.size() >= 2 && bytes[0] == 0x89 && bytes[1] == 0x50) return DecodePng(bytes, image);
+    return DecodeJpeg(bytes, image);
+}

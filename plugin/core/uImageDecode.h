@@ -1,0 +1,24 @@
+// JPEG and PNG decoding into 32-bit top-down BGRA pixels (libjpeg, libpng).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// A decoded image: Width * Height pixels, row by row from the top, each
+// 0xAARRGGBB in memory order blue, green, red, alpha (alpha always 255).
+struct TDecodedImage {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint32_t> Pixels;
+};
+
+// Largest image decoded, in pixels; larger ones fail instead of allocating.
+inline constexpr std::uint64_t MaxDecodedPixels = 200'000'000;
+
+// Both return false (and leave image empty) on any error, never throw. The
+// colour of each pixel is the stored colour; the image's alpha is ignored.
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, TDecodedImage& image);
+bool DecodePng(std::span<const std::uint8_t> bytes, TDecodedImage& image);
+// PNG when the bytes start with 0x89 0x50, else JPEG.
+bool DecodeImage(std::span<const std::uint8_t> bytes, TDecodedImage& image);

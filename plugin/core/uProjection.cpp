@@ -1,0 +1,79 @@
+#include "uProjection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "uViewerState.h"
+
+double LonToX(double lon, std::int32_t zoom)
+{
+    return ((lon + 180) / 360 * 256) * std::pow(2.0, zoom);
+}
+
+double LatToY(double lat, std::int32_t zoom)
+{
+    if (lat < -MaxMercatorLatitude) lat = -MaxMercatorLatitude;
+    if (lat > MaxMercatorLatitude) lat = MaxMercatorLatitude;
+    const double s = std::sin(lat * std::numbers::pi / 180);
+    return (0.5 - std::log((1 + s) / (1 - s)) * 0.25 / std::numbers::pi) * 256 * std::pow(2.0, zoom);
+}
+
+double XToLon(double x, std::int32_t zoom)
+{
+    return x / (std::pow(2.0, zoom) * 256) * 360 - 180;
+}
+
+double YToLat(double y, std::int32_t zoom)
+{
+    const double n = std::numbers::pi * (1 - 2 * y / (256 * std::pow(2.0, zoom)));
+    return std::atan2(std::sinh(n), 1.0) * 180 / std::numbers::pi;
+}
+
+std::int32_t TileZoom(const TViewerState& s)
+{
+    const int count = std::clamp(s.Options.MapTypeCount, 1, 3);
+    const int position = std::clamp(s.MapStyle, 0, count - 1);
+    const int style = std::min<int>(s.Options.MapTypeOrder[position], 2);
+    return std::min(s.Zoom, s.Options.StyleMaxZoom[style]);
+}
+
+void FitState(TViewerState& s)
+{
+    bool any = false;
+    double minLat = 0, maxLat = 0, minLon = 0, maxLon = 0;
+    for (int i = 0; i < s.Photos->Count(); ++i) {
+        const TPinshot& p = s.Photos->GetPhoto(i);
+        if (!p.HasPosition) continue;
+        if (!any) {
+            minLat = maxLat = p.Latitude;
+            minLon = maxLon = p.Longitude;
+            any = true;
+            continue;
+        }
+        minLat = std::min(minLat, p.Latitude);
+        maxLat = std::max(maxLat, p.Latitude);
+        minLon = std::min(minLon, p.Longitude);
+        maxLon = std::max(maxLon, p.Longitude);
+    }
+    if (!any) {
+        s.Zoom = 3;
+        s.CenterX = LonToX(-30, 3);
+        s.CenterY = LatToY(12, 3);
+        return;
+    }
+    TRect mapR;
+    GetMapClientRect(s, mapR);
+    const double width = std::max(100, mapR.Right - SidebarAreaWidth(s) - 100);
+    const double height = std::max(100, mapR.Bottom - 100);
+    int best = 3;
+    for (int z = 3; z <= s.Options.InitialZoom; ++z) {
+        const double dx = std::fabs(LonToX(maxLon, z) - LonToX(minLon, z));
+        const double dy = std::fabs(LatToY(minLat, z) - LatToY(maxLat, z));
+        if (width >= dx && height >= dy) best = z;
+        else break;
+    }
+    s.Zoom = best;
+    s.CenterX = (LonToX(minLon, best) + LonToX(maxLon, best)) * 0.5;
+    s.CenterY = (LatToY(maxLat, best) + LatToY(minLat, best)) * 0.5;
+}

@@ -1,0 +1,36 @@
+#include "uViewerState.h"
+
+#include <algorithm>
+
+static bool NeverGerman() { return false; }
+bool (*IsGermanUserLanguage)() = &NeverGerman;
+
+TViewerState::TViewerState() : Photos(std::make_unique<TPinshotList>()), GermanUI(IsGermanUserLanguage()) {}
+
+TViewerState::~TViewerState()
+{
+    StopThumbnailWorkers(*this);
+    while (!Tiles.empty()) Tiles.pop_back();
+    plat::DeleteGdiObject(DarkListBrush);
+    Photos.reset();
+}
+
+std::int32_t SidebarAreaWidth(const TViewerState& s)
+{
+    return s.SidebarVisible ? s.Options.SidebarWidth + SidebarToggleWidth : SidebarToggleWidth;
+}
+
+std::int32_t StatusBarHeight(const TViewerState& s)
+{
+    int height = 0;
+    return s.StatusBar && plat::WindowRectHeight(s.StatusBar, height) ? height : 0;
+}
+
+void GetMapClientRect(const TViewerState& s, TRect& r)
+{
+    r = TRect{};
+    int width = 0, height = 0;
+    if (!plat::WindowClientSize(s.Wnd, width, height)) return;
+    r.Right = width;
+    r.Bottom = std::max(0, height - StatusBarHeight(s));
+}

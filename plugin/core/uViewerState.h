@@ -1,0 +1,102 @@
+// Everything of one open map viewer, and the geometry of its map area.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "uOptions.h"
+#include "uPinshotTypes.h"
+#include "uPlatform.h"
+#include "uThumbnails.h"
+#include "uTileCache.h"
+
+inline constexpr char16_t ViewerClassName[] = u"PinshotListerMapWindow";
+inline constexpr int IDC_SIDEBAR = 101;
+inline constexpr int IDC_TOGGLE_SIDEBAR = 102;
+inline constexpr int IDC_STATUSBAR = 103;
+inline constexpr int SidebarToggleWidth = 20;
+inline constexpr int StatusHelpWidth = 30;
+inline constexpr unsigned WM_THUMBNAIL_READY = 0x8065;
+inline constexpr unsigned WM_TC_TRANSFER = 0x8066;
+
+using THandle = plat::TWindowHandle;
+
+struct TPoint {
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+};
+
+// A screen rectangle; Right and Bottom are exclusive.
+struct TRect {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Right = 0;
+    std::int32_t Bottom = 0;
+};
+
+class TViewerState {
+public:
+    TViewerState();
+    ~TViewerState();
+    TViewerState(const TViewerState&) = delete;
+    TViewerState& operator=(const TViewerState&) = delete;
+
+    THandle Wnd = 0;
+    THandle Parent = 0;  // the Lister window hosting the viewer
+    THandle Sidebar = 0;
+    THandle SidebarToggle = 0;
+    THandle StatusBar = 0;
+    THandle Tooltip = 0;
+    std::unique_ptr<TPinshotList> Photos;  // owned
+    TGeoOptions Options;                   // the viewer's own copy
+    std::int32_t Zoom = 13;
+    double CenterX = 0;  // world pixel at Zoom shown at the centre of the map area
+    double CenterY = 0;
+    std::int32_t Selected = -1;  // active photo index
+    bool HomeCtrlOnExisting = false;
+    bool Dragging = false;
+    TPoint DragStart;
+    double DragCenterX = 0;
+    double DragCenterY = 0;
+    std::vector<std::unique_ptr<TMapTile>> Tiles;  // oldest first
+    std::int32_t MapStyle = 0;                     // position in Options.MapTypeOrder
+    bool SidebarVisible = true;
+    std::int32_t HoveredPhoto = -1;
+    std::u16string TooltipText;
+    std::vector<std::unique_ptr<TThumbnailWorker>> ThumbnailThreads;
+    std::atomic<std::int32_t> NextThumbnailIndex{0};
+    std::uint64_t LastTileRequestTick = 0;
+    std::uint64_t NextTileRequestTick = 0;
+    std::int32_t CurrentBackoffMs = 0;
+    THandle SidebarTooltip = 0;
+    std::u16string SidebarTooltipText;
+    std::int32_t SidebarHoveredItem = -1;
+    std::int32_t DisplayMode = 0;  // 0 Default, 1 Active, 2 Points
+    std::int32_t ExpandedClusterPhoto = -1;
+    bool HelpVisible = false;
+    bool GermanUI = false;
+    std::uintptr_t DarkListBrush = 0;  // GDI brush, owned
+    bool TCDarkMode = false;
+    THandle TCWindow = 0;
+    std::uint32_t TCPid = 0;
+    std::int32_t TCSide = 0;
+    std::u16string TCReply;
+    bool TCWaiting = false;
+    bool TCSyncFailed = false;
+    bool TCGridUnsupported = false;
+    bool ViewportSyncPending = false;
+    bool ViewportSyncReady = false;
+};
+
+// Sidebar width plus the toggle strip when the sidebar shows, else the strip.
+std::int32_t SidebarAreaWidth(const TViewerState& s);
+// Height of the status bar's window rectangle; 0 without one.
+std::int32_t StatusBarHeight(const TViewerState& s);
+// Client rectangle less the status bar, never below 0; Left stays 0.
+void GetMapClientRect(const TViewerState& s, TRect& r);
+// Whether the user's UI language is German; set once per state. Tests and
+// the platform shell may replace it.
+extern bool (*IsGermanUserLanguage)();
