@@ -144,6 +144,18 @@ TEST_F(ThumbnailWorkers, EveryPhotoGetsItsThumbnailAndOneMessage)
     TViewerState& s = JpegViewer(n, 4);
     s.Photos->GetPhoto(7).FileName = dir_.File(u"clip.mp4");  // made by the shell, taken as it is
     StartThumbnailWorkers(s);
+    // Read the thumbnails while they appear, as painting does: a visible handle
+    // comes with its size (ThreadSanitizer checks the ordering).
+    for (std::size_t ready = 0; ready < Existing(n).size();) {
+        ready = 0;
+        for (int i = 0; i < n; ++i) {
+            const TPinshot& p = s.Photos->GetPhoto(i);
+            if (!p.Thumbnail.load(std::memory_order_acquire)) continue;
+            ++ready;
+            EXPECT_GT(p.ThumbWidth, 0);
+            EXPECT_GT(p.ThumbHeight, 0);
+        }
+    }
     WaitUntilDone(s);
 
     EXPECT_EQ(ReadyMessages(), Existing(n));
