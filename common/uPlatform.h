@@ -166,13 +166,13 @@ void DeleteGdiObject(std::uintptr_t object);
 // build records it for TakePostedMessages instead.
 bool PostWindowMessage(TWindowHandle wnd, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);
 
-#ifndef _WIN32
 struct TPostedMessage {
     TWindowHandle Wnd = 0;
     unsigned Msg = 0;
     std::uintptr_t WParam = 0;
     std::intptr_t LParam = 0;
 };
+#ifndef _WIN32
 // The messages posted since the last call, oldest first; clears the record.
 std::vector<TPostedMessage> TakePostedMessages();
 #endif

@@ -41,7 +41,7 @@ class ThumbnailWorkers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        plat::TakePostedMessages();
+        TakePostedMessages(wnd_.Handle());
         baseline_ = plat::LiveBitmapCount();
         ShellThumbnail = &FakeShellThumbnail;
         jpeg_ = EncodeJpeg(40, 30, SolidPixels(40, 30, 0xFF808080));
@@ -93,8 +93,7 @@ protected:
     std::vector<int> ReadyMessages() const
     {
         std::vector<int> indexes;
-        for (const auto& m : plat::TakePostedMessages()) {
-            EXPECT_EQ(m.Wnd, wnd_.Handle());
+        for (const auto& m : TakePostedMessages(wnd_.Handle())) {
             EXPECT_EQ(m.Msg, WM_THUMBNAIL_READY);
             EXPECT_EQ(m.LParam, 0);
             indexes.push_back(static_cast<int>(m.WParam));

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <algorithm>
 
 #include "ImageFixtures.h"
 #include "TestSupport.h"
 #include "uShellThumbnail.h"
+#include "uStrings.h"
 #include "uViewerState.h"
 
 TEST(Win32Thumbnails, ThumbnailsAreTopDownDibSections)
@@ -91,22 +93,23 @@ TEST(Win32Thumbnails, WorkersPostReadyMessagesToTheWindow)
         for (int i = 0; i < 6; ++i) {
             auto photo = std::make_unique<TPinshot>();
             photo->FileName = dir.File(i == 3 ? u"clip.mp4" : u"p" + U16(std::to_string(i)) + u".jpg");
-            if (i != 3) ASSERT_TRUE(WriteFileBytes(photo->FileName, jpeg));
+            if (i != 3) {
+                ASSERT_TRUE(WriteFileBytes(photo->FileName, jpeg));
+            }
             s.Photos->Add(std::move(photo));
         }
         StartThumbnailWorkers(s);
         for (auto& w : s.ThumbnailThreads) w->WaitFor();
 
-        std::vector<WPARAM> ready;
-        MSG msg;
-        const HWND hwnd = reinterpret_cast<HWND>(wnd.Handle());
-        while (PeekMessageW(&msg, hwnd, WM_THUMBNAIL_READY, WM_THUMBNAIL_READY, PM_REMOVE)) {
-            EXPECT_EQ(msg.lParam, 0);
-            ready.push_back(msg.wParam);
+        std::vector<std::uintptr_t> ready;
+        for (const auto& m : TakePostedMessages(wnd.Handle())) {
+            EXPECT_EQ(m.Msg, WM_THUMBNAIL_READY);
+            EXPECT_EQ(m.LParam, 0);
+            ready.push_back(m.WParam);
         }
         std::sort(ready.begin(), ready.end());
         const bool shellMadeOne = s.Photos->GetPhoto(3).Thumbnail.load() != 0;
-        std::vector<WPARAM> expected = {0, 1, 2, 4, 5};
+        std::vector<std::uintptr_t> expected = {0, 1, 2, 4, 5};
         if (shellMadeOne) expected.insert(expected.begin() + 3, 3);
         EXPECT_EQ(ready, expected);
     }
