@@ -82,10 +82,15 @@ void TPhotoCollector::AddExpanded(const std::u16string& fullPath, bool initially
 
 void TPhotoCollector::AddDirectory(const std::u16string& path)
 {
-    std::u16string folder = path;
-    if (!folder.empty() && !IsSeparator(folder.back())) folder += plat::PathSeparator();
-    plat::EnumerateDirectory(path, [&](const plat::TDirEntry& entry) {
-        if (!entry.IsDirectory && IsJpeg(entry.Name)) AddPhoto(folder + entry.Name, false);
+    // The entries are existing files already, and expanding the folder once
+    // gives what expanding folder + name would give for each of them. The
+    // expanded folder is also the one enumerated, so that a drive-relative
+    // "C:" lists and names the same folder.
+    std::u16string folder = plat::ExpandFullPath(path);
+    if (folder.empty()) return;
+    if (!IsSeparator(folder.back())) folder += plat::PathSeparator();
+    plat::EnumerateDirectory(folder, [&](const plat::TDirEntry& entry) {
+        if (!entry.IsDirectory && IsJpeg(entry.Name)) AddExpanded(folder + entry.Name, false);
         return true;
     });
 }
