@@ -39,10 +39,10 @@ make_corpus small 16384
 # Median wall time in seconds of running "$@" RUNS times, output into a pipe.
 median_seconds() {
   local times=() i start end
-  "$@" | cat >/dev/null  # warm the page cache
+  "$@" 2>/dev/null | cat >/dev/null  # warm the page cache
   for ((i = 0; i < runs; i++)); do
     start=$EPOCHREALTIME
-    "$@" | cat >/dev/null
+    "$@" 2>/dev/null | cat >/dev/null
     end=$EPOCHREALTIME
     times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')")
   done
