@@ -158,14 +158,13 @@ static std::uint32_t PackFatTime(std::time_t t)
 
 bool EnumerateDirectory(const std::u16string& folder, const std::function<bool(const TDirEntry&)>& visit)
 {
-    std::string base = NativePath(folder);
-    DIR* dir = ::opendir(base.c_str());
+    DIR* dir = ::opendir(NativePath(folder).c_str());
     if (!dir) return false;
-    if (!base.empty() && base.back() != '/') base += '/';
     while (const dirent* e = ::readdir(dir)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         struct stat st {};
-        if (::stat((base + e->d_name).c_str(), &st) != 0) continue;
+        // Relative to the open folder: no walk of the whole path per entry.
+        if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0) continue;
         TDirEntry entry;
         entry.Name = Utf8ToUtf16(std::string_view(e->d_name));
         entry.IsDirectory = S_ISDIR(st.st_mode);
@@ -473,6 +472,8 @@ bool WindowRectHeight(TWindowHandle wnd, int& height)
     height = reinterpret_cast<const TFakeWindow*>(wnd)->WindowHeight;
     return true;
 }
+
+bool WindowBelongsToProcessWithClass(TWindowHandle, std::uint32_t, std::u16string_view) { return false; }
 
 void DeleteGdiObject(std::uintptr_t) {}
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "uExif.h"
 #include "uHeifJxl.h"
@@ -30,7 +32,15 @@ struct TReadState {
     std::optional<std::int32_t> Orientation;
 };
 
-// Slots 1 and 2 from the APP1 segments; starts the state afresh.
+// In every ANSI code page an ASCII character comes only from its own ASCII
+// byte, so a segment whose text holds "<x:xmpmeta" holds these bytes too.
+// Testing the bytes first spares converting every EXIF segment to text.
+bool MayHoldXmpMeta(std::span<const std::uint8_t> bytes)
+{
+    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return raw.find("<x:xmpmeta") != std::string_view::npos;
+}
+
 void ReadJpegSegments(const TByteView& b, const TGeoOptions& options, TReadState& state)
 {
     state.Candidates = {};
@@ -44,7 +54,8 @@ void ReadJpegSegments(const TByteView& b, const TGeoOptions& options, TReadState
         }
         if (options.ReadEmbeddedXmp) {
             // Every APP1 segment is tested for a packet, the EXIF one included.
-            if (const auto payload = b.Bytes(segment.PayloadStart(), segment.PayloadLength())) {
+            const auto payload = b.Bytes(segment.PayloadStart(), segment.PayloadLength());
+            if (payload && MayHoldXmpMeta(*payload)) {
                 const std::u16string text = XmpBytesToText(*payload);
                 if (HasXmpMeta(text) && ParseXmp(text, scratch))
                     StoreCandidate(state.Candidates, msEmbeddedXmp, scratch);

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# bench/run-scan.sh (run by: bench/run.sh scan [RUNS]): files per second of
+# pinshot-scan against exiftool, exiv2 and the 64 KiB read floor, on two
+# generated corpora of 2,000 JPEGs with EXIF GPS, orientation and an IFD1
+# thumbnail: "phone" (3 MB files, the scan data a hole in the file) and
+# "small" (16 KiB of scan data). Warm page cache, whole process, each figure
+# the median of RUNS runs (default 11); every tool's output goes through the
+# same pipe. The corpora are kept in ~/.cache/pinshotlister-bench and made
+# only once.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${1:-11}
+cache=${PINSHOT_BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pinshotlister-bench}
+scan=$root/build/bench/tools/pinshot-scan
+floor=$root/build/bench/bench/floor64k
+files=2000
+
+command -v exiftool >/dev/null && command -v exiv2 >/dev/null || {
+  echo "installing exiftool and exiv2" >&2
+  sudo_=""; [ "$(id -u)" -ne 0 ] && sudo_="sudo"
+  $sudo_ apt-get install -y -qq --no-install-recommends libimage-exiftool-perl exiv2 >/dev/null
+}
+for p in "$scan" "$floor"; do
+  [ -x "$p" ] || { echo "missing $p (run through bench/run.sh)" >&2; exit 1; }
+done
+
+mkdir -p "$cache"
+make_corpus() {  # name payload-bytes
+  local dir=$cache/corpus-$1
+  if [ ! -f "$dir/.done" ] || [ "$root/bench/make-scan-corpus.py" -nt "$dir/.done" ]; then
+    rm -rf "$dir"
+    python3 "$root/bench/make-scan-corpus.py" "$dir" "$files" "$2"
+    touch "$dir/.done"
+  fi
+}
+make_corpus phone 3000000
+make_corpus small 16384
+
+# Median wall time in seconds of running "$@" RUNS times, output into a pipe.
+median_seconds() {
+  local times=() i start end
+  "$@" 2>/dev/null | cat >/dev/null  # warm the page cache
+  for ((i = 0; i < runs; i++)); do
+    start=$EPOCHREALTIME
+    "$@" 2>/dev/null | cat >/dev/null
+    end=$EPOCHREALTIME
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')")
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
+}
+
+rate() { awk -v n="$files" -v t="$1" 'BEGIN { printf "%.0f", n / t }'; }
+
+# The exiv2 invocation that prints the two GPS tags of every file fastest on
+# this machine: exact keys are matched quicker than patterns.
+exiv2_forms=(
+  "exiv2 -q -K Exif.GPSInfo.GPSLatitude -K Exif.GPSInfo.GPSLongitude -Pv"
+  "exiv2 -q -K Exif.GPSInfo.GPSLatitude -K Exif.GPSInfo.GPSLongitude -Pkv"
+  "exiv2 -q -g Exif.GPSInfo.GPSL -Pv"
+)
+
+echo "# machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) (shared with other jobs)"
+for corpus in phone small; do
+  dir=$cache/corpus-$corpus
+  list=("$dir"/*.jpg)
+  best_exiv2= best_time=
+  saved_runs=$runs; runs=3
+  for form in "${exiv2_forms[@]}"; do
+    t=$(median_seconds $form "${list[@]}")
+    if [ -z "$best_time" ] || awk -v a="$t" -v b="$best_time" 'BEGIN { exit !(a < b) }'; then
+      best_time=$t best_exiv2=$form
+    fi
+  done
+  runs=$saved_runs
+  echo "# corpus=$corpus exiv2 form: $best_exiv2 FILES"
+
+  declare -A r=()
+  r[pinshot-scan]=$(rate "$(median_seconds "$scan" "$dir")")
+  r[exiftool]=$(rate "$(median_seconds exiftool -n -fast2 -p '$GPSLatitude,$GPSLongitude' "$dir")")
+  r[exiv2]=$(rate "$(median_seconds $best_exiv2 "${list[@]}")")
+  r[floor64k]=$(rate "$(median_seconds "$floor" "$dir" 2)")
+  r[floor64k-1thread]=$(rate "$(median_seconds "$floor" "$dir" 1)")
+  for tool in pinshot-scan exiftool exiv2 floor64k floor64k-1thread; do
+    echo "scan corpus=$corpus tool=$tool files_per_s=${r[$tool]}"
+  done
+  awk -v p="${r[pinshot-scan]}" -v e="${r[exiv2]}" -v x="${r[exiftool]}" -v f="${r[floor64k]}" -v c="$corpus" 'BEGIN {
+    printf "scan corpus=%s ratio pinshot-scan/exiv2=%.2f (goal >= 3)\n", c, p / e
+    printf "scan corpus=%s ratio pinshot-scan/exiftool=%.1f\n", c, p / x
+    printf "scan corpus=%s ratio pinshot-scan/floor64k=%.2f (goal >= 0.5)\n", c, p / f
+  }'
+  unset r
+done

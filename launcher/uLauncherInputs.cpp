@@ -1,0 +1,114 @@
+#include "uLauncherInputs.h"
+
+#include "uPhotoSources.h"
+#include "uStrings.h"
+#include "uTextFiles.h"
+
+namespace {
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// "\", "/", "C:\" or "C:/".
+bool IsRoot(std::u16string_view path)
+{
+    return (path.size() == 1 && IsSeparator(path[0])) ||
+           (path.size() == 3 && IsAsciiLetter(path[0]) && path[1] == u':' && IsSeparator(path[2]));
+}
+
+// Removes one trailing separator unless the path is a root.
+void RemoveTrailingSeparator(std::u16string& path)
+{
+    if (!path.empty() && IsSeparator(path.back()) && !IsRoot(path)) path.pop_back();
+}
+
+std::u16string Decimal(std::uint64_t value) { return U16(std::to_string(value)); }
+
+}  // namespace
+
+void AddDestination(const std::u16string& path, TStringList& dst)
+{
+    std::u16string p(TrimBlanks(path));
+    RemoveTrailingSeparator(p);
+    if (p.empty()) return;
+
+    const auto folderEnd = p.find_last_of(u"\\/");
+    const std::u16string_view last = folderEnd == std::u16string::npos ? std::u16string_view(p)
+                                                                       : std::u16string_view(p).substr(folderEnd + 1);
+    if (last == u"..") {
+        // The folder that holds the ".." entry, not its parent.
+        p = folderEnd == std::u16string::npos ? std::u16string() : p.substr(0, folderEnd + 1);
+        RemoveTrailingSeparator(p);
+        if (p.empty()) p = u".";  // the current directory
+    }
+    const std::u16string full = plat::ExpandFullPath(p);
+    if (!full.empty()) dst.push_back(full);
+}
+
+void CollectLauncherInputs(const TStringList& arguments, TStringList& dst)
+{
+    for (const auto& argument : arguments) {
+        const std::u16string a(TrimBlanks(argument));
+        if (a.empty()) continue;
+        if (plat::DirectoryExists(a) || (plat::FileExists(a) && IsJpeg(a))) {
+            AddDestination(a, dst);
+        } else if (plat::FileExists(a)) {
+            TLines lines;
+            LoadTextLinesAuto(a, lines);
+            for (const auto& line : lines) {
+                const std::u16string_view entry = TrimBlanks(line);
+                if (entry.empty() || entry.substr(0, std::size(ManifestLinePrefix) - 1) == ManifestLinePrefix) continue;
+                AddDestination(std::u16string(entry), dst);
+            }
+        }
+    }
+}
+
+void CollectLauncherInputsWithFallback(const TStringList& arguments, TStringList& dst,
+                                       const std::u16string& fallbackDirectory)
+{
+    CollectLauncherInputs(arguments, dst);
+    if (dst.empty() && plat::DirectoryExists(std::u16string(TrimBlanks(fallbackDirectory))))
+        AddDestination(fallbackDirectory, dst);
+}
+
+void SplitLauncherArguments(const TStringList& commandLine, TStringList& arguments, std::u16string& fallbackDirectory)
+{
+    constexpr std::size_t switchLength = std::size(FallbackSwitch) - 1;
+    arguments.clear();
+    fallbackDirectory.clear();
+    for (const auto& a : commandLine) {
+        if (a.size() >= switchLength && SameTextAscii(std::u16string_view(a).substr(0, switchLength), FallbackSwitch))
+            fallbackDirectory = a.substr(switchLength);
+        else
+            arguments.push_back(a);
+    }
+}
+
+void InsertManifestHeader(TStringList& dst, plat::TWindowHandle tcWindow, std::uint32_t tcPid, std::uint32_t side)
+{
+    const bool folder = dst.size() == 1 && plat::DirectoryExists(dst[0]);
+    dst.insert(dst.begin(), folder ? ManifestFolderHeader : ManifestFileHeader);
+    if (tcWindow != 0 && tcPid != 0 && (side == 1 || side == 2))
+        dst.insert(dst.begin() + 1, ManifestOriginPrefix + Decimal(tcWindow) + u";" + Decimal(tcPid) + u";" +
+                                        Decimal(side));
+}
+
+std::u16string InputDiagnostics(const TStringList& arguments, const TStringList& destinations,
+                                const std::u16string& fallbackDirectory)
+{
+    const auto section = [](std::u16string& text, const char16_t* title, const TStringList& values, bool lastBreak) {
+        text += title;
+        text += u"\r\n";
+        for (const auto& v : values) text += u"  " + v + u"\r\n";
+        if (values.empty()) text += lastBreak ? u"  <none>\r\n" : u"  <none>";
+    };
+    std::u16string text;
+    section(text, u"Received arguments:", arguments, true);
+    section(text, u"Fallback directory:", fallbackDirectory.empty() ? TStringList{} : TStringList{fallbackDirectory},
+            true);
+    section(text, u"Working directory:", {plat::ExpandFullPath(u".")}, true);
+    section(text, u"Recognized paths:", destinations, false);
+    return text;
+}

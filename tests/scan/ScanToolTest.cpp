@@ -1,0 +1,170 @@
+// Runs the built pinshot-scan on generated photos and checks its output.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#endif
+
+#include "Fixtures.h"
+#include "TestSupport.h"
+#include "uPhotoSources.h"
+#include "uStrings.h"
+#include "uTextFiles.h"
+
+namespace {
+
+// build/<preset>/tools/pinshot-scan beside build/<preset>/tests/.
+std::u16string ToolPath()
+{
+    std::u16string path = plat::ModulePath();
+    for (int i = 0; i < 2; ++i) path.erase(path.find_last_of(u"\\/"));
+    path += plat::PathSeparator() == u'\\' ? u"\\tools\\pinshot-scan.exe" : u"/tools/pinshot-scan";
+    return path;
+}
+
+struct TRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+TRun RunTool(const std::vector<std::u16string>& args, const std::u16string& outputFile)
+{
+    TRun run;
+#ifdef _WIN32
+    std::u16string commandLine = u"\"" + ToolPath() + u"\"";
+    for (const auto& a : args) commandLine += u" \"" + a + u"\"";
+    SECURITY_ATTRIBUTES sa {sizeof sa, nullptr, TRUE};
+    HANDLE out = CreateFileW(reinterpret_cast<const wchar_t*>(outputFile.c_str()), GENERIC_WRITE, FILE_SHARE_READ,
+                             &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOW si {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = out;
+    si.hStdError = out;
+    PROCESS_INFORMATION pi {};
+    std::wstring cmd(commandLine.begin(), commandLine.end());
+    if (CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        WaitForSingleObject(pi.hProcess, 60000);
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        run.exitCode = static_cast<int>(code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    CloseHandle(out);
+#else
+    const auto quote = [](const std::u16string& s) {
+        std::string q = "'";
+        for (char c : Utf16ToUtf8(s)) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    std::string command = quote(ToolPath());
+    for (const auto& a : args) command += " " + quote(a);
+    command += " >" + quote(outputFile) + " 2>&1";
+    const int status = std::system(command.c_str());
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    const auto bytes = ReadFileBytesW(outputFile);
+    run.output.assign(bytes.begin(), bytes.end());
+    // Text-mode output on Windows ends lines with CR LF.
+    std::string::size_type cr;
+    while ((cr = run.output.find('\r')) != std::string::npos) run.output.erase(cr, 1);
+    return run;
+}
+
+std::string JsonPath(const std::u16string& path)
+{
+    std::string s;
+    for (char c : Utf16ToUtf8(plat::ExpandFullPath(path))) s += (c == '\\' || c == '"') ? std::string(1, '\\') + c : std::string(1, c);
+    return s;
+}
+
+// Three photos listed in a manifest, so the output order is fixed: one with
+// an EXIF position, one at 0°, 0° and one without metadata.
+struct TScanFolder {
+    TTempDir dir;
+    std::u16string manifest = dir.File(u"m.pinshotlist");
+    std::u16string a = dir.File(u"a.jpg"), zero = dir.File(u"z\u00E9ro.jpg"), none = dir.File(u"n.jpg");
+    TScanFolder()
+    {
+        WriteFileBytes(a, TJpegBuilder()
+                              .Exif(TTiffBuilder().Orientation(6).Gps(48.5, -11.25).Altitude(1041, 2).Build())
+                              .Scan(16)
+                              .Build());
+        WriteFileBytes(zero, TJpegBuilder().Exif(TTiffBuilder().Gps(0, 0).Build()).Scan(16).Build());
+        WriteFileBytes(none, TJpegBuilder().Scan(16).Build());
+        SaveTextLinesUTF8(manifest, {ManifestFileHeader, a, zero, none});
+    }
+};
+
+}  // namespace
+
+TEST(ScanTool, JsonListsEveryPhotoInListOrder)
+{
+    TScanFolder f;
+    const TRun run = RunTool({u"--json", f.manifest}, f.dir.File(u"out.txt"));
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string expected =
+        "[\n"
+        "{\"file\":\"" + JsonPath(f.a) + "\",\"name\":\"a.jpg\",\"hasPosition\":true,\"zeroIsland\":false,"
+        "\"latitude\":48.5,\"longitude\":-11.25,\"altitude\":520.5,\"orientation\":6,\"source\":\"EXIF\","
+        "\"selected\":true},\n"
+        "{\"file\":\"" + JsonPath(f.zero) + "\",\"name\":\"z\xC3\xA9ro.jpg\","
+        "\"hasPosition\":false,\"zeroIsland\":true,\"latitude\":0,\"longitude\":0,\"altitude\":0,"
+        "\"orientation\":1,\"source\":\"EXIF\",\"selected\":true},\n"
+        "{\"file\":\"" + JsonPath(f.none) + "\",\"name\":\"n.jpg\",\"hasPosition\":false,\"zeroIsland\":false,"
+        "\"latitude\":null,\"longitude\":null,\"altitude\":null,\"orientation\":1,\"source\":\"No Position\","
+        "\"selected\":true}\n"
+        "]\n";
+    EXPECT_EQ(run.output, expected);
+}
+
+TEST(ScanTool, TextAndGeoJsonForms)
+{
+    TScanFolder f;
+    TRun run = RunTool({f.manifest}, f.dir.File(u"out.txt"));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output,
+              "a.jpg\tEXIF\t48.5\t-11.25\t520.5\t6\t-\n"
+              "z\xC3\xA9ro.jpg\tEXIF\t0\t0\t0\t1\tzero-island\n"
+              "n.jpg\tNo Position\t-\t-\t-\t1\t-\n");
+
+    run = RunTool({u"--geojson", f.manifest}, f.dir.File(u"out.txt"));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output,
+              "{\"type\":\"FeatureCollection\",\"features\":[\n"
+              "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[-11.25,48.5]},"
+              "\"properties\":{\"name\":\"a.jpg\",\"file\":\"" + JsonPath(f.a) + "\",\"altitude\":520.5,"
+              "\"orientation\":6,\"source\":\"EXIF\",\"selected\":true}}\n"
+              "]}\n");
+}
+
+TEST(ScanTool, SettingsFileIsApplied)
+{
+    TScanFolder f;
+    WriteFileText(f.dir.File(u"s.ini"), "[PinshotLister]\r\nignoreZeroIsland=0\r\n");
+    const TRun run = RunTool({u"--ini", f.dir.File(u"s.ini"), f.zero}, f.dir.File(u"out.txt"));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "z\xC3\xA9ro.jpg\tEXIF\t0\t0\t0\t1\t-\n");
+}
+
+TEST(ScanTool, ExitCodes)
+{
+    TTempDir dir;
+    const std::u16string out = dir.File(u"out.txt");
+    plat::CreateDirectoryPath(dir.File(u"empty"));
+    EXPECT_EQ(RunTool({dir.File(u"empty")}, out).exitCode, 1);
+    EXPECT_EQ(RunTool({u"--json", dir.File(u"missing.jpg")}, out).exitCode, 1);
+    EXPECT_EQ(RunTool({u"--json", dir.File(u"missing.jpg")}, out).output, "[\n]\n");
+    EXPECT_EQ(RunTool({}, out).exitCode, 2);
+    EXPECT_EQ(RunTool({u"--json"}, out).exitCode, 2);
+    EXPECT_EQ(RunTool({u"--json", u"--geojson", dir.Path()}, out).exitCode, 2);
+    EXPECT_EQ(RunTool({u"--bogus", dir.Path()}, out).exitCode, 2);
+    EXPECT_EQ(RunTool({u"--ini", dir.File(u"absent.ini"), dir.Path()}, out).exitCode, 2);
+}

@@ -1,0 +1,215 @@
+// pinshot-scan [--ini FILE] [--json | --geojson] PATH...
+// Loads each PATH (a media file, a folder or a ".pinshotlist" manifest) as the
+// viewer does and prints one line per photo, a JSON array or a GeoJSON
+// FeatureCollection of the positioned photos. Numbers use "." whatever the
+// locale. Exit code: 0 when some path yielded a photo, 1 when none did, 2 on
+// bad usage.
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "uOptions.h"
+#include "uPhotoSources.h"
+#include "uPlatform.h"
+#include "uStrings.h"
+
+namespace {
+
+enum class TFormat { Text, Json, GeoJson };
+
+struct TArguments {
+    TFormat Format = TFormat::Text;
+    std::u16string Ini;
+    std::vector<std::u16string> Paths;
+};
+
+constexpr char Usage[] =
+    "usage: pinshot-scan [--ini FILE] [--json | --geojson] PATH...\n"
+    "  PATH      a media file, a folder or a .pinshotlist manifest\n"
+    "  --ini     settings file (default: built-in defaults)\n"
+    "  --json    JSON array with one object per photo\n"
+    "  --geojson GeoJSON FeatureCollection of the photos with a position\n";
+
+// False on bad usage.
+bool ParseArguments(const std::vector<std::u16string>& args, TArguments& out)
+{
+    bool formatSet = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::u16string& a = args[i];
+        if (a == u"--json" || a == u"--geojson") {
+            if (formatSet) return false;
+            formatSet = true;
+            out.Format = a == u"--json" ? TFormat::Json : TFormat::GeoJson;
+        } else if (a == u"--ini") {
+            if (++i == args.size() || !out.Ini.empty()) return false;
+            out.Ini = args[i];
+        } else if (a == u"--") {
+            out.Paths.insert(out.Paths.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            break;
+        } else if (a.size() > 1 && a[0] == u'-') {
+            return false;
+        } else {
+            out.Paths.push_back(a);
+        }
+    }
+    return !out.Paths.empty();
+}
+
+// Shortest text that reads back as the same double, "." as separator.
+void AppendNumber(std::string& out, double value)
+{
+    char buf[32];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, result.ptr);
+}
+
+void AppendJsonString(std::string& out, std::u16string_view text)
+{
+    out += '"';
+    for (char c : Utf16ToUtf8(text)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", u);
+            out += esc;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+bool HasReadPosition(const TPinshot& p) { return p.HasPosition || p.IsZeroIsland; }
+
+// name, source, latitude, longitude, altitude, orientation, zero-island mark;
+// tab-separated, "-" for values the photo does not have.
+void AppendTextLine(std::string& out, const TPinshot& p)
+{
+    out += Utf16ToUtf8(p.DisplayName);
+    out += '\t';
+    out += Utf16ToUtf8(MetadataSourceName(p.MetadataSource));
+    for (double v : {p.Latitude, p.Longitude, p.Altitude}) {
+        out += '\t';
+        if (HasReadPosition(p))
+            AppendNumber(out, v);
+        else
+            out += '-';
+    }
+    out += '\t';
+    out += std::to_string(p.Orientation);
+    out += p.IsZeroIsland ? "\tzero-island\n" : "\t-\n";
+}
+
+void AppendJsonObject(std::string& out, const TPinshot& p)
+{
+    const auto number = [&](const char* key, double v) {
+        out += key;
+        if (HasReadPosition(p))
+            AppendNumber(out, v);
+        else
+            out += "null";
+    };
+    out += "{\"file\":";
+    AppendJsonString(out, p.FileName);
+    out += ",\"name\":";
+    AppendJsonString(out, p.DisplayName);
+    out += p.HasPosition ? ",\"hasPosition\":true" : ",\"hasPosition\":false";
+    out += p.IsZeroIsland ? ",\"zeroIsland\":true" : ",\"zeroIsland\":false";
+    number(",\"latitude\":", p.Latitude);
+    number(",\"longitude\":", p.Longitude);
+    number(",\"altitude\":", p.Altitude);
+    out += ",\"orientation\":" + std::to_string(p.Orientation);
+    out += ",\"source\":";
+    AppendJsonString(out, MetadataSourceName(p.MetadataSource));
+    out += p.Selected ? ",\"selected\":true}" : ",\"selected\":false}";
+}
+
+void AppendFeature(std::string& out, const TPinshot& p)
+{
+    out += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[";
+    AppendNumber(out, p.Longitude);
+    out += ',';
+    AppendNumber(out, p.Latitude);
+    out += "]},\"properties\":{\"name\":";
+    AppendJsonString(out, p.DisplayName);
+    out += ",\"file\":";
+    AppendJsonString(out, p.FileName);
+    out += ",\"altitude\":";
+    AppendNumber(out, p.Altitude);
+    out += ",\"orientation\":" + std::to_string(p.Orientation);
+    out += ",\"source\":";
+    AppendJsonString(out, MetadataSourceName(p.MetadataSource));
+    out += p.Selected ? ",\"selected\":true}}" : ",\"selected\":false}}";
+}
+
+int Run(const std::vector<std::u16string>& args)
+{
+    TArguments a;
+    if (!ParseArguments(args, a)) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+    if (!a.Ini.empty() && !plat::FileExists(a.Ini)) {
+        std::fprintf(stderr, "pinshot-scan: settings file not found: %s\n", Utf16ToUtf8(a.Ini).c_str());
+        return 2;
+    }
+    TGeoOptions options;
+    // Without --ini, a file in a folder that does not exist: every key at its default.
+    const std::u16string absent = plat::TempFolder() + u"pinshot-scan-absent" + plat::PathSeparator() + u"none.ini";
+    LoadOptionsFromFile(a.Ini.empty() ? absent : a.Ini, options);
+
+    std::string out;
+    out += a.Format == TFormat::Json ? "[" : a.Format == TFormat::GeoJson ? "{\"type\":\"FeatureCollection\",\"features\":[" : "";
+    bool first = true;
+    bool anyPhoto = false;
+    for (const auto& path : a.Paths) {
+        TPinshotList photos;
+        anyPhoto |= LoadPhotoSource(path, photos, options);
+        for (int i = 0; i < photos.Count(); ++i) {
+            const TPinshot& p = photos.GetPhoto(i);
+            if (a.Format == TFormat::Text) {
+                AppendTextLine(out, p);
+                continue;
+            }
+            if (a.Format == TFormat::GeoJson && !p.HasPosition) continue;
+            out += first ? "\n" : ",\n";
+            first = false;
+            if (a.Format == TFormat::Json)
+                AppendJsonObject(out, p);
+            else
+                AppendFeature(out, p);
+        }
+    }
+    out += a.Format == TFormat::Json ? "\n]\n" : a.Format == TFormat::GeoJson ? "\n]}\n" : "";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    return anyPhoto ? 0 : 1;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv)
+{
+    SetConsoleOutputCP(CP_UTF8);
+    std::vector<std::u16string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
+    return Run(args);
+}
+#else
+int main(int argc, char** argv)
+{
+    std::vector<std::u16string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(Utf8ToUtf16(std::string_view(argv[i])));
+    return Run(args);
+}
+#endif
