@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "uGdiObjects.h"
-#include "uMapWindow.h"
 #include "uMarkerLayout.h"
 #include "uSidebarTexts.h"
 
@@ -40,6 +39,13 @@ public:
 private:
     HKEY key_ = nullptr;
 };
+
+// The state of the viewer window that owns a control: the viewer keeps it in
+// its user-data slot from WM_CREATE until WM_DESTROY.
+TViewerState* ViewerStateOf(HWND viewer)
+{
+    return viewer ? reinterpret_cast<TViewerState*>(GetWindowLongPtrW(viewer, GWLP_USERDATA)) : nullptr;
+}
 
 LRESULT CallPrevious(HWND wnd, const wchar_t* prop, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -80,7 +86,7 @@ bool IsViewerKey(WPARAM key)
 
 void TrackSidebarHover(HWND listBox, LPARAM lParam)
 {
-    TViewerState* s = StateOf(GetParent(listBox));
+    TViewerState* s = ViewerStateOf(GetParent(listBox));
     if (!s || !s->SidebarTooltip) return;
     const HWND tooltip = AsHWND(s->SidebarTooltip);
     const LRESULT hit = SendMessageW(listBox, LB_ITEMFROMPOINT, 0, lParam);
@@ -107,7 +113,7 @@ bool ToggleHelpFromStatusBar(HWND statusBar, LPARAM lParam)
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     if (!PtInRect(&part, p)) return false;
     const HWND viewer = GetParent(statusBar);
-    if (TViewerState* s = StateOf(viewer)) {
+    if (TViewerState* s = ViewerStateOf(viewer)) {
         s->HelpVisible = !s->HelpVisible;
         SetFocus(viewer);
         InvalidateRect(viewer, nullptr, FALSE);
