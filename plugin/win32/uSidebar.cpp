@@ -283,11 +283,10 @@ void UpdatePhotoTooltip(TViewerState& s, TPoint p)
     if (index == s.HoveredPhoto) return;
     s.HoveredPhoto = index;
     const HWND tooltip = AsHWND(s.Tooltip);
-    if (!tooltip) return;
-    SendMessageW(tooltip, TTM_ACTIVATE, index >= 0, 0);
+    if (tooltip) SendMessageW(tooltip, TTM_ACTIVATE, index >= 0, 0);
     if (index < 0 || index >= PhotoCount(s)) return;
     s.TooltipText = s.Photos->GetPhoto(index).DisplayName;
-    UpdateToolText(tooltip, AsHWND(s.Wnd), TTF_IDISHWND | TTF_SUBCLASS, s.TooltipText);
+    if (tooltip) UpdateToolText(tooltip, AsHWND(s.Wnd), TTF_IDISHWND | TTF_SUBCLASS, s.TooltipText);
 }
 
 LRESULT CALLBACK SidebarProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -548,4 +548,58 @@ TEST(WinStatusBar, PartsTextsAndHelpClick)
     EXPECT_FALSE(f.s.HelpVisible);
 }
 
+TEST(WinTooltip, SidebarTooltipNamesTheItemUnderTheMouse)
+{
+    TControlsFixture f;
+    f.AddPhoto(u"hidden.jpg", false);
+    f.AddPhoto(u"a.jpg", true);
+    f.AddPhoto(u"b.jpg", true);
+    f.s.Options.ShowUntaggedPhotos = false;
+    UpdateSidebar(f.s);
+    const HWND tooltip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 0, 0, f.ListBox(), nullptr,
+                                         GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(tooltip, nullptr);
+    f.s.SidebarTooltip = reinterpret_cast<THandle>(tooltip);
+    const int itemHeight = static_cast<int>(SendMessageW(f.ListBox(), LB_GETITEMHEIGHT, 0, 0));
+
+    SendMessageW(f.ListBox(), WM_MOUSEMOVE, 0, MAKELPARAM(10, itemHeight + itemHeight / 2));  // second item
+    EXPECT_EQ(f.s.SidebarHoveredItem, 2);
+    EXPECT_EQ(f.s.SidebarTooltipText, u"b.jpg");
+    SendMessageW(f.ListBox(), WM_MOUSEMOVE, 0, MAKELPARAM(10, itemHeight / 2));
+    EXPECT_EQ(f.s.SidebarHoveredItem, 1);
+    EXPECT_EQ(f.s.SidebarTooltipText, u"a.jpg");
+    SendMessageW(f.ListBox(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 5 * itemHeight));  // below the items
+    EXPECT_EQ(f.s.SidebarHoveredItem, -1);
+    DestroyWindow(tooltip);
+}
+
+TEST(WinTooltip, MarkerTooltipFollowsTheMouse)
+{
+    TControlsFixture f;
+    f.s.SidebarVisible = false;
+    f.s.DisplayMode = 2;
+    f.s.Options.ShowFileNames = false;
+    f.s.Zoom = 13;
+    f.s.CenterX = LonToX(0, 13);
+    f.s.CenterY = LatToY(0, 13);
+    f.AddPhoto(u"first.jpg", true);  // at the map centre
+    f.AddPhoto(u"second.jpg", true).Longitude = XToLon(f.s.CenterX + 100, 13);
+    TRect map;
+    GetMapClientRect(f.s, map);
+    const TPoint centre{(20 + map.Right) / 2, map.Bottom / 2};
+
+    UpdatePhotoTooltip(f.s, centre);
+    EXPECT_EQ(f.s.HoveredPhoto, 0);
+    EXPECT_EQ(f.s.TooltipText, u"first.jpg");
+    UpdatePhotoTooltip(f.s, TPoint{centre.X + 100, centre.Y});
+    EXPECT_EQ(f.s.HoveredPhoto, 1);
+    EXPECT_EQ(f.s.TooltipText, u"second.jpg");
+    UpdatePhotoTooltip(f.s, TPoint{centre.X + 50, centre.Y});
+    EXPECT_EQ(f.s.HoveredPhoto, -1);
+
+    f.s.Options.ShowFileNames = true;  // names are on the map already
+    UpdatePhotoTooltip(f.s, centre);
+    EXPECT_EQ(f.s.HoveredPhoto, -1);
+}
+
 }  // namespace
