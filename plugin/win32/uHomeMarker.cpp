@@ -4,7 +4,7 @@
 #include "uHomeGeometry.h"
 #include "uMarkerLayout.h"
 #include "uOptions.h"
-#include "uWindowDPI.h"
+#include "uWindowDpi.h"
 
 bool (*HomeSaver)(bool, double, double) = &SaveHomePosition;
 int(WINAPI* HomeMessageBox)(HWND, const wchar_t*, const wchar_t*, UINT) = &MessageBoxW;
@@ -19,7 +19,7 @@ constexpr COLORREF HomeWhite = RGB(255, 255, 255);
 bool HomeMarkerRect(const TViewerState& s, const TRect& mapR, TRect& marker, int& x, int& y, int& dpi)
 {
     if (!s.Options.HomeValid) return false;
-    dpi = WindowDPI(AsHWND(s.Wnd));
+    dpi = WindowDPI(s.Wnd);
     return HomeMarkerGeometry(s, mapR, dpi, marker, x, y);
 }
 
