@@ -1,0 +1,66 @@
+#include "uTileDraw.h"
+
+#include "uTileFetch.h"
+
+namespace {
+
+class TMemoryDC {
+public:
+    explicit TMemoryDC(HDC like) : dc_(CreateCompatibleDC(like)) {}
+    ~TMemoryDC()
+    {
+        if (dc_) DeleteDC(dc_);
+    }
+    TMemoryDC(const TMemoryDC&) = delete;
+    TMemoryDC& operator=(const TMemoryDC&) = delete;
+
+    HDC Get() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+// Keeps an object selected into a context for its lifetime.
+class TSelection {
+public:
+    TSelection(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
+    ~TSelection()
+    {
+        if (old_ && old_ != HGDI_ERROR) SelectObject(dc_, old_);
+    }
+    TSelection(const TSelection&) = delete;
+    TSelection& operator=(const TSelection&) = delete;
+
+    bool Selected() const { return old_ && old_ != HGDI_ERROR; }
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+int Width(const TRect& r) { return r.Right - r.Left; }
+int Height(const TRect& r) { return r.Bottom - r.Top; }
+
+}  // namespace
+
+void DrawTiles(const TViewerState& s, HDC dc, const TRect& mapR)
+{
+    RECT box;
+    if (GetClipBox(dc, &box) == ERROR) return;
+    const auto draws = PlanTileDraws(s, mapR, TRect{box.left, box.top, box.right, box.bottom});
+    if (draws.empty()) return;
+    const TMemoryDC source(dc);
+    if (!source.Get()) return;
+    const int oldMode = SetStretchBltMode(dc, COLORONCOLOR);  // pixel replication, no smoothing
+    for (const TTileDraw& d : draws) {
+        const TSelection bitmap(source.Get(), reinterpret_cast<HBITMAP>(d.Bitmap));
+        if (!bitmap.Selected()) continue;
+        if (Width(d.Dest) == Width(d.Source) && Height(d.Dest) == Height(d.Source))
+            BitBlt(dc, d.Dest.Left, d.Dest.Top, Width(d.Dest), Height(d.Dest), source.Get(), d.Source.Left,
+                   d.Source.Top, SRCCOPY);
+        else
+            StretchBlt(dc, d.Dest.Left, d.Dest.Top, Width(d.Dest), Height(d.Dest), source.Get(), d.Source.Left,
+                       d.Source.Top, Width(d.Source), Height(d.Source), SRCCOPY);
+    }
+    if (oldMode) SetStretchBltMode(dc, oldMode);
+}

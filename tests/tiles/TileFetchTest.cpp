@@ -1,0 +1,297 @@
+#include "TileFixture.h"
+
+namespace {
+
+struct TXY {
+    int X, Y;
+    bool operator==(const TXY&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const TXY& p) { return os << "(" << p.X << "," << p.Y << ")"; }
+
+std::vector<TXY> Columns(const std::vector<TTilePosition>& range, int zoom)
+{
+    std::vector<TXY> out;
+    for (const auto& p : range) {
+        EXPECT_EQ(p.Z, zoom);
+        out.push_back({p.X, p.Y});
+    }
+    return out;
+}
+
+// Runs the timer steps every 25 ms from now up to end; returns request times.
+std::vector<std::uint64_t> Tick(TViewerState& s, std::uint64_t& now, std::uint64_t end,
+                                const std::vector<TFakeRequest>& requests)
+{
+    for (; now <= end; now += 25) {
+        LoadCachedVisibleTiles(s);
+        DownloadOneVisibleTile(s);
+    }
+    std::vector<std::uint64_t> times;
+    for (const auto& r : requests) times.push_back(r.At);
+    return times;
+}
+
+}  // namespace
+
+TEST_F(TileTest, RingOrderWrapsColumnsAndSkipsRowsOutsideTheWorld)
+{
+    ViewAt(0, 0);
+    s.Options.PrefetchRings = 1;
+    EXPECT_EQ(Columns(TileRangeInRingOrder(s), 3),
+              (std::vector<TXY>{{0, 0}, {1, 0}, {0, 1}, {1, 1},                  // visible
+                                {7, 0}, {2, 0}, {7, 1}, {2, 1}, {7, 2}, {0, 2}, {1, 2}, {2, 2}}));  // ring 1
+
+    // Half a tile west of the antimeridian, at the bottom of the world.
+    ViewAt(-128, 8 * 256 - 348);
+    s.Options.PrefetchRings = 0;
+    EXPECT_EQ(Columns(TileRangeInRingOrder(s), 3),
+              (std::vector<TXY>{{7, 6}, {0, 6}, {1, 6}, {7, 7}, {0, 7}, {1, 7}}));
+}
+
+TEST_F(TileTest, TimerIntervalIsTheRequestDelayWithinLimits)
+{
+    for (const auto& [delay, interval] : {std::pair{0, 15}, {15, 15}, {75, 75}, {200, 200}, {10000, 200}}) {
+        s.Options.RequestDelayMs = delay;
+        EXPECT_EQ(TileTimerInterval(s), interval) << delay;
+    }
+}
+
+TEST_F(TileTest, UrlPlaceholders)
+{
+    EXPECT_EQ(Show(TileUrl(u"https://h/{z}/{x}/{y}.png?{z}{Z}{s}", 13, 4400, 2687)),
+              "https://h/13/4400/2687.png?13{Z}{s}");
+    EXPECT_EQ(Show(TileUrl(u"https://\u00E9/vt/lyrs=s&x={x}&y={y}&z={z}", 3, 0, 7)),
+              Show(u"https://\u00E9/vt/lyrs=s&x=0&y=7&z=3"));
+}
+
+TEST_F(TileTest, FailuresBackOffAndSuccessClearsTheBackOff)
+{
+    ViewAt(0, 0);
+    struct {
+        int Start, Max;
+        std::vector<std::uint64_t> Times;
+    } cases[] = {
+        {500, 4000, {1000, 1500, 2500, 4500, 8500, 12500}},  // back-off 500, 1000, 2000, 4000, 4000
+        {0, 4000, {1000, 1075, 1150, 1225, 1300, 1375}},     // no back-off: the request delay only
+        {300, 300, {1000, 1300, 1600, 1900, 2200, 2500}},
+    };
+    for (const auto& c : cases) {
+        s.Tiles.clear();
+        s.LastTileRequestTick = s.NextTileRequestTick = 0;
+        s.CurrentBackoffMs = 0;
+        requests.clear();
+        s.Options.BackoffStartMs = c.Start;
+        s.Options.BackoffMaxMs = c.Max;
+        Now = 1000;
+        auto times = Tick(s, Now, c.Times.back() + 1, requests);
+        EXPECT_EQ(times, c.Times) << c.Start;
+        EXPECT_EQ(s.CurrentBackoffMs, std::min(c.Start == 0 ? 0 : c.Max, 4000)) << c.Start;
+    }
+    EXPECT_TRUE(CacheFiles().empty());  // nothing cached from failures
+
+    // Back-off 300 at 2500: the next success clears it and paces by the request delay.
+    answer = TilePng();
+    Now = 2800;
+    EXPECT_TRUE(DownloadOneVisibleTile(s));
+    EXPECT_EQ(s.CurrentBackoffMs, 0);
+    EXPECT_EQ(s.LastTileRequestTick, 2800u);
+    EXPECT_EQ(s.NextTileRequestTick, 2875u);
+    EXPECT_FALSE(TileRequestReady(s));
+    Now = 2875;
+    EXPECT_TRUE(TileRequestReady(s));
+}
+
+TEST_F(TileTest, FailedTileWaitsForItsRetryTime)
+{
+    ViewAt(0, 0);
+    requestDurationMs = 300;  // a slow failure: the back-off counts from its end
+    EXPECT_FALSE(DownloadOneVisibleTile(s));
+    ASSERT_EQ(requests.size(), 1u);
+    const TMapTile* first = FindTile(s, 3, 0, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->RetryAfterTick, 1800u);
+    EXPECT_EQ(s.LastTileRequestTick, 1000u);
+    EXPECT_EQ(s.NextTileRequestTick, 1800u);
+
+    Now = 1799;
+    EXPECT_FALSE(TileRequestReady(s));
+    EXPECT_FALSE(DownloadOneVisibleTile(s));
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_EQ(&DownloadTile(s, 3, 0, 0), first);  // waits: unchanged, no request
+    EXPECT_EQ(requests.size(), 1u);
+
+    // Meanwhile another viewer cached the tile: it comes from disk, no request.
+    SaveTileToDisk(s, 3, 0, 0, TilePng());
+    Now = 1800;
+    EXPECT_TRUE(DownloadOneVisibleTile(s));
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_EQ(s.CurrentBackoffMs, 0);
+    EXPECT_EQ(first->RetryAfterTick, 0u);
+    EXPECT_EQ(s.LastTileRequestTick, 1000u);  // not a request
+}
+
+TEST_F(TileTest, ResponseBodiesAreTilesOnlyWhenTheyDecodeWithinTheLimit)
+{
+    ViewAt(0, 0);
+    s.Options.UserAgent = u"PinshotLister-test/1";
+    auto padded = [](std::vector<std::uint8_t> bytes, std::size_t size) {
+        bytes.resize(size, 0);  // the PNG decoder stops at the end of the image
+        return bytes;
+    };
+    struct {
+        const char* What;
+        std::optional<std::vector<std::uint8_t>> Body;
+        bool Shown;
+    } cases[] = {
+        {"PNG", TilePng(), true},
+        {"JPEG", EncodeJpeg(256, 256, SolidPixels(256, 256, 0xFF4080C0)), true},
+        {"exactly 4 MiB", padded(TilePng(), MaxTileBodyBytes), true},
+        {"4 MiB + 1", padded(TilePng(), MaxTileBodyBytes + 1), false},
+        {"empty", std::vector<std::uint8_t>{}, false},
+        {"error page", Bytes("<html>500</html>"), false},
+        {"no response", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        s.Tiles.clear();
+        s.LastTileRequestTick = s.NextTileRequestTick = 0;
+        s.CurrentBackoffMs = 0;
+        requests.clear();
+        answer = c.Body;
+        const TMapTile& tile = DownloadTile(s, 3, 1, 2);
+        ASSERT_EQ(requests.size(), 1u) << c.What;
+        EXPECT_EQ(Show(requests[0].Url), "http://tiles.test/3/1/2.png") << c.What;
+        EXPECT_EQ(Show(requests[0].UserAgent), "PinshotLister-test/1") << c.What;
+        EXPECT_EQ(tile.Bitmap != 0, c.Shown) << c.What;
+        EXPECT_EQ(s.CurrentBackoffMs, c.Shown ? 0 : 500) << c.What;
+        const std::u16string name = TileCacheFileName(s, 3, 1, 2);
+        EXPECT_EQ(plat::FileExists(name), c.Shown) << c.What;
+        if (c.Shown) {
+            plat::TReadFile f;
+            ASSERT_TRUE(f.Open(name));
+            EXPECT_EQ(f.Size().value_or(0), c.Body->size()) << c.What;  // the body as received
+        }
+        plat::DeleteFilePath(name);
+    }
+}
+
+TEST_F(TileTest, CachedTilesLoadWithoutRequests)
+{
+    ViewAt(0, 0);
+    s.Options.PrefetchRings = 1;
+    SaveTileToDisk(s, 3, 0, 0, TilePng());
+    SaveTileToDisk(s, 3, 7, 2, TilePng());  // ring 1, through the antimeridian
+    ASSERT_TRUE(WriteFileBytes(TileCacheFileName(s, 3, 1, 1), Bytes("damaged")));
+
+    EXPECT_TRUE(LoadCachedVisibleTiles(s));
+    EXPECT_TRUE(requests.empty());
+    ASSERT_EQ(s.Tiles.size(), 2u);  // the damaged one was dropped again
+    EXPECT_NE(FindTile(s, 3, 0, 0)->Bitmap, 0u);
+    EXPECT_NE(FindTile(s, 3, 7, 2)->Bitmap, 0u);
+    EXPECT_FALSE(plat::FileExists(TileCacheFileName(s, 3, 1, 1)));
+    EXPECT_FALSE(LoadCachedVisibleTiles(s));  // nothing new
+
+    // The first download goes to the first missing tile in ring order.
+    EXPECT_FALSE(DownloadOneVisibleTile(s));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(Show(requests[0].Url), "http://tiles.test/3/1/0.png");
+}
+
+TEST_F(TileTest, TilesOffDoesNothingAndOnShowsTheTilesInMemory)
+{
+    ViewAt(0, 0);
+    SaveTileToDisk(s, 3, 0, 0, TilePng());
+    const TRect mapR = MapArea(s);
+    s.Options.UseTiles = false;
+    EXPECT_FALSE(LoadCachedVisibleTiles(s));
+    EXPECT_FALSE(DownloadOneVisibleTile(s));
+    EXPECT_TRUE(s.Tiles.empty());
+    EXPECT_TRUE(requests.empty());
+
+    s.Options.UseTiles = true;
+    EXPECT_TRUE(LoadCachedVisibleTiles(s));
+    s.Options.UseTiles = false;
+    EXPECT_TRUE(PlanTileDraws(s, mapR, mapR).empty());
+    s.Options.UseTiles = true;
+    EXPECT_EQ(PlanTileDraws(s, mapR, mapR).size(), 1u);
+}
+
+namespace {
+TMapTile& LoadedTile(TViewerState& s, int z, int x, int y)
+{
+    TMapTile& tile = AddTile(s, z, x, y);
+    const std::vector<std::uint32_t> px(256 * 256, 0xFF000000u | static_cast<std::uint32_t>(x));
+    tile.Bitmap = plat::CreateBitmap32(256, 256, px.data());
+    return tile;
+}
+}  // namespace
+
+TEST_F(TileTest, OverZoomDrawsMaximumZoomTilesEnlarged)
+{
+    s.Options.MapTypeOrder[0] = 2;  // topographic, highest zoom 17
+    s.Options.PrefetchRings = 0;
+    ViewAt(0, 0, 19);
+    const auto range = TileRangeInRingOrder(s);
+    EXPECT_EQ(Columns(range, 17), (std::vector<TXY>{{0, 0}}));  // one 1024-pixel tile covers 512 x 512
+
+    const TMapTile& tile = LoadedTile(s, 17, 0, 0);
+    const TRect mapR = MapArea(s);
+    const TRect everywhere{-100000, -100000, 100000, 100000};
+    auto draws = PlanTileDraws(s, mapR, everywhere);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].Bitmap, tile.Bitmap);
+    EXPECT_EQ((std::vector<int>{draws[0].Source.Left, draws[0].Source.Top, draws[0].Source.Right,
+                                draws[0].Source.Bottom}),
+              (std::vector<int>{0, 0, 256, 256}));
+    EXPECT_EQ((std::vector<int>{draws[0].Dest.Left, draws[0].Dest.Top, draws[0].Dest.Right, draws[0].Dest.Bottom}),
+              (std::vector<int>{20, 0, 20 + 1024, 1024}));
+
+    // Clipped to the map area: the visible quarter, still four times enlarged.
+    draws = PlanTileDraws(s, mapR, mapR);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ((std::vector<int>{draws[0].Source.Left, draws[0].Source.Top, draws[0].Source.Right,
+                                draws[0].Source.Bottom}),
+              (std::vector<int>{0, 0, 128, 128}));
+    EXPECT_EQ((std::vector<int>{draws[0].Dest.Left, draws[0].Dest.Top, draws[0].Dest.Right, draws[0].Dest.Bottom}),
+              (std::vector<int>{20, 0, 20 + 512, 512}));
+
+    // A view starting 2 screen pixels (half a source pixel) into the tile:
+    // the partly visible source pixel is drawn whole, shifted left.
+    ViewAt(2, 6, 19);
+    draws = PlanTileDraws(s, mapR, mapR);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].Source.Left, 0);
+    EXPECT_EQ(draws[0].Source.Top, 1);
+    EXPECT_EQ(draws[0].Dest.Left, 18);
+    EXPECT_EQ(draws[0].Dest.Top, -2);
+    EXPECT_EQ(draws[0].Dest.Right - draws[0].Dest.Left, 4 * (draws[0].Source.Right - draws[0].Source.Left));
+}
+
+TEST_F(TileTest, WrappedColumnIsLoadedOnceAndDrawnAtEveryRepetition)
+{
+    s.Options.PrefetchRings = 2;
+    ViewAt(-256, 0, 1);  // world of two columns, map area from x = -256
+    SaveTileToDisk(s, 1, 0, 0, TilePng());
+    EXPECT_TRUE(LoadCachedVisibleTiles(s));
+    EXPECT_EQ(s.Tiles.size(), 1u);
+
+    const TRect mapR = MapArea(s);
+    const TRect everywhere{-100000, -100000, 100000, 100000};
+    std::vector<int> lefts;
+    for (const auto& d : PlanTileDraws(s, mapR, everywhere)) lefts.push_back(d.Dest.Left);
+    // Columns -1 .. 4 are examined; column 0 repeats at 0, 2 and 4.
+    EXPECT_EQ(lefts, (std::vector<int>{20 + 256, 20 + 768, 20 + 1280}));
+}
+
+TEST_F(TileTest, RowsOutsideTheWorldAreNeverRequested)
+{
+    ViewAt(0, -400);
+    s.Options.BackoffStartMs = 0;
+    s.Options.RequestDelayMs = 0;
+    for (int i = 0; i < 40; ++i, ++Now) DownloadOneVisibleTile(s);
+    ASSERT_FALSE(requests.empty());
+    for (const auto& r : requests) {
+        const std::string url = Show(r.Url);
+        const int row = std::stoi(url.substr(url.rfind('/') + 1));
+        EXPECT_TRUE(row >= 0 && row <= 2) << url;  // row 0 is visible, rows 1 and 2 are the rings
+    }
+}

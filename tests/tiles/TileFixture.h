@@ -1,0 +1,106 @@
+// A viewer state for tile tests: its own temporary folder (so its own tile
+// cache), a 512 x 512 map area, default settings, a fake clock and a fake
+// tile server.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ImageFixtures.h"
+#include "TestSupport.h"
+#include "uOptions.h"
+#include "uStrings.h"
+#include "uTileFetch.h"
+
+// Points the process's temporary folder at another folder while it lives.
+class TTempFolderOverride {
+public:
+    explicit TTempFolderOverride(const std::u16string& folder)
+    {
+        if (const char* old = std::getenv(Name)) saved_ = old;
+        Set(Utf16ToUtf8(folder));
+    }
+    ~TTempFolderOverride() { Set(saved_.value_or("")); }
+
+private:
+#ifdef _WIN32
+    static constexpr const char* Name = "TMP";
+    static void Set(const std::string& value) { _putenv_s(Name, value.c_str()); }
+#else
+    static constexpr const char* Name = "TMPDIR";
+    static void Set(const std::string& value) { setenv(Name, value.c_str(), 1); }
+#endif
+    std::optional<std::string> saved_;
+};
+
+struct TFakeRequest {
+    std::u16string Url;
+    std::u16string UserAgent;
+    std::uint64_t At = 0;
+};
+
+class TileTest : public ::testing::Test {
+protected:
+    static inline std::uint64_t Now = 0;
+    static std::uint64_t FakeClock() { return Now; }
+
+    TileTest() : window_(20 + 512, 512)
+    {
+        LoadOptionsFromFile(temp_.File(u"absent.ini"), s.Options);
+        s.Options.StandardTileEndpoint = u"http://tiles.test/{z}/{x}/{y}.png";
+        s.Wnd = window_.Handle();
+        s.SidebarVisible = false;  // map area x 20..532, y 0..512
+        Now = 1000;
+        TileClock = &FakeClock;
+        TileFetcher = [this](const std::u16string& url, const std::u16string& agent, std::vector<std::uint8_t>& body) {
+            requests.push_back({url, agent, Now});
+            Now += requestDurationMs;
+            if (!answer) return false;
+            body = *answer;
+            return true;
+        };
+    }
+    ~TileTest() override
+    {
+        TileFetcher = nullptr;
+        TileClock = &plat::TickCount;
+    }
+
+    // A view at zoom 3 whose map area starts at world pixel (left, top).
+    void ViewAt(double left, double top, int zoom = 3)
+    {
+        s.Zoom = zoom;
+        s.CenterX = left + 256;
+        s.CenterY = top + 256;
+    }
+
+    std::u16string CacheDir() const { return TileCacheDirectory() + plat::PathSeparator(); }
+    std::vector<std::u16string> CacheFiles() const
+    {
+        std::vector<std::u16string> names;
+        plat::EnumerateDirectory(CacheDir(), [&](const plat::TDirEntry& e) {
+            names.push_back(e.Name);
+            return true;
+        });
+        return names;
+    }
+
+    static std::vector<std::uint8_t> TilePng(std::uint32_t argb = 0xFF336699)
+    {
+        return EncodePng(256, 256, SolidPixels(256, 256, argb));
+    }
+
+    TTempDir temp_;
+    TTempFolderOverride tempOverride_{temp_.Path()};
+    TTestWindow window_;
+
+    TViewerState s;
+    std::optional<std::vector<std::uint8_t>> answer;  // none: the request fails
+    std::uint64_t requestDurationMs = 0;
+    std::vector<TFakeRequest> requests;
+};

@@ -1,0 +1,196 @@
+// Real WinINet downloads from tools/tileserver.py (started by
+// tools/with-tileserver.sh, which passes its port in PINSHOT_TILESERVER_PORT)
+// and GDI drawing of tiles.
+#include <windows.h>
+
+#include "../tiles/TileFixture.h"
+#include "uTileDraw.h"
+#include "uWinInetFetch.h"
+
+namespace {
+
+// The background colour of the server's tile z/x/y (as tileserver.py makes it).
+std::uint32_t ServerTileColour(int z, int x, int y)
+{
+    const unsigned r = (z * 53 + x * 97) % 200 + 40, g = (x * 31 + y * 59) % 200 + 40, b = (y * 71 + z * 17) % 200 + 40;
+    return 0xFF000000u | r << 16 | g << 8 | b;
+}
+
+std::uint32_t Pixel(plat::TBitmapHandle bitmap, int x, int y)
+{
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    if (!plat::ReadBitmap32(bitmap, w, h, px) || x >= w || y >= h) return 0;
+    return px[static_cast<std::size_t>(y) * w + x];
+}
+
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+// A 32-bit frame to draw into, filled with one colour.
+class TFrame {
+public:
+    TFrame(int width, int height, std::uint32_t fill) : width_(width), dc_(CreateCompatibleDC(nullptr))
+    {
+        BITMAPINFO bi {};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = width;
+        bi.bmiHeader.biHeight = -height;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        bitmap_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+        old_ = SelectObject(dc_, bitmap_);
+        std::fill(bits_, bits_ + static_cast<std::size_t>(width) * height, fill);
+    }
+    ~TFrame()
+    {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    TFrame(const TFrame&) = delete;
+    TFrame& operator=(const TFrame&) = delete;
+
+    HDC DC() const { return dc_; }
+    std::uint32_t At(int x, int y) const
+    {
+        GdiFlush();
+        return bits_[static_cast<std::size_t>(y) * width_ + x] | 0xFF000000u;
+    }
+
+private:
+    int width_;
+    HDC dc_;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    std::uint32_t* bits_ = nullptr;
+};
+
+}  // namespace
+
+class WinTileTest : public TileTest {
+protected:
+    WinTileTest()
+    {
+        TileFetcher = &WinInetFetch;
+        TileClock = &plat::TickCount;
+        const char* port = std::getenv("PINSHOT_TILESERVER_PORT");
+        if (port) server_ = u"http://127.0.0.1:" + U16(port);
+        s.Options.UserAgent = u"PinshotLister-wine-test/1";
+        Fetch(u"/stats?reset=1");
+    }
+    void SetUp() override
+    {
+        if (server_.empty()) GTEST_SKIP() << "PINSHOT_TILESERVER_PORT is not set (run through tools/with-tileserver.sh)";
+    }
+
+    std::string Fetch(const std::u16string& path)
+    {
+        std::vector<std::uint8_t> body;
+        if (server_.empty() || !WinInetFetch(server_ + path, u"stats", body)) return {};
+        return std::string(body.begin(), body.end());
+    }
+    // A fresh download of tile (z, x, y) from the endpoint server + prefix.
+    const TMapTile& Download(const std::u16string& prefix, const char16_t* extension, int z, int x, int y)
+    {
+        s.Options.StandardTileEndpoint = server_ + prefix + u"/{z}/{x}/{y}" + extension;
+        s.Tiles.clear();
+        s.CurrentBackoffMs = 0;
+        return DownloadTile(s, z, x, y);
+    }
+
+    std::u16string server_;
+};
+
+TEST_F(WinTileTest, DownloadsWithTheConfiguredUserAgentAndCaches)
+{
+    const TMapTile& tile = Download(u"", u".png", 3, 1, 2);
+    ASSERT_NE(tile.Bitmap, 0u);
+    EXPECT_EQ(Pixel(tile.Bitmap, 0, 0), ServerTileColour(3, 1, 2));
+    EXPECT_TRUE(plat::FileExists(TileCacheFileName(s, 3, 1, 2)));
+    EXPECT_EQ(s.CurrentBackoffMs, 0);
+
+    const std::string stats = Fetch(u"/stats");
+    EXPECT_NE(stats.find("\"requests\": 1,"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("\"/3/1/2.png\""), std::string::npos) << stats;
+    EXPECT_NE(stats.find("\"PinshotLister-wine-test/1\""), std::string::npos) << stats;
+
+    // Cached now: a new viewer loads it without a request.
+    s.Tiles.clear();
+    EXPECT_TRUE(DownloadTile(s, 3, 1, 2).Bitmap != 0);
+    EXPECT_NE(Fetch(u"/stats").find("\"requests\": 1,"), std::string::npos);
+}
+
+TEST_F(WinTileTest, ServerFaults)
+{
+    const struct {
+        const char16_t* Prefix;
+        bool Shown;
+    } cases[] = {
+        {u"/status500", false}, {u"/empty", false},     {u"/404png", true},     {u"/exact4m", true},
+        {u"/over4m", false},    {u"/truncated", false}, {u"/slow/300", true},
+    };
+    for (const auto& c : cases) {
+        const TMapTile& tile = Download(c.Prefix, u".png", 4, 3, 5);
+        const std::u16string name = TileCacheFileName(s, 4, 3, 5);
+        EXPECT_EQ(tile.Bitmap != 0, c.Shown) << Show(c.Prefix);
+        EXPECT_EQ(plat::FileExists(name), c.Shown) << Show(c.Prefix);
+        EXPECT_EQ(s.CurrentBackoffMs, c.Shown ? 0 : 500) << Show(c.Prefix);
+        if (c.Shown) {
+            EXPECT_EQ(Pixel(tile.Bitmap, 0, 0), ServerTileColour(4, 3, 5)) << Show(c.Prefix);
+        }
+        plat::DeleteFilePath(name);
+    }
+    // Nothing listens here: the request fails and backs off.
+    s.Options.StandardTileEndpoint = u"http://127.0.0.1:1/{z}/{x}/{y}.png";
+    s.Tiles.clear();
+    EXPECT_EQ(DownloadTile(s, 1, 0, 0).Bitmap, 0u);
+    EXPECT_EQ(s.CurrentBackoffMs, 1000);
+}
+
+TEST_F(WinTileTest, JpegTiles)
+{
+    const TMapTile& tile = Download(u"", u".jpg", 5, 9, 11);
+    ASSERT_NE(tile.Bitmap, 0u);
+    const std::uint32_t base = ServerTileColour(5, 9, 11);
+    EXPECT_TRUE(Near(Pixel(tile.Bitmap, 8, 0), base, 3)) << std::hex << Pixel(tile.Bitmap, 8, 0);
+    EXPECT_TRUE(Near(Pixel(tile.Bitmap, 0, 0), ~base | 0xFF000000u, 3)) << std::hex << Pixel(tile.Bitmap, 0, 0);
+}
+
+TEST_F(WinTileTest, TransparentPngIsDrawnWithItsStoredColours)
+{
+    ViewAt(0, 0);
+    const TMapTile& tile = Download(u"/alpha", u".png", 3, 0, 0);
+    ASSERT_NE(tile.Bitmap, 0u);
+    TFrame frame(532, 512, 0xFFFF00FF);
+    DrawTiles(s, frame.DC(), MapArea(s));
+    EXPECT_EQ(frame.At(20 + 10, 10), ServerTileColour(3, 0, 0));   // transparent in the file
+    EXPECT_EQ(frame.At(20 + 200, 10), ServerTileColour(3, 0, 0));  // opaque
+    EXPECT_EQ(frame.At(20 + 300, 10), 0xFFFF00FFu);                // tile (1, 0) is not loaded
+}
+
+TEST_F(WinTileTest, OverZoomEnlargesByPixelReplication)
+{
+    s.Options.MapTypeOrder[0] = 2;  // topographic, highest zoom 17
+    ViewAt(0, 0, 19);
+    std::vector<std::uint32_t> checker(256 * 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) checker[y * 256 + x] = (x + y) % 2 ? 0xFF000000u : 0xFFFFFFFFu;
+    AddTile(s, 17, 0, 0).Bitmap = plat::CreateBitmap32(256, 256, checker.data());
+
+    TFrame frame(532, 512, 0xFFFF00FF);
+    DrawTiles(s, frame.DC(), MapArea(s));
+    for (int y = 0; y < 512; y += 37) {
+        for (int x = 20; x < 532; x += 29) {
+            const int sx = (x - 20) / 4, sy = y / 4;
+            ASSERT_EQ(frame.At(x, y), checker[sy * 256 + sx]) << x << "," << y;
+        }
+    }
+}
