@@ -161,4 +161,20 @@ bool WindowRectHeight(TWindowHandle wnd, int& height);
 // Deletes a GDI object (brush, pen, font); nothing on POSIX.
 void DeleteGdiObject(std::uintptr_t object);
 
+// Puts a message into a window's queue without waiting for it to be handled;
+// false when it cannot be posted (for example, the window is gone). The POSIX
+// build records it for TakePostedMessages instead.
+bool PostWindowMessage(TWindowHandle wnd, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);
+
+struct TPostedMessage {
+    TWindowHandle Wnd = 0;
+    unsigned Msg = 0;
+    std::uintptr_t WParam = 0;
+    std::intptr_t LParam = 0;
+};
+#ifndef _WIN32
+// The messages posted since the last call, oldest first; clears the record.
+std::vector<TPostedMessage> TakePostedMessages();
+#endif
+
 }  // namespace plat

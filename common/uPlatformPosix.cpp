@@ -16,6 +16,8 @@
 #include <ctime>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "uStrings.h"
 #include "uTextFiles.h"
@@ -456,5 +458,24 @@ bool WindowRectHeight(TWindowHandle wnd, int& height)
 }
 
 void DeleteGdiObject(std::uintptr_t) {}
+
+namespace {
+std::mutex gPostedLock;
+std::vector<TPostedMessage> gPosted;
+}  // namespace
+
+bool PostWindowMessage(TWindowHandle wnd, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (!wnd) return false;
+    std::lock_guard<std::mutex> lock(gPostedLock);
+    gPosted.push_back({wnd, msg, wParam, lParam});
+    return true;
+}
+
+std::vector<TPostedMessage> TakePostedMessages()
+{
+    std::lock_guard<std::mutex> lock(gPostedLock);
+    return std::exchange(gPosted, {});
+}
 
 }  // namespace plat

@@ -300,4 +300,10 @@ void DeleteGdiObject(std::uintptr_t object)
     if (object) DeleteObject(reinterpret_cast<HGDIOBJ>(object));
 }
 
+bool PostWindowMessage(TWindowHandle wnd, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    // A null window would post to the calling thread's own queue.
+    return wnd && PostMessageW(reinterpret_cast<HWND>(wnd), msg, wParam, lParam) != 0;
+}
+
 }  // namespace plat

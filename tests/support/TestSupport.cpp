@@ -89,6 +89,15 @@ TTestWindow::~TTestWindow()
 {
     if (handle_) DestroyWindow(reinterpret_cast<HWND>(handle_));
 }
+
+std::vector<plat::TPostedMessage> TakePostedMessages(plat::TWindowHandle wnd)
+{
+    std::vector<plat::TPostedMessage> taken;
+    MSG msg;
+    while (PeekMessageW(&msg, reinterpret_cast<HWND>(wnd), WM_APP, 0xBFFF, PM_REMOVE))
+        taken.push_back({wnd, msg.message, msg.wParam, msg.lParam});
+    return taken;
+}
 #else
 TTestWindow::TTestWindow(int clientWidth, int clientHeight)
 {
@@ -99,4 +108,12 @@ TTestWindow::TTestWindow(int clientWidth, int clientHeight)
 }
 
 TTestWindow::~TTestWindow() = default;
+
+std::vector<plat::TPostedMessage> TakePostedMessages(plat::TWindowHandle wnd)
+{
+    std::vector<plat::TPostedMessage> taken;
+    for (const auto& m : plat::TakePostedMessages())  // messages for other windows are dropped
+        if (m.Wnd == wnd) taken.push_back(m);
+    return taken;
+}
 #endif
