@@ -87,6 +87,12 @@ std::u16string ModulePath();
 // Folder separator of the platform: '\\' on Windows, '/' elsewhere.
 char16_t PathSeparator();
 
+// ---- text --------------------------------------------------------------
+
+// Bytes in the system's ANSI code page as UTF-16 (Windows: CP_ACP; elsewhere
+// Windows-1252). Empty when the conversion fails.
+std::u16string AnsiToUtf16(const std::uint8_t* bytes, std::size_t count);
+
 // ---- INI files (Windows private-profile semantics) ----------------------
 
 // Integer read: a missing or empty key yields def; otherwise the number in the

@@ -29,8 +29,12 @@ std::u16string SourcePath(std::string_view relative)
 
 std::u16string RealworldFolder()
 {
-    const std::u16string folder = SourcePath("../shared/realworld/");
-    return plat::DirectoryExists(folder) ? folder : std::u16string();
+    // Beside the main checkout, or two levels up from a worktree under wt/.
+    for (const char* relative : {"../shared/realworld/", "../../shared/realworld/"}) {
+        const std::u16string folder = SourcePath(relative);
+        if (plat::DirectoryExists(folder)) return folder;
+    }
+    return std::u16string();
 }
 
 static std::filesystem::path FsPath(const std::u16string& p) { return std::filesystem::path(p); }
