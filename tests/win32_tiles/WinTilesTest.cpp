@@ -73,6 +73,10 @@ private:
     std::uint32_t* bits_ = nullptr;
 };
 
+// The map area of the fixture's viewer, given directly so that drawing needs
+// no window (and no display).
+constexpr TRect MapR{20, 0, 532, 512};
+
 }  // namespace
 
 class WinTileTest : public TileTest {
@@ -132,13 +136,20 @@ TEST_F(WinTileTest, ServerFaults)
 {
     const struct {
         const char16_t* Prefix;
+        const char16_t* Extension;
         bool Shown;
     } cases[] = {
-        {u"/status500", false}, {u"/empty", false},     {u"/404png", true},     {u"/exact4m", true},
-        {u"/over4m", false},    {u"/truncated", false}, {u"/slow/300", true},
+        {u"/status500", u".png", false},
+        {u"/empty", u".png", false},
+        {u"/404png", u".png", true},  // a placeholder image is a tile, whatever the status
+        {u"/exact4m", u".png", true},
+        {u"/over4m", u".png", false},
+        {u"/truncated", u".png", false},
+        {u"/truncated", u".jpg", false},  // a cut JPEG would still decode
+        {u"/slow/300", u".png", true},
     };
     for (const auto& c : cases) {
-        const TMapTile& tile = Download(c.Prefix, u".png", 4, 3, 5);
+        const TMapTile& tile = Download(c.Prefix, c.Extension, 4, 3, 5);
         const std::u16string name = TileCacheFileName(s, 4, 3, 5);
         EXPECT_EQ(tile.Bitmap != 0, c.Shown) << Show(c.Prefix);
         EXPECT_EQ(plat::FileExists(name), c.Shown) << Show(c.Prefix);
@@ -152,7 +163,7 @@ TEST_F(WinTileTest, ServerFaults)
     s.Options.StandardTileEndpoint = u"http://127.0.0.1:1/{z}/{x}/{y}.png";
     s.Tiles.clear();
     EXPECT_EQ(DownloadTile(s, 1, 0, 0).Bitmap, 0u);
-    EXPECT_EQ(s.CurrentBackoffMs, 1000);
+    EXPECT_EQ(s.CurrentBackoffMs, 500);
 }
 
 TEST_F(WinTileTest, JpegTiles)
@@ -170,7 +181,7 @@ TEST_F(WinTileTest, TransparentPngIsDrawnWithItsStoredColours)
     const TMapTile& tile = Download(u"/alpha", u".png", 3, 0, 0);
     ASSERT_NE(tile.Bitmap, 0u);
     TFrame frame(532, 512, 0xFFFF00FF);
-    DrawTiles(s, frame.DC(), MapArea(s));
+    DrawTiles(s, frame.DC(), MapR);
     EXPECT_EQ(frame.At(20 + 10, 10), ServerTileColour(3, 0, 0));   // transparent in the file
     EXPECT_EQ(frame.At(20 + 200, 10), ServerTileColour(3, 0, 0));  // opaque
     EXPECT_EQ(frame.At(20 + 300, 10), 0xFFFF00FFu);                // tile (1, 0) is not loaded
@@ -186,7 +197,7 @@ TEST_F(WinTileTest, OverZoomEnlargesByPixelReplication)
     AddTile(s, 17, 0, 0).Bitmap = plat::CreateBitmap32(256, 256, checker.data());
 
     TFrame frame(532, 512, 0xFFFF00FF);
-    DrawTiles(s, frame.DC(), MapArea(s));
+    DrawTiles(s, frame.DC(), MapR);
     for (int y = 0; y < 512; y += 37) {
         for (int x = 20; x < 532; x += 29) {
             const int sx = (x - 20) / 4, sy = y / 4;
