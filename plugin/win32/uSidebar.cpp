@@ -6,8 +6,10 @@
 #include <algorithm>
 
 #include "uGdiObjects.h"
+#include "uMapWindow.h"
 #include "uMarkerLayout.h"
 #include "uSidebarTexts.h"
+#include "uViewerInput.h"
 
 namespace {
 
@@ -39,13 +41,6 @@ public:
 private:
     HKEY key_ = nullptr;
 };
-
-// The state of the viewer window that owns a control: the viewer keeps it in
-// its user-data slot from WM_CREATE until WM_DESTROY.
-TViewerState* ViewerStateOf(HWND viewer)
-{
-    return viewer ? reinterpret_cast<TViewerState*>(GetWindowLongPtrW(viewer, GWLP_USERDATA)) : nullptr;
-}
 
 LRESULT CallPrevious(HWND wnd, const wchar_t* prop, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -86,7 +81,7 @@ bool IsViewerKey(WPARAM key)
 
 void TrackSidebarHover(HWND listBox, LPARAM lParam)
 {
-    TViewerState* s = ViewerStateOf(GetParent(listBox));
+    TViewerState* s = StateOf(GetParent(listBox));
     if (!s || !s->SidebarTooltip) return;
     const HWND tooltip = AsHWND(s->SidebarTooltip);
     const LRESULT hit = SendMessageW(listBox, LB_ITEMFROMPOINT, 0, lParam);
@@ -113,7 +108,7 @@ bool ToggleHelpFromStatusBar(HWND statusBar, LPARAM lParam)
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     if (!PtInRect(&part, p)) return false;
     const HWND viewer = GetParent(statusBar);
-    if (TViewerState* s = ViewerStateOf(viewer)) {
+    if (TViewerState* s = StateOf(viewer)) {
         s->HelpVisible = !s->HelpVisible;
         SetFocus(viewer);
         InvalidateRect(viewer, nullptr, FALSE);
@@ -271,15 +266,7 @@ void UpdateStatusBar(TViewerState& s)
 
 void UpdatePhotoTooltip(TViewerState& s, TPoint p)
 {
-    int index = -1;
-    if (!s.Options.ShowFileNames) {
-        const TWindowDC dc(AsHWND(s.Wnd));
-        const TSelection font(dc.Get(), dc.Get() ? GetStockObject(DEFAULT_GUI_FONT) : nullptr);
-        const HDC measureDC = dc.Get();
-        index = PhotoAtPoint(s, p, [measureDC](std::u16string_view text) {
-            return measureDC ? MeasureText(measureDC, text) : -1;
-        });
-    }
+    const int index = s.Options.ShowFileNames ? -1 : PhotoAtPoint(s, p, ViewerTextMeasure(s));
     if (index == s.HoveredPhoto) return;
     s.HoveredPhoto = index;
     const HWND tooltip = AsHWND(s.Tooltip);
