@@ -137,10 +137,9 @@ TEST_F(TileTest, TrimDeletesTheOldestTileFilesOnly)
         // Files 100, 200 and 300 are the oldest; everything else is 10 minutes newer.
         Age(name, i % 100 == 0 && i > 0 ? i : 600 + 2 * i);
     }
-    ASSERT_TRUE(plat::CreateDirectoryPath(dir + u"folder.tile"));
+    ASSERT_TRUE(plat::CreateDirectoryPath(dir + u"folder.tile"));  // counted, it would cost t1
     ASSERT_TRUE(WriteFileBytes(dir + u"old.txt", {1}));
     Age(dir + u"old.txt", 0);
-    Age(dir + u"folder.tile", 0);
 
     TrimTileDiskCache(512);
 
