@@ -160,3 +160,33 @@ TEST_F(ExportsTest, EscapeInTheViewerClosesLister)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PaintedFrame, ShowsTheDotOfAPhotoAtItsAnchor)
+{
+    ASSERT_TRUE(WriteFileText(PluginFolder() + u"PinshotLister.ini",
+                              "[PinshotLister]\r\nuseTiles=0\r\nshowThumbnails=0\r\nshowFileNames=0\r\n"
+                              "showGridWhenNoTiles=0\r\n"));
+    TTempDir dir;
+    WritePhotoFiles(dir.Path(), {{u"a.jpg", 48.1, 11.5}});
+    THostSim host;
+    ASSERT_TRUE(host.LoadPlugin(PluginFile));
+    ASSERT_TRUE(host.CreateLister(700, 500, true));
+    ASSERT_TRUE(host.Open(dir.File(u"a.jpg")));
+    THostSim::PumpFor(200);
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    ASSERT_TRUE(host.CaptureViewer(width, height, pixels));
+    const POINT anchor = AnchorOf(*PluginState(host.Viewer()), 0);
+    ASSERT_TRUE(anchor.x > 30 && anchor.x < width - 30 && anchor.y > 30 && anchor.y < height - 30);
+    auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; };
+    const std::uint32_t background = at(anchor.x + 25, anchor.y + 25);
+    EXPECT_NE(at(anchor.x, anchor.y), background);
+    EXPECT_EQ(at(anchor.x - 25, anchor.y - 25), background);
+    host.CloseViewer();
+    host.UnloadPlugin();
+    plat::DeleteFilePath(PluginFolder() + u"PinshotLister.ini");
+}
+
+}  // namespace
