@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <uxtheme.h>
 
+#include "uGdiObjects.h"
 #include "uHomeMarker.h"
 #include "uMapPaint.h"
 #include "uPhotoSources.h"
@@ -200,10 +201,8 @@ LRESULT OnSize(TViewerState& s, WPARAM wParam, LPARAM lParam)
 
 LRESULT OnPaint(HWND wnd, TViewerState& s)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(wnd, &ps);
-    if (dc) PaintBuffered(s, dc);
-    EndPaint(wnd, &ps);
+    TPaintDC dc(wnd);
+    if (dc.Get()) PaintBuffered(s, dc.Get());
     return 0;
 }
 
