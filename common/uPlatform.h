@@ -87,6 +87,12 @@ std::u16string ModulePath();
 // Folder separator of the platform: '\\' on Windows, '/' elsewhere.
 char16_t PathSeparator();
 
+// ---- text --------------------------------------------------------------
+
+// Bytes in the system's ANSI code page as UTF-16 (Windows: CP_ACP; elsewhere
+// Windows-1252). Empty when the conversion fails.
+std::u16string AnsiToUtf16(const std::uint8_t* bytes, std::size_t count);
+
 // ---- INI files (Windows private-profile semantics) ----------------------
 
 // Integer read: a missing or empty key yields def; otherwise the number in the
@@ -160,5 +166,21 @@ bool WindowClientSize(TWindowHandle wnd, int& width, int& height);
 bool WindowRectHeight(TWindowHandle wnd, int& height);
 // Deletes a GDI object (brush, pen, font); nothing on POSIX.
 void DeleteGdiObject(std::uintptr_t object);
+
+// Puts a message into a window's queue without waiting for it to be handled;
+// false when it cannot be posted (for example, the window is gone). The POSIX
+// build records it for TakePostedMessages instead.
+bool PostWindowMessage(TWindowHandle wnd, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);
+
+struct TPostedMessage {
+    TWindowHandle Wnd = 0;
+    unsigned Msg = 0;
+    std::uintptr_t WParam = 0;
+    std::intptr_t LParam = 0;
+};
+#ifndef _WIN32
+// The messages posted since the last call, oldest first; clears the record.
+std::vector<TPostedMessage> TakePostedMessages();
+#endif
 
 }  // namespace plat

@@ -16,6 +16,8 @@
 #include <ctime>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "uStrings.h"
 #include "uTextFiles.h"
@@ -223,6 +225,23 @@ std::u16string ModulePath()
 }
 
 char16_t PathSeparator() { return u'/'; }
+
+// Windows-1252; the five unassigned bytes map to the same code points, as
+// the Windows converter does.
+std::u16string AnsiToUtf16(const std::uint8_t* bytes, std::size_t count)
+{
+    static constexpr char16_t High[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::u16string text(count, u'\0');
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t b = bytes[i];
+        text[i] = (b >= 0x80 && b < 0xA0) ? High[b - 0x80] : static_cast<char16_t>(b);
+    }
+    return text;
+}
 
 // ---- INI files ---------------------------------------------------------
 // Follows the private-profile rules: section and key names ignore ASCII case,
@@ -456,5 +475,24 @@ bool WindowRectHeight(TWindowHandle wnd, int& height)
 }
 
 void DeleteGdiObject(std::uintptr_t) {}
+
+namespace {
+std::mutex gPostedLock;
+std::vector<TPostedMessage> gPosted;
+}  // namespace
+
+bool PostWindowMessage(TWindowHandle wnd, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (!wnd) return false;
+    std::lock_guard<std::mutex> lock(gPostedLock);
+    gPosted.push_back({wnd, msg, wParam, lParam});
+    return true;
+}
+
+std::vector<TPostedMessage> TakePostedMessages()
+{
+    std::lock_guard<std::mutex> lock(gPostedLock);
+    return std::exchange(gPosted, {});
+}
 
 }  // namespace plat

@@ -183,6 +183,18 @@ std::u16string ModulePath()
 
 char16_t PathSeparator() { return u'\\'; }
 
+std::u16string AnsiToUtf16(const std::uint8_t* bytes, std::size_t count)
+{
+    if (count == 0 || count > 0x7FFFFFFF) return {};
+    const char* source = reinterpret_cast<const char*>(bytes);
+    const int length = static_cast<int>(count);
+    const int units = MultiByteToWideChar(CP_ACP, 0, source, length, nullptr, 0);
+    if (units <= 0) return {};
+    std::u16string text(static_cast<std::size_t>(units), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, source, length, reinterpret_cast<wchar_t*>(text.data()), units);
+    return text;
+}
+
 // ---- INI files ---------------------------------------------------------
 
 std::int32_t IniReadInt(const std::u16string& file, const std::u16string& section, const std::u16string& key,
@@ -298,6 +310,12 @@ bool WindowRectHeight(TWindowHandle wnd, int& height)
 void DeleteGdiObject(std::uintptr_t object)
 {
     if (object) DeleteObject(reinterpret_cast<HGDIOBJ>(object));
+}
+
+bool PostWindowMessage(TWindowHandle wnd, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    // A null window would post to the calling thread's own queue.
+    return wnd && PostMessageW(reinterpret_cast<HWND>(wnd), msg, wParam, lParam) != 0;
 }
 
 }  // namespace plat

@@ -1,20 +1,283 @@
 #include "uHeifJxl.h"
 
-// Placeholder until the box readers land.
-bool ReadHeifExif(const std::u16string&, std::vector<std::uint8_t>& exifData)
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+std::size_t TMemoryByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t count)
 {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_.size() - offset));
+    std::memcpy(buffer, bytes_.data() + offset, n);
+    return n;
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* p)
+{
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+static std::uint64_t BigEndian64(const std::uint8_t* p)
+{
+    return (std::uint64_t{BigEndian32(p)} << 32) | BigEndian32(p + 4);
+}
+
+bool TBoxHeader::Is(const char (&name)[5]) const { return std::memcmp(Name, name, 4) == 0; }
+bool TTopLevelBox::Is(const char (&name)[5]) const { return std::memcmp(Name, name, 4) == 0; }
+
+bool BoxAt(std::span<const std::uint8_t> b, std::size_t pos, std::size_t limit, TBoxHeader& box)
+{
+    if (limit > b.size() || pos > limit || limit - pos < 8) return false;
+    std::uint64_t size = BigEndian32(&b[pos]);
+    std::uint64_t header = 8;
+    if (size == 1) {
+        if (limit - pos < 16) return false;
+        size = BigEndian64(&b[pos + 8]);
+        header = 16;
+    } else if (size == 0) {
+        size = limit - pos;
+    }
+    if (size < header || size > limit - pos) return false;
+    std::memcpy(box.Name, &b[pos + 4], 4);
+    box.DataStart = pos + static_cast<std::size_t>(header);
+    box.BoxEnd = pos + static_cast<std::size_t>(size);
+    return true;
+}
+
+bool ReadN(std::span<const std::uint8_t> b, std::size_t& pos, std::size_t limit, std::uint64_t& value,
+           unsigned size)
+{
+    value = 0;
+    limit = std::min(limit, b.size());
+    if (size > 8 || pos > limit || size > limit - pos) return false;
+    for (unsigned i = 0; i < size; ++i) value = (value << 8) | b[pos + i];
+    pos += size;
+    return true;
+}
+
+void WalkTopLevelBoxes(TByteSource& source, TMinimumBoxSize minimum,
+                       const std::function<bool(const TTopLevelBox&)>& visit)
+{
+    const std::uint64_t fileSize = source.Size();
+    std::uint64_t start = 0;
+    while (fileSize >= 8 && start <= fileSize - 8) {
+        std::uint8_t header[16];
+        if (source.ReadAt(start, header, 8) != 8) return;
+        TTopLevelBox box;
+        box.Start = start;
+        box.HeaderSize = 8;
+        std::memcpy(box.Name, header + 4, 4);
+        std::uint64_t size = BigEndian32(header);
+        if (size == 1) {
+            if (source.ReadAt(start + 8, header + 8, 8) != 8) return;
+            size = BigEndian64(header + 8);
+            box.HeaderSize = 16;
+        } else if (size == 0) {
+            size = fileSize - start;
+        }
+        const std::uint64_t smallest = minimum == TMinimumBoxSize::HeaderSize ? box.HeaderSize : 8;
+        if (size < smallest || size > fileSize - start) return;
+        box.Size = size;
+        if (!visit(box)) return;
+        start += size;
+    }
+}
+
+// ---- HEIF -----------------------------------------------------------------
+
+namespace {
+
+using TBytes = std::vector<std::uint8_t>;
+
+// The item ID of the first "infe" (version 2 or 3) whose item type is "Exif".
+std::optional<std::uint64_t> FindExifItemId(std::span<const std::uint8_t> b, const TBoxHeader& iinf)
+{
+    const unsigned version = b[iinf.DataStart];
+    std::size_t pos = iinf.DataStart + 4;
+    std::uint64_t count = 0;  // not needed: the child boxes are walked to the end of "iinf"
+    if (!ReadN(b, pos, iinf.BoxEnd, count, version == 0 ? 2 : 4)) return std::nullopt;
+    TBoxHeader infe;
+    for (std::size_t at = pos; BoxAt(b, at, iinf.BoxEnd, infe); at = infe.BoxEnd) {
+        if (!infe.Is("infe") || infe.PayloadSize() < 4) continue;
+        const unsigned infeVersion = b[infe.DataStart];
+        if (infeVersion != 2 && infeVersion != 3) continue;  // versions 0 and 1 carry no item type
+        std::size_t p = infe.DataStart + 4;
+        std::uint64_t itemId = 0;
+        if (!ReadN(b, p, infe.BoxEnd, itemId, infeVersion == 2 ? 2 : 4)) continue;
+        if (infe.BoxEnd - p < 6) continue;
+        if (std::memcmp(&b[p + 2], "Exif", 4) == 0) return itemId;  // after the protection index
+    }
+    return std::nullopt;
+}
+
+struct TIlocItem {
+    std::uint64_t ItemId = 0;
+    std::uint64_t ConstructionMethod = 0;
+    std::uint64_t DataReferenceIndex = 0;
+    std::uint64_t BaseOffset = 0;
+};
+
+// Checks one extent of the EXIF item and appends its bytes to exifData:
+// method 0 reads them from the file, method 1 copies them out of "idat".
+bool AppendExtent(std::span<const std::uint8_t> b, const std::optional<TBoxHeader>& idat, const TIlocItem& item,
+                  std::uint64_t extentOffset, std::uint64_t extentLength, TByteSource& stream, TBytes& exifData)
+{
+    if (item.DataReferenceIndex != 0 || item.ConstructionMethod > 1) return false;
+    if (item.ConstructionMethod == 1 && !idat) return false;
+    if (extentOffset > UINT64_MAX - item.BaseOffset) return false;
+    const std::uint64_t location = item.BaseOffset + extentOffset;
+    if (extentLength > MaxHeifExifItem - exifData.size()) return false;
+    const auto length = static_cast<std::size_t>(extentLength);
+    if (item.ConstructionMethod == 1) {
+        const std::uint64_t idatSize = idat->PayloadSize();
+        if (location > idatSize || extentLength > idatSize - location) return false;
+        const auto first = b.begin() + static_cast<std::ptrdiff_t>(idat->DataStart + location);
+        exifData.insert(exifData.end(), first, first + static_cast<std::ptrdiff_t>(length));
+        return true;
+    }
+    const std::uint64_t fileSize = stream.Size();
+    if (location > fileSize || extentLength > fileSize - location) return false;
+    const std::size_t old = exifData.size();
+    exifData.resize(old + length);
+    return stream.ReadAt(location, exifData.data() + old, length) == length;
+}
+
+// The item payload starts with a 32-bit offset of the TIFF header measured
+// from the end of that field; keeps the bytes from the TIFF header on.
+bool TakeTiffPart(TBytes& data)
+{
+    if (data.size() < 4) return false;
+    const std::uint64_t h = BigEndian32(data.data());
+    if (h > data.size() - 4) return false;
+    data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(4 + h));
+    return true;
+}
+
+// Walks "iloc" item by item; any field that does not read ends the walk with
+// false, also in items before the EXIF item.
+bool AssembleExifItem(std::span<const std::uint8_t> b, const TBoxHeader& iloc, const std::optional<TBoxHeader>& idat,
+                      std::uint64_t exifItemId, TByteSource& stream, TBytes& exifData)
+{
+    const unsigned version = b[iloc.DataStart];
+    if (version > 2) return false;
+    const unsigned offsetSize = b[iloc.DataStart + 4] >> 4;
+    const unsigned lengthSize = b[iloc.DataStart + 4] & 15;
+    const unsigned baseOffsetSize = b[iloc.DataStart + 5] >> 4;
+    const unsigned indexSize = version >= 1 ? b[iloc.DataStart + 5] & 15 : 0;
+    const unsigned idSize = version == 2 ? 4 : 2;
+    std::size_t pos = iloc.DataStart + 6;
+    const auto read = [&](std::uint64_t& value, unsigned size) { return ReadN(b, pos, iloc.BoxEnd, value, size); };
+
+    std::uint64_t itemCount = 0;
+    if (!read(itemCount, idSize) || itemCount < 1 || itemCount > MaxIlocItems) return false;
+    for (std::uint64_t i = 0; i < itemCount; ++i) {
+        TIlocItem item;
+        std::uint64_t extentCount = 0;
+        if (!read(item.ItemId, idSize)) return false;
+        if (version >= 1) {
+            if (!read(item.ConstructionMethod, 2)) return false;
+            item.ConstructionMethod &= 15;
+        }
+        if (!read(item.DataReferenceIndex, 2) || !read(item.BaseOffset, baseOffsetSize) || !read(extentCount, 2))
+            return false;
+        if (extentCount > MaxIlocExtents) return false;
+        const bool isExif = item.ItemId == exifItemId;
+        for (std::uint64_t e = 0; e < extentCount; ++e) {
+            std::uint64_t extentIndex = 0, extentOffset = 0, extentLength = 0;
+            if (!read(extentIndex, indexSize) || !read(extentOffset, offsetSize) || !read(extentLength, lengthSize))
+                return false;
+            if (isExif && !AppendExtent(b, idat, item, extentOffset, extentLength, stream, exifData)) return false;
+        }
+        if (isExif) return TakeTiffPart(exifData);
+    }
+    return false;
+}
+
+bool ExtractHeifExifUnchecked(std::span<const std::uint8_t> b, TByteSource& stream, TBytes& exifData)
+{
+    TBoxHeader meta;
+    std::size_t at = 0;
+    while (BoxAt(b, at, b.size(), meta) && !meta.Is("meta")) at = meta.BoxEnd;
+    if (!meta.Is("meta") || meta.PayloadSize() < 4) return false;
+
+    std::optional<TBoxHeader> iinf, iloc, idat;
+    TBoxHeader child;
+    for (at = meta.DataStart + 4; BoxAt(b, at, meta.BoxEnd, child); at = child.BoxEnd) {
+        if (child.Is("iinf")) iinf = child;
+        else if (child.Is("iloc")) iloc = child;
+        else if (child.Is("idat")) idat = child;
+    }
+    if (!iinf || !iloc || iinf->PayloadSize() < 6 || iloc->PayloadSize() < 8) return false;
+    const auto exifItemId = FindExifItemId(b, *iinf);
+    return exifItemId && AssembleExifItem(b, *iloc, idat, *exifItemId, stream, exifData);
+}
+
+}  // namespace
+
+bool ExtractHeifExif(std::span<const std::uint8_t> b, TByteSource& stream, std::vector<std::uint8_t>& exifData)
+{
+    exifData.clear();
+    if (ExtractHeifExifUnchecked(b, stream, exifData)) return true;
     exifData.clear();
     return false;
 }
 
-bool ExtractHeifExif(std::span<const std::uint8_t>, plat::TReadFile&, std::vector<std::uint8_t>& exifData)
+bool ExtractHeifExif(std::span<const std::uint8_t> b, plat::TReadFile& stream, std::vector<std::uint8_t>& exifData)
 {
-    exifData.clear();
-    return false;
+    TFileByteSource source(stream);
+    return ExtractHeifExif(b, source, exifData);
 }
 
-void ReadJxlMetadata(const std::u16string&, std::vector<std::uint8_t>& exifData, std::vector<std::uint8_t>& xmpData)
+bool ReadHeifExif(TByteSource& source, std::vector<std::uint8_t>& exifData)
+{
+    exifData.clear();
+    bool found = false;
+    WalkTopLevelBoxes(source, TMinimumBoxSize::HeaderSize, [&](const TTopLevelBox& box) {
+        if (!box.Is("meta") || box.Size > MaxHeifMetaBox) return true;
+        TBytes meta(static_cast<std::size_t>(box.Size));
+        if (source.ReadAt(box.Start, meta.data(), meta.size()) == meta.size())
+            found = ExtractHeifExif(meta, source, exifData);
+        return false;
+    });
+    return found;
+}
+
+bool ReadHeifExif(const std::u16string& fileName, std::vector<std::uint8_t>& exifData)
+{
+    exifData.clear();
+    plat::TReadFile file;
+    if (!file.Open(fileName)) return false;
+    TFileByteSource source(file);
+    return ReadHeifExif(source, exifData);
+}
+
+// ---- JPEG XL --------------------------------------------------------------
+
+void ReadJxlMetadata(TByteSource& source, std::vector<std::uint8_t>& exifData, std::vector<std::uint8_t>& xmpData)
 {
     exifData.clear();
     xmpData.clear();
+    // Every box is visited, so a later box of a type replaces an earlier one.
+    WalkTopLevelBoxes(source, TMinimumBoxSize::HeaderSize, [&](const TTopLevelBox& box) {
+        const bool isExif = box.Is("Exif");
+        const bool isXml = box.Is("xml ");
+        const std::uint64_t payloadSize = box.Size - box.HeaderSize;
+        if ((!isExif && !isXml) || payloadSize == 0 || payloadSize > MaxJxlBoxPayload) return true;
+        TBytes payload(static_cast<std::size_t>(payloadSize));
+        if (source.ReadAt(box.Start + box.HeaderSize, payload.data(), payload.size()) != payload.size()) return true;
+        if (isXml) xmpData = std::move(payload);
+        else if (TakeTiffPart(payload)) exifData = std::move(payload);
+        return true;
+    });
+}
+
+void ReadJxlMetadata(const std::u16string& fileName, std::vector<std::uint8_t>& exifData,
+                     std::vector<std::uint8_t>& xmpData)
+{
+    exifData.clear();
+    xmpData.clear();
+    plat::TReadFile file;
+    if (!file.Open(fileName)) return;
+    TFileByteSource source(file);
+    ReadJxlMetadata(source, exifData, xmpData);
 }

@@ -1,13 +1,24 @@
-// Marker thumbnails made by worker threads of a viewer.
+// Marker thumbnails: made from a JPEG's EXIF thumbnail or its decoded image
+// with near-black bands trimmed away, or by the system shell for other media,
+// on worker threads of a viewer.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
+#include "uImageDecode.h"
 #include "uPlatform.h"
 
 class TViewerState;
 
-// One thumbnail worker thread of a viewer; started when created.
+inline constexpr std::size_t ThumbnailStackSize = 4194304;  // 4 MiB per worker
+// A sample at most this on the 16-bit scale (24 on the 8-bit scale) is near-black.
+inline constexpr std::uint16_t BLACKTHRESHOLD = 0x1818;
+
+// One thumbnail worker thread of a viewer; started when created. It takes
+// photo indexes from the viewer's NextThumbnailIndex until none is left.
 class TThumbnailWorker {
 public:
     explicit TThumbnailWorker(TViewerState& state);
@@ -27,7 +38,46 @@ private:
 };
 
 // Stops running workers, then starts min(ThumbnailWorkers, photos) workers
-// unless thumbnails are off or there are no photos.
+// from photo 0 unless thumbnails are off or there are no photos.
 void StartThumbnailWorkers(TViewerState& state);
-// Returns when every worker has ended; the list is then empty.
+// Asks every worker to end, waits for each (a photo in progress is finished
+// and discarded), then frees them; the list is then empty.
 void StopThumbnailWorkers(TViewerState& state);
+
+// The shell's thumbnail of a file, fitted into maxSize x maxSize: a 32-bit
+// top-down bitmap with its size, or 0 (then width and height stay 0).
+using TShellThumbnailFunc = plat::TBitmapHandle (*)(const std::u16string& fileName, int maxSize, int& width,
+                                                    int& height);
+// Used for every file that is not a JPEG. Makes none until the Win32 shell
+// sets it to CreateShellThumbnail (uShellThumbnail.h).
+extern TShellThumbnailFunc ShellThumbnail;
+
+// The thumbnail bitmap of a media file whose longer side is maxSize (shell
+// thumbnails: within that square), or 0. The EXIF thumbnail of a JPEG is used
+// when useExifThumbnail is set and it is at least maxSize.
+plat::TBitmapHandle CreateThumb(const std::u16string& fileName, int maxSize, bool useExifThumbnail, int& width,
+                                int& height);
+// The trimmed and scaled thumbnail of a decoded image (the JPEG path of
+// CreateThumb after loading), or 0 for an empty image.
+plat::TBitmapHandle ThumbnailFromImage(const TDecodedImage& image, int maxSize, int& width, int& height);
+// The decoded EXIF thumbnail of a JPEG file when its longer side is at least
+// minSize; otherwise false and image is empty.
+bool LoadEmbeddedThumbImage(const std::u16string& fileName, int minSize, TDecodedImage& image);
+
+// Content rectangle of an image; Right and Bottom are exclusive.
+struct TContentRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+// The image without near-black bands along its edges: rows first over the full
+// width, then columns over the remaining rows. A band left thinner than
+// max(8, a tenth of the image) is not trimmed in that direction.
+TContentRect DetectImageContent(const TDecodedImage& image);
+// At least 98 percent of row y between left and right (exclusive) is near-black.
+bool BlackRow(const TDecodedImage& image, int y, int left, int right);
+// At least 98 percent of column x between top and bottom (exclusive) is near-black.
+bool BlackColumn(const TDecodedImage& image, int x, int top, int bottom);
+// Red, green and blue each at most BLACKTHRESHOLD on the 16-bit scale; alpha ignored.
+bool IsNearBlack(std::uint32_t pixel);

@@ -29,8 +29,12 @@ std::u16string SourcePath(std::string_view relative)
 
 std::u16string RealworldFolder()
 {
-    const std::u16string folder = SourcePath("../shared/realworld/");
-    return plat::DirectoryExists(folder) ? folder : std::u16string();
+    // Beside the main checkout, or two levels up from a worktree under wt/.
+    for (const char* relative : {"../shared/realworld/", "../../shared/realworld/"}) {
+        const std::u16string folder = SourcePath(relative);
+        if (plat::DirectoryExists(folder)) return folder;
+    }
+    return std::u16string();
 }
 
 static std::filesystem::path FsPath(const std::u16string& p) { return std::filesystem::path(p); }
@@ -89,6 +93,15 @@ TTestWindow::~TTestWindow()
 {
     if (handle_) DestroyWindow(reinterpret_cast<HWND>(handle_));
 }
+
+std::vector<plat::TPostedMessage> TakePostedMessages(plat::TWindowHandle wnd)
+{
+    std::vector<plat::TPostedMessage> taken;
+    MSG msg;
+    while (PeekMessageW(&msg, reinterpret_cast<HWND>(wnd), WM_APP, 0xBFFF, PM_REMOVE))
+        taken.push_back({wnd, msg.message, msg.wParam, msg.lParam});
+    return taken;
+}
 #else
 TTestWindow::TTestWindow(int clientWidth, int clientHeight)
 {
@@ -99,4 +112,12 @@ TTestWindow::TTestWindow(int clientWidth, int clientHeight)
 }
 
 TTestWindow::~TTestWindow() = default;
+
+std::vector<plat::TPostedMessage> TakePostedMessages(plat::TWindowHandle wnd)
+{
+    std::vector<plat::TPostedMessage> taken;
+    for (const auto& m : plat::TakePostedMessages())  // messages for other windows are dropped
+        if (m.Wnd == wnd) taken.push_back(m);
+    return taken;
+}
 #endif

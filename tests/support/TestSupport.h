@@ -46,6 +46,11 @@ private:
     plat::TWindowHandle handle_ = 0;
 };
 
+// The application messages (WM_APP and up) posted to wnd, a TTestWindow of
+// this thread, and not taken yet, oldest first. POSIX drops those posted to
+// other windows.
+std::vector<plat::TPostedMessage> TakePostedMessages(plat::TWindowHandle wnd);
+
 bool WriteFileBytes(const std::u16string& path, const std::vector<std::uint8_t>& bytes);
 bool WriteFileText(const std::u16string& path, std::string_view text);
 std::vector<std::uint8_t> Bytes(std::string_view text);

@@ -1,0 +1,303 @@
+#include "uExif.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "uPlatform.h"
+#include "uTextFiles.h"
+
+std::optional<std::span<const std::uint8_t>> TByteView::Bytes(std::int64_t offset, std::int64_t count) const
+{
+    if (offset < 0 || count < 0 || offset > length_ || count > length_ - offset) return std::nullopt;
+    const auto loaded = static_cast<std::int64_t>(data_.size());
+    if (offset > loaded || count > loaded - offset) {
+        missedEnd_ = std::max(missedEnd_, offset + count);
+        return std::nullopt;
+    }
+    return data_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
+}
+
+std::vector<std::uint8_t> ReadAllBytes(const std::u16string& fileName) { return ReadFileBytesW(fileName); }
+
+namespace {
+
+// First read of ReadFilePrefix: enough for the metadata segments of most
+// photos, a small share of a camera file.
+constexpr std::int64_t FirstPrefixBytes = 16 * 1024;
+
+// The loaded prefix of a file and the means to extend it. Fails like
+// ReadAllBytes: a file that cannot be opened, sized or read, or that exceeds
+// MaxReadableFileSize, reads as empty.
+class TFilePrefix {
+public:
+    explicit TFilePrefix(const std::u16string& fileName)
+    {
+        if (!file_.Open(fileName)) return;
+        const auto size = file_.Size();
+        if (!size || *size > MaxReadableFileSize) return;
+        length_ = static_cast<std::int64_t>(*size);
+        if (!Load(std::min(length_, FirstPrefixBytes))) Clear();
+    }
+
+    TByteView View() const { return TByteView(bytes_, length_); }
+
+    // Loads at least up to end, growing by half at least so that repeated
+    // misses stay few. A failed read leaves an empty file.
+    void Grow(std::int64_t end)
+    {
+        const auto loaded = static_cast<std::int64_t>(bytes_.size());
+        const std::int64_t target = std::min(length_, std::max(end + FirstPrefixBytes, loaded + loaded / 2));
+        if (target <= loaded || !Load(target)) Clear();
+    }
+
+private:
+    void Clear()
+    {
+        length_ = 0;
+        bytes_.clear();
+    }
+
+    bool Load(std::int64_t end)
+    {
+        const std::size_t from = bytes_.size();
+        const auto count = static_cast<std::size_t>(end) - from;
+        bytes_.resize(static_cast<std::size_t>(end));
+        return file_.ReadAt(from, bytes_.data() + from, count) == count;
+    }
+
+    plat::TReadFile file_;
+    std::vector<std::uint8_t> bytes_;
+    std::int64_t length_ = 0;
+};
+
+std::uint8_t ByteAt(const TByteView& b, std::int64_t o)
+{
+    const auto bytes = b.Bytes(o, 1);
+    return bytes ? (*bytes)[0] : 0;
+}
+
+// Byte-order mark at tiff: true when it is "II" or "MM", with le set.
+bool ReadByteOrder(const TByteView& b, std::int64_t tiff, bool& le)
+{
+    const auto mark = b.Bytes(tiff, 2);
+    if (!mark) return false;
+    if ((*mark)[0] == 'I' && (*mark)[1] == 'I') {
+        le = true;
+        return true;
+    }
+    if ((*mark)[0] == 'M' && (*mark)[1] == 'M') {
+        le = false;
+        return true;
+    }
+    return false;
+}
+
+// The in-place 32-bit value of an IFD entry, whatever its declared type.
+std::uint32_t InPlaceValue(const TByteView& b, std::int64_t entry, bool le) { return U32(b, entry + 8, le); }
+
+// Reference letter of a GPS tag: the first byte of its value, or 0.
+std::uint8_t ReferenceLetter(const TByteView& b, std::int64_t gps, std::uint16_t tag, std::int64_t tiff, bool le)
+{
+    std::int64_t entry = 0;
+    if (!FindTag(b, gps, entry, tag, le)) return 0;
+    const std::int64_t at = EntryDataOffset(b, entry, tiff, le);
+    return at >= 0 ? ByteAt(b, at) : 0;
+}
+
+// Degrees of GPSLatitude or GPSLongitude: one rational, or degrees, minutes
+// and seconds; nullopt when the tag is missing, unusable or not RATIONAL.
+std::optional<double> ReadCoordinate(const TByteView& b, std::int64_t gps, std::uint16_t tag, std::int64_t tiff,
+                                     bool le)
+{
+    std::int64_t entry = 0;
+    if (!FindTag(b, gps, entry, tag, le)) return std::nullopt;
+    const std::int64_t at = EntryDataOffset(b, entry, tiff, le);
+    if (at < 0 || U16(b, entry + 2, le) != 5 || at > b.Length() - 8) return std::nullopt;
+    if (U32(b, entry + 4, le) < 3) return Rational(b, at, le);
+    return Rational(b, at, le) + Rational(b, at + 8, le) / 60 + Rational(b, at + 16, le) / 3600;
+}
+
+bool IsLetter(std::uint8_t c, char upper) { return c == upper || c == upper + ('a' - 'A'); }
+
+}  // namespace
+
+void ReadFilePrefix(const std::u16string& fileName, const std::function<void(const TByteView&)>& read)
+{
+    TFilePrefix file(fileName);
+    for (;;) {
+        const TByteView view = file.View();
+        read(view);
+        if (view.Complete()) return;
+        file.Grow(view.MissedEnd());  // a failed read empties the file for the next round
+    }
+}
+
+std::uint16_t U16(const TByteView& b, std::int64_t o, bool le)
+{
+    const auto v = b.Bytes(o, 2);
+    if (!v) return 0;
+    const auto& x = *v;
+    return static_cast<std::uint16_t>(le ? x[0] | (x[1] << 8) : (x[0] << 8) | x[1]);
+}
+
+std::uint32_t U32(const TByteView& b, std::int64_t o, bool le)
+{
+    const auto v = b.Bytes(o, 4);
+    if (!v) return 0;
+    const auto& x = *v;
+    const std::uint32_t b0 = x[0], b1 = x[1], b2 = x[2], b3 = x[3];
+    return le ? b0 | (b1 << 8) | (b2 << 16) | (b3 << 24) : (b0 << 24) | (b1 << 16) | (b2 << 8) | b3;
+}
+
+double Rational(const TByteView& b, std::int64_t o, bool le)
+{
+    const std::uint32_t denominator = U32(b, o + 4, le);
+    if (denominator == 0) return 0.0;
+    return static_cast<double>(U32(b, o, le)) / static_cast<double>(denominator);
+}
+
+int TiffTypeSize(std::uint16_t fieldType)
+{
+    switch (fieldType) {
+    case 1: case 2: case 6: case 7: return 1;
+    case 3: case 8: return 2;
+    case 4: case 9: case 11: return 4;
+    case 5: case 10: case 12: return 8;
+    default: return 0;
+    }
+}
+
+std::int64_t EntryDataOffset(const TByteView& b, std::int64_t entry, std::int64_t base, bool le)
+{
+    const std::int64_t length = b.Length();
+    if (entry < 0 || entry > length - 12 || base < 0 || base > length) return -1;
+    const int size = TiffTypeSize(U16(b, entry + 2, le));
+    const std::uint64_t count = U32(b, entry + 4, le);
+    if (size == 0 || count == 0) return -1;
+    const std::uint64_t n = count * static_cast<std::uint64_t>(size);
+    if (n > 0xFFFFFFFFu) return -1;
+    if (n <= 4) return entry + 8;
+    const std::uint64_t offset = U32(b, entry + 8, le);
+    const auto room = static_cast<std::uint64_t>(length - base);
+    if (offset <= room && n <= room - offset) return base + static_cast<std::int64_t>(offset);
+    return -1;
+}
+
+bool FindTag(const TByteView& b, std::int64_t ifd, std::int64_t& entry, std::uint16_t tag, bool le)
+{
+    if (ifd < 0 || ifd > b.Length() - 2) return false;
+    const std::uint32_t n = U16(b, ifd, le);
+    if (n > MaxIfdEntries) return false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::int64_t at = ifd + 2 + 12 * static_cast<std::int64_t>(i);
+        if (at > b.Length() - 12) return false;
+        if (U16(b, at, le) == tag) {
+            entry = at;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseExif(const TByteView& data, std::int64_t tiff, TPinshot& photo)
+{
+    const std::int64_t length = data.Length();
+    bool le = false;
+    if (tiff < 0 || tiff > length - 8) return false;
+    if (!ReadByteOrder(data, tiff, le) || U16(data, tiff + 2, le) != 42) return false;
+    const std::uint32_t ifd0Offset = U32(data, tiff + 4, le);
+    if (ifd0Offset > length - tiff) return false;
+    const std::int64_t ifd0 = tiff + ifd0Offset;
+
+    std::int64_t entry = 0;
+    if (FindTag(data, ifd0, entry, TagOrientation, le))
+        photo.Orientation = U16(data, EntryDataOffset(data, entry, tiff, le), le);
+
+    if (!FindTag(data, ifd0, entry, TagGpsIfd, le)) return false;
+    const std::uint32_t gpsOffset = InPlaceValue(data, entry, le);
+    if (gpsOffset > length - tiff) return false;
+    const std::int64_t gps = tiff + gpsOffset;
+
+    const std::uint8_t latitudeRef = ReferenceLetter(data, gps, TagGpsLatitudeRef, tiff, le);
+    const std::uint8_t longitudeRef = ReferenceLetter(data, gps, TagGpsLongitudeRef, tiff, le);
+    const auto latitude = ReadCoordinate(data, gps, TagGpsLatitude, tiff, le);
+    if (!latitude) return false;
+    photo.Latitude = IsLetter(latitudeRef, 'S') ? -*latitude : *latitude;
+    const auto longitude = ReadCoordinate(data, gps, TagGpsLongitude, tiff, le);
+    if (!longitude) return false;
+    photo.Longitude = IsLetter(longitudeRef, 'W') ? -*longitude : *longitude;
+
+    if (FindTag(data, gps, entry, TagGpsAltitude, le))
+        photo.Altitude = Rational(data, EntryDataOffset(data, entry, tiff, le), le);
+
+    return std::abs(photo.Latitude) <= 90 && std::abs(photo.Longitude) <= 180;
+}
+
+bool ExtractExifThumbnail(const TByteView& data, std::int64_t tiff, std::vector<std::uint8_t>& thumbnail)
+{
+    thumbnail.clear();
+    const std::int64_t length = data.Length();
+    bool le = false;
+    if (tiff < 0 || tiff >= length - 8) return false;
+    if (!ReadByteOrder(data, tiff, le)) return false;
+    const std::int64_t ifd0 = tiff + U32(data, tiff + 4, le);
+    if (ifd0 > length - 2) return false;
+    const std::int64_t next = ifd0 + 2 + 12 * static_cast<std::int64_t>(U16(data, ifd0, le));
+    if (next > length - 4) return false;
+    const std::uint32_t ifd1Offset = U32(data, next, le);
+    if (ifd1Offset == 0) return false;
+    const std::int64_t ifd1 = tiff + ifd1Offset;
+
+    std::int64_t offsetEntry = 0;
+    std::int64_t lengthEntry = 0;
+    if (!FindTag(data, ifd1, offsetEntry, TagJpegInterchangeFormat, le) ||
+        !FindTag(data, ifd1, lengthEntry, TagJpegInterchangeFormatLength, le))
+        return false;
+    const std::int64_t start = tiff + InPlaceValue(data, offsetEntry, le);
+    const std::int64_t count = InPlaceValue(data, lengthEntry, le);
+    if (count < 4 || start > length - count) return false;
+    const auto soi = data.Bytes(start, 2);
+    if (!soi || (*soi)[0] != 0xFF || (*soi)[1] != 0xD8) return false;
+    const auto bytes = data.Bytes(start, count);
+    if (!bytes) return false;
+    thumbnail.assign(bytes->begin(), bytes->end());
+    return true;
+}
+
+void WalkJpegSegments(const TByteView& b, const std::function<bool(const TJpegSegment&)>& visit)
+{
+    static constexpr std::uint8_t ExifId[5] = {'E', 'x', 'i', 'f', 0};
+    const std::int64_t length = b.Length();
+    std::int64_t p = 2;
+    while (p < length - 4) {
+        const auto head = b.Bytes(p, 4);
+        if (!head || (*head)[0] != 0xFF) return;
+        TJpegSegment segment;
+        segment.Marker = (*head)[1];
+        segment.Position = p;
+        segment.Length = ((*head)[2] << 8) | (*head)[3];
+        if (segment.Length < 2 || segment.Length + 2 > length - p) return;
+        if (segment.Marker == 0xE1 && segment.Length > 8) {
+            const auto id = b.Bytes(p + 4, 5);
+            segment.Exif = id && std::memcmp(id->data(), ExifId, sizeof ExifId) == 0;
+        }
+        if (!visit(segment)) return;
+        p += segment.Length + 2;
+    }
+}
+
+bool LoadExifThumbnail(const std::u16string& fileName, std::vector<std::uint8_t>& thumbnail)
+{
+    bool found = false;
+    ReadFilePrefix(fileName, [&](const TByteView& b) {
+        thumbnail.clear();
+        found = false;
+        if (b.Length() < 4) return;
+        WalkJpegSegments(b, [&](const TJpegSegment& segment) {
+            found = segment.Exif && ExtractExifThumbnail(b, segment.Position + 10, thumbnail);
+            return !found;
+        });
+    });
+    return found;
+}

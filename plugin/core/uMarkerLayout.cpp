@@ -1,0 +1,371 @@
+#include "uMarkerLayout.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "uProjection.h"
+
+namespace {
+
+constexpr std::int32_t EligibleMarginX = 200;  // left and right of the map rectangle
+constexpr std::int32_t EligibleMarginY = 100;  // above and below it
+constexpr std::int32_t SpiderClampMargin = 8;
+constexpr std::int32_t EmptyThumbSize = 12;    // thumbnail area while no thumbnail is decoded
+constexpr std::int32_t BoxMarginNoName = 6;
+constexpr std::int32_t BoxMarginWithName = 12;
+constexpr std::int32_t FallbackCharWidth = 7;
+constexpr std::int32_t ClusterBubbleHeight = 28;
+constexpr std::int32_t ClusterBubbleMinWidth = 28;
+constexpr std::int32_t DotHitBefore = 6;  // dot hit area: anchor - 6 .. anchor + 7, right and bottom excluded
+constexpr std::int32_t DotHitAfter = 7;
+
+constexpr double Int32Min = std::numeric_limits<std::int32_t>::min();
+constexpr double Int32Max = std::numeric_limits<std::int32_t>::max();
+
+bool IsPhotoIndex(const TViewerState& s, std::int32_t index)
+{
+    return index >= 0 && index < s.Photos->Count();
+}
+
+// Rounded screen coordinate, or false when it lies outside [low, high] (also
+// for NaN), so that no out-of-range value is converted.
+bool ScreenCoordinate(double value, double low, double high, std::int32_t& result)
+{
+    const double rounded = RoundHalfEven(value);
+    if (!(rounded >= std::max(low, Int32Min) && rounded <= std::min(high, Int32Max))) return false;
+    result = static_cast<std::int32_t>(rounded);
+    return true;
+}
+
+// The screen point of every photo, and whether it lies close enough to MapR
+// to take part in the layout.
+void ProjectPhotos(const TViewerState& s, const TRect& mapR, TMarkerPoints& points, TMarkerEligibility& eligible)
+{
+    const std::size_t count = static_cast<std::size_t>(s.Photos->Count());
+    points.assign(count, {});
+    eligible.assign(count, false);
+    const double halfX = (static_cast<double>(mapR.Left) + mapR.Right) * 0.5;
+    const double halfY = mapR.Bottom * 0.5;
+    const double minX = static_cast<double>(mapR.Left) - EligibleMarginX;
+    const double maxX = static_cast<double>(mapR.Right) + EligibleMarginX;
+    const double minY = -EligibleMarginY;
+    const double maxY = static_cast<double>(mapR.Bottom) + EligibleMarginY;
+    for (std::size_t i = 0; i < count; ++i) {
+        const TPinshot& photo = s.Photos->GetPhoto(static_cast<int>(i));
+        if (!photo.HasPosition) continue;
+        TMarkerPoint p;
+        // x first: it needs no trigonometry and rules out most photos of a close view
+        if (!ScreenCoordinate(LonToX(photo.Longitude, s.Zoom) - s.CenterX + halfX, minX, maxX, p.X)) continue;
+        if (!ScreenCoordinate(LatToY(photo.Latitude, s.Zoom) - s.CenterY + halfY, minY, maxY, p.Y)) continue;
+        points[i] = p;
+        eligible[i] = true;
+    }
+}
+
+void BuildLayoutClusters(const TViewerState& s, const TRect& mapR, TMarkerPoints& points,
+                         TMarkerEligibility& eligible, TMarkerIndexes& clusterForPhoto, TMarkerClusters& clusters)
+{
+    ProjectPhotos(s, mapR, points, eligible);
+    const std::int32_t radius = s.Options.ClusterNearbyPhotos ? s.Options.ClusterRadiusPx : -1;
+    BuildMarkerClusters(points, eligible, radius, s.Options.ClusterMinPhotos, clusterForPhoto, clusters);
+}
+
+// The boxes taken so far, in a uniform grid over the map rectangle. Only
+// candidates inside the map rectangle are ever tested, so boxes (or parts of
+// boxes) outside it are left out.
+class TOccupiedBoxes {
+public:
+    explicit TOccupiedBoxes(const TRect& area) : area_(area)
+    {
+        if (area.Right <= area.Left || area.Bottom <= area.Top) return;
+        const std::int64_t width = static_cast<std::int64_t>(area.Right) - area.Left;
+        const std::int64_t height = static_cast<std::int64_t>(area.Bottom) - area.Top;
+        for (;;) {
+            cols_ = (width + cell_ - 1) / cell_;
+            rows_ = (height + cell_ - 1) / cell_;
+            if (cols_ * rows_ <= MaxCells) break;
+            cell_ *= 2;
+        }
+        cells_.resize(static_cast<std::size_t>(cols_ * rows_));
+    }
+
+    void Add(const TRect& r)
+    {
+        if (!RectsOverlap(r, area_)) return;
+        ForEachCell(r, [&](std::vector<TRect>& cell) {
+            cell.push_back(r);
+            return false;
+        });
+    }
+
+    bool Overlaps(const TRect& r)
+    {
+        return ForEachCell(r, [&](const std::vector<TRect>& cell) {
+            return std::any_of(cell.begin(), cell.end(), [&](const TRect& box) { return RectsOverlap(box, r); });
+        });
+    }
+
+private:
+    static constexpr std::int64_t MaxCells = 1 << 16;
+
+    // Calls f for each cell that r covers inside the area until f returns true.
+    template <typename F>
+    bool ForEachCell(const TRect& r, F f)
+    {
+        if (cells_.empty() || !RectsOverlap(r, area_)) return false;
+        const std::int64_t col0 = (std::max(r.Left, area_.Left) - static_cast<std::int64_t>(area_.Left)) / cell_;
+        const std::int64_t col1 = (std::min(r.Right, area_.Right) - 1 - static_cast<std::int64_t>(area_.Left)) / cell_;
+        const std::int64_t row0 = (std::max(r.Top, area_.Top) - static_cast<std::int64_t>(area_.Top)) / cell_;
+        const std::int64_t row1 = (std::min(r.Bottom, area_.Bottom) - 1 - static_cast<std::int64_t>(area_.Top)) / cell_;
+        for (std::int64_t row = row0; row <= row1; ++row)
+            for (std::int64_t col = col0; col <= col1; ++col)
+                if (f(cells_[static_cast<std::size_t>(row * cols_ + col)])) return true;
+        return false;
+    }
+
+    TRect area_;
+    std::int64_t cell_ = 32;
+    std::int64_t cols_ = 0, rows_ = 0;
+    std::vector<std::vector<TRect>> cells_;
+};
+
+// One BuildMarkerLayout call: the state it reads and PlacePhoto.
+class TLayoutBuilder {
+public:
+    TLayoutBuilder(const TViewerState& s, const TRect& mapR, const TTextMeasure& measure,
+                   const TMarkerEligibility& eligible, TMarkerPlacements& placements)
+        : s_(s), mapR_(mapR), measure_(measure), eligible_(eligible), placements_(placements), occupied_(mapR),
+          active_(ActivePhoto(s))
+    {
+    }
+
+    void PlacePhoto(std::int32_t index)
+    {
+        if (!IsPhotoIndex(s_, index) || !eligible_[static_cast<std::size_t>(index)]) return;
+        TMarkerPlacement& p = placements_[static_cast<std::size_t>(index)];
+        p.Valid = true;
+        if (!HasBox(index)) return;
+
+        const TPinshot& photo = s_.Photos->GetPhoto(index);
+        p.ThumbWidth = EmptyThumbSize;
+        p.ThumbHeight = EmptyThumbSize;
+        if ((s_.DisplayMode == 1 || s_.Options.ShowThumbnails >= 1) &&
+            photo.Thumbnail.load(std::memory_order_acquire) != 0) {
+            p.ThumbWidth = photo.ThumbWidth;
+            p.ThumbHeight = photo.ThumbHeight;
+        }
+        const std::int32_t height = p.ThumbHeight + 6;
+        std::int32_t width = p.ThumbWidth + BoxMarginNoName;
+        if (s_.Options.ShowFileNames || s_.DisplayMode == 1)
+            width = p.ThumbWidth + NameWidth(photo.DisplayName) + BoxMarginWithName;
+
+        if (s_.Options.LabelCollisionAvoidance) {
+            p.LabelRect = FreeBoxPosition(p.AnchorX, p.AnchorY, width, height);
+            occupied_.Add(p.LabelRect);
+        } else {
+            // identical positions fan out diagonally up and to the right
+            const std::int32_t shift = (index % 5) * 8;
+            p.AnchorX += shift;
+            p.AnchorY -= shift;
+            p.LabelRect = MarkerRectAt(p.AnchorX, p.AnchorY, width, height, 0);
+        }
+        p.DrawBox = true;
+    }
+
+private:
+    // The photo that gets the box when only the active photo shows one: the
+    // selected photo, else the first photo with a position, else none.
+    static std::int32_t ActivePhoto(const TViewerState& s)
+    {
+        if (IsPhotoIndex(s, s.Selected)) return s.Selected;
+        for (int i = 0; i < s.Photos->Count(); ++i)
+            if (s.Photos->GetPhoto(i).HasPosition) return i;
+        return -1;
+    }
+
+    bool HasBox(std::int32_t index) const
+    {
+        switch (s_.DisplayMode) {
+        case 2: return false;                  // Points
+        case 1: return index == s_.Selected;  // Active
+        default:
+            if (s_.Options.ShowThumbnails <= 0) return false;
+            if (s_.Options.ShowThumbnails == 2) return index == active_;
+            return true;
+        }
+    }
+
+    std::int32_t NameWidth(std::u16string_view displayName) const
+    {
+        const std::u16string_view name = displayName.substr(0, std::min(displayName.rfind(u'.'), displayName.size()));
+        const int measured = measure_ ? measure_(name) : -1;
+        return measured >= 0 ? measured : FallbackCharWidth * static_cast<std::int32_t>(name.size());
+    }
+
+    bool FitsMap(const TRect& r) const
+    {
+        return r.Left >= mapR_.Left && r.Top >= 0 && r.Right <= mapR_.Right && r.Bottom <= mapR_.Bottom;
+    }
+
+    // The first candidate inside the map that overlaps no box taken so far;
+    // candidate 0 when there is none.
+    TRect FreeBoxPosition(std::int32_t anchorX, std::int32_t anchorY, std::int32_t width, std::int32_t height)
+    {
+        for (std::int32_t c = 0; c < MarkerCandidateCount; ++c) {
+            const TRect r = MarkerRectAt(anchorX, anchorY, width, height, c);
+            if (FitsMap(r) && !occupied_.Overlaps(r)) return r;
+        }
+        return MarkerRectAt(anchorX, anchorY, width, height, 0);
+    }
+
+    const TViewerState& s_;
+    const TRect mapR_;
+    const TTextMeasure& measure_;
+    const TMarkerEligibility& eligible_;
+    TMarkerPlacements& placements_;
+    TOccupiedBoxes occupied_;
+    const std::int32_t active_;
+};
+
+bool HitsPhoto(const TMarkerPlacement& p, TPoint point)
+{
+    if (p.DrawBox && PointInRect(p.LabelRect, point)) return true;
+    return PointInRect({p.AnchorX - DotHitBefore, p.AnchorY - DotHitBefore, p.AnchorX + DotHitAfter,
+                        p.AnchorY + DotHitAfter},
+                       point);
+}
+
+}  // namespace
+
+TRect MapAreaRect(const TViewerState& s)
+{
+    TRect r;
+    GetMapClientRect(s, r);
+    r.Left = SidebarAreaWidth(s);
+    return r;
+}
+
+void BuildMarkerLayout(const TViewerState& s, const TRect& mapR, const TTextMeasure& measure,
+                       TMarkerPlacements& placements, TMarkerClusters& clusters)
+{
+    TMarkerPoints points;
+    TMarkerEligibility eligible;
+    TMarkerIndexes clusterForPhoto;
+    BuildLayoutClusters(s, mapR, points, eligible, clusterForPhoto, clusters);
+    placements.assign(points.size(), {});
+
+    // Each photo is in at most one entry, so the expanded cluster is the
+    // entry of ExpandedClusterPhoto when that entry has several members.
+    std::int32_t expanded = -1;
+    if (IsPhotoIndex(s, s.ExpandedClusterPhoto)) {
+        const std::int32_t entry = clusterForPhoto[static_cast<std::size_t>(s.ExpandedClusterPhoto)];
+        if (entry >= 0 && clusters[static_cast<std::size_t>(entry)].Members.size() > 1) expanded = entry;
+    }
+
+    TMarkerPoints spider;
+    for (std::size_t e = 0; e < clusters.size(); ++e) {
+        const TMarkerCluster& cluster = clusters[e];
+        if (cluster.Members.size() == 1) {
+            const std::size_t m = static_cast<std::size_t>(cluster.Members[0]);
+            placements[m].AnchorX = points[m].X;
+            placements[m].AnchorY = points[m].Y;
+        } else if (static_cast<std::int32_t>(e) == expanded) {
+            GenerateSpiderPoints(static_cast<std::int32_t>(cluster.Members.size()), cluster.Center, spider);
+            for (std::size_t k = 0; k < cluster.Members.size(); ++k) {
+                TMarkerPlacement& p = placements[static_cast<std::size_t>(cluster.Members[k])];
+                // when a range is empty its upper bound wins
+                p.AnchorX = std::min(std::max(spider[k].X, mapR.Left + SpiderClampMargin), mapR.Right - SpiderClampMargin);
+                p.AnchorY = std::min(std::max(spider[k].Y, SpiderClampMargin), mapR.Bottom - SpiderClampMargin);
+                p.OriginX = cluster.Center.X;
+                p.OriginY = cluster.Center.Y;
+                p.Spiderfied = true;
+            }
+        }
+    }
+
+    const auto isOpen = [&](std::int32_t entry) {
+        return entry >= 0 && (clusters[static_cast<std::size_t>(entry)].Members.size() == 1 || entry == expanded);
+    };
+    TLayoutBuilder builder(s, mapR, measure, eligible, placements);
+    // The selected photo chooses its box first.
+    const std::int32_t selected = IsPhotoIndex(s, s.Selected) ? s.Selected : -1;
+    if (selected >= 0 && isOpen(clusterForPhoto[static_cast<std::size_t>(selected)])) builder.PlacePhoto(selected);
+    for (std::size_t e = 0; e < clusters.size(); ++e) {
+        if (!isOpen(static_cast<std::int32_t>(e))) continue;
+        for (const std::int32_t m : clusters[e].Members)
+            if (m != selected) builder.PlacePhoto(m);
+    }
+}
+
+std::int32_t PhotoAtPoint(const TViewerState& s, TPoint p, const TTextMeasure& measure)
+{
+    TMarkerPlacements placements;
+    TMarkerClusters clusters;
+    BuildMarkerLayout(s, MapAreaRect(s), measure, placements, clusters);
+    const std::int32_t selected = s.Selected;
+    if (IsPhotoIndex(s, selected) && placements[static_cast<std::size_t>(selected)].Valid &&
+        HitsPhoto(placements[static_cast<std::size_t>(selected)], p))
+        return selected;
+    for (std::int32_t i = static_cast<std::int32_t>(placements.size()) - 1; i >= 0; --i) {
+        const TMarkerPlacement& placement = placements[static_cast<std::size_t>(i)];
+        if (i != selected && placement.Valid && HitsPhoto(placement, p)) return i;
+    }
+    return -1;
+}
+
+std::int32_t ClusterAtPoint(const TViewerState& s, TPoint p)
+{
+    // Clusters do not depend on the boxes, so the placements are not needed.
+    TMarkerPoints points;
+    TMarkerEligibility eligible;
+    TMarkerIndexes clusterForPhoto;
+    TMarkerClusters clusters;
+    BuildLayoutClusters(s, MapAreaRect(s), points, eligible, clusterForPhoto, clusters);
+    for (auto it = clusters.rbegin(); it != clusters.rend(); ++it)
+        if (it->Members.size() >= 2 && !ClusterIsExpanded(s, *it) && PointInRect(ClusterMarkerRect(*it), p))
+            return it->Members[0];
+    return -1;
+}
+
+TRect MarkerRectAt(std::int32_t anchorX, std::int32_t anchorY, std::int32_t width, std::int32_t height,
+                   std::int32_t candidate)
+{
+    const std::int32_t row = candidate / 10;
+    std::int32_t shiftY = 0;
+    if (row % 2 == 1) shiftY = -((row + 1) / 2) * StepY;
+    else if (row > 0) shiftY = (row / 2) * StepY;
+    const std::int32_t stepOut = ((candidate / 2) % 5) * StepX;
+    const std::int32_t left = candidate % 2 == 0 ? anchorX + Gap + stepOut : anchorX - Gap - stepOut - width;
+    const std::int32_t top = anchorY - height / 2 + shiftY;
+    return {left, top, left + width, top + height};
+}
+
+TRect ClusterMarkerRect(const TMarkerCluster& cluster)
+{
+    const std::int32_t digits = static_cast<std::int32_t>(std::to_string(cluster.Members.size()).size());
+    const std::int32_t width = std::max(ClusterBubbleMinWidth, FallbackCharWidth * digits + 14);
+    const std::int32_t halfHeight = ClusterBubbleHeight / 2;
+    return {cluster.Center.X - width / 2, cluster.Center.Y - halfHeight, cluster.Center.X + (width + 1) / 2,
+            cluster.Center.Y + halfHeight};
+}
+
+bool ClusterContainsPhoto(const TMarkerCluster& cluster, std::int32_t photoIndex)
+{
+    return std::find(cluster.Members.begin(), cluster.Members.end(), photoIndex) != cluster.Members.end();
+}
+
+bool ClusterIsExpanded(const TViewerState& s, const TMarkerCluster& cluster)
+{
+    return cluster.Members.size() > 1 && ClusterContainsPhoto(cluster, s.ExpandedClusterPhoto);
+}
+
+bool RectsOverlap(const TRect& a, const TRect& b)
+{
+    return std::max(a.Left, b.Left) < std::min(a.Right, b.Right) && std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
+}
+
+bool PointInRect(const TRect& r, TPoint p)
+{
+    return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
+}

@@ -1,0 +1,68 @@
+// Where every photo's marker, thumbnail box and name go on screen, which
+// photos merge into cluster bubbles, how an opened cluster spreads, and what
+// lies under the mouse. Painting and hit testing use the same layout.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "uMarkerClustering.h"
+#include "uViewerState.h"
+
+// Box search: pixels between anchor and box, and the steps between candidates.
+inline constexpr std::int32_t Gap = 8;
+inline constexpr std::int32_t StepX = 20;
+inline constexpr std::int32_t StepY = 10;
+inline constexpr std::int32_t MarkerCandidateCount = 110;
+
+struct TMarkerPlacement {
+    std::int32_t AnchorX = 0;  // the photo's dot and the start of its leader line
+    std::int32_t AnchorY = 0;
+    std::int32_t OriginX = 0;  // cluster centre of a spiderfied member, else 0
+    std::int32_t OriginY = 0;
+    std::int32_t ThumbWidth = 0;  // thumbnail area inside the box
+    std::int32_t ThumbHeight = 0;
+    TRect LabelRect;          // the box with thumbnail and name, when DrawBox
+    bool Valid = false;       // placed; drawn at least as a dot
+    bool DrawBox = false;
+    bool Spiderfied = false;  // member of the expanded cluster, at its spider position
+};
+
+using TMarkerPlacements = std::vector<TMarkerPlacement>;  // indexed like the photo list
+
+// Width in pixels of a text in the layout font (the default GUI font of the
+// viewer window); negative when it cannot be measured. An empty function
+// measures nothing, and names then count 7 pixels per character.
+using TTextMeasure = std::function<int(std::u16string_view)>;
+
+// The map area of the viewer: GetMapClientRect with Left at SidebarAreaWidth.
+TRect MapAreaRect(const TViewerState& s);
+
+// Computes the whole layout for map rectangle MapR (its top is 0). Placements
+// get one entry per photo; photos far outside MapR or inside a collapsed
+// cluster stay not Valid.
+void BuildMarkerLayout(const TViewerState& s, const TRect& mapR, const TTextMeasure& measure,
+                       TMarkerPlacements& placements, TMarkerClusters& clusters);
+
+// The photo whose dot or box is under client point P (the selected photo
+// first, then the later photo of overlapping ones), or -1.
+std::int32_t PhotoAtPoint(const TViewerState& s, TPoint p, const TTextMeasure& measure);
+// The first member of the collapsed cluster bubble under P, or -1.
+std::int32_t ClusterAtPoint(const TViewerState& s, TPoint p);
+
+// Candidate 0..109 of a Width x Height box beside an anchor: even numbers
+// right of it, odd numbers left, ten candidates per row, rows at vertical
+// shifts 0, -10, +10, -20, +20, ...
+TRect MarkerRectAt(std::int32_t anchorX, std::int32_t anchorY, std::int32_t width, std::int32_t height,
+                   std::int32_t candidate);
+// The bubble of a collapsed cluster, wide enough for its member count.
+TRect ClusterMarkerRect(const TMarkerCluster& cluster);
+bool ClusterContainsPhoto(const TMarkerCluster& cluster, std::int32_t photoIndex);
+// More than one member, one of them ExpandedClusterPhoto.
+bool ClusterIsExpanded(const TViewerState& s, const TMarkerCluster& cluster);
+// A non-empty intersection; rectangles that only touch do not overlap.
+bool RectsOverlap(const TRect& a, const TRect& b);
+// Left and top edges inside, right and bottom edges outside.
+bool PointInRect(const TRect& r, TPoint p);

@@ -1,0 +1,121 @@
+#include "uMetadata.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "uExif.h"
+#include "uHeifJxl.h"
+#include "uPlatform.h"
+#include "uStrings.h"
+#include "uVideoPosition.h"
+#include "uXmp.h"
+
+namespace {
+
+// Slots 1..3, numbered as msExif, msEmbeddedXmp, msSidecarXmp; slot 0 unused.
+using TCandidates = std::array<TCoordinateCandidate, 4>;
+
+void StoreCandidate(TCandidates& candidates, int index, const TPinshot& value)
+{
+    candidates[index] = {true, value.Latitude, value.Longitude, value.Altitude};
+}
+
+// What the APP1 segments of a file give: the candidates of slots 1 and 2, the
+// scratch record the readers wrote into and the orientation of the last EXIF
+// attempt. ReadJpegSegments starts it afresh.
+struct TSegmentResult {
+    TCandidates Candidates{};
+    std::optional<TPinshot> Scratch;
+    std::optional<std::int32_t> Orientation;
+};
+
+void ReadJpegSegments(const TByteView& b, const TGeoOptions& options, TSegmentResult& result)
+{
+    result.Candidates = {};
+    result.Orientation.reset();
+    TPinshot& scratch = result.Scratch.emplace();
+    WalkJpegSegments(b, [&](const TJpegSegment& segment) {
+        if (segment.Marker != 0xE1) return true;
+        if (segment.Exif) {
+            if (ParseExif(b, segment.Position + 10, scratch)) StoreCandidate(result.Candidates, msExif, scratch);
+            result.Orientation = scratch.Orientation;
+        }
+        if (options.ReadEmbeddedXmp) {
+            // Every APP1 segment is tested for a packet, the EXIF one included.
+            if (const auto payload = b.Bytes(segment.PayloadStart(), segment.PayloadLength())) {
+                const std::u16string text = XmpBytesToText(*payload);
+                if (HasXmpMeta(text) && ParseXmp(text, scratch))
+                    StoreCandidate(result.Candidates, msEmbeddedXmp, scratch);
+            }
+        }
+        return true;
+    });
+}
+
+}  // namespace
+
+void ReadPhotoMetadata(TPinshot& photo, const TGeoOptions& options)
+{
+    photo.HasPosition = false;
+    photo.IsZeroIsland = false;
+    photo.MetadataSource = msNone;
+
+    const std::u16string extension = AsciiLowerCase(FileExtension(photo.FileName));
+    const bool isVideo = extension == u".mp4";
+    const bool isHeif = extension == u".heic";
+    const bool isJxl = extension == u".jxl";
+
+    TSegmentResult result;
+    TCandidates& candidates = result.Candidates;
+    if (isVideo || isHeif || isJxl) {
+        TPinshot& scratch = result.Scratch.emplace();
+        if (isVideo && ReadVideoPosition(photo.FileName, scratch)) StoreCandidate(candidates, msExif, scratch);
+        if (isHeif) {
+            std::vector<std::uint8_t> exif;
+            if (ReadHeifExif(photo.FileName, exif)) {
+                if (ParseExif(exif, 0, scratch)) StoreCandidate(candidates, msExif, scratch);
+                photo.Orientation = scratch.Orientation;
+            }
+        }
+        if (isJxl) {
+            std::vector<std::uint8_t> exif;
+            std::vector<std::uint8_t> xmp;
+            ReadJxlMetadata(photo.FileName, exif, xmp);
+            if (ParseExif(exif, 0, scratch)) StoreCandidate(candidates, msExif, scratch);
+            photo.Orientation = scratch.Orientation;
+            if (options.ReadEmbeddedXmp && !xmp.empty() && ParseXmp(XmpBytesToText(xmp), scratch))
+                StoreCandidate(candidates, msEmbeddedXmp, scratch);
+        }
+    } else {
+        // Only the leading part of the file is read, as far as the segments
+        // reach; the result is that of the whole file.
+        ReadFilePrefix(photo.FileName, [&](const TByteView& b) { ReadJpegSegments(b, options, result); });
+        if (result.Orientation) photo.Orientation = *result.Orientation;
+    }
+    TPinshot& scratch = *result.Scratch;
+
+    if (options.ReadSidecarXmp) {
+        const std::u16string sidecar = SidecarPath(photo.FileName);
+        if (plat::FileExists(sidecar) && ParseXmp(LoadSidecarText(sidecar), scratch))
+            StoreCandidate(candidates, msSidecarXmp, scratch);
+    }
+
+    const int count = std::clamp(options.MetadataPriorityCount, 0, 3);
+    for (int i = 0; i < count; ++i) {
+        const int slot = options.MetadataPriority[i];
+        if (slot < msExif || slot > msSidecarXmp || !candidates[slot].Available) continue;
+        photo.Latitude = candidates[slot].Latitude;
+        photo.Longitude = candidates[slot].Longitude;
+        photo.Altitude = candidates[slot].Altitude;
+        photo.MetadataSource = (slot == msExif && isVideo) ? msContainer : static_cast<TMetadataSource>(slot);
+        photo.HasPosition = true;
+        break;
+    }
+
+    // The 0°, 0° placeholder that some cameras write without a fix (-0.0 too).
+    if (photo.HasPosition && options.IgnoreZeroIsland && photo.Latitude == 0.0 && photo.Longitude == 0.0) {
+        photo.HasPosition = false;
+        photo.IsZeroIsland = true;
+    }
+}

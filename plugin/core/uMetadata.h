@@ -1,0 +1,20 @@
+// Where one photo or video was taken: reads the EXIF or container position,
+// the embedded XMP packet and the sidecar file, and picks one by the
+// configured priority.
+#pragma once
+
+#include "uOptions.h"
+#include "uPinshotTypes.h"
+
+// One candidate position, from one source.
+struct TCoordinateCandidate {
+    bool Available = false;
+    double Latitude = 0;
+    double Longitude = 0;
+    double Altitude = 0;
+};
+
+// Fills HasPosition, IsZeroIsland, MetadataSource and, when a source gave a
+// position, Latitude, Longitude and Altitude; Orientation from the EXIF block.
+// Reads FileName. Never throws on bad data.
+void ReadPhotoMetadata(TPinshot& photo, const TGeoOptions& options);

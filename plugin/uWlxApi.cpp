@@ -1,0 +1,134 @@
+// The exported entry points. Each loads the settings afresh, builds the photo
+// list and hands it to the viewer; none lets an exception reach the host.
+#include "uWlxApi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "uMapWindow.h"
+#include "uOptions.h"
+#include "uPhotoSources.h"
+#include "uPlatform.h"
+
+namespace {
+
+std::u16string WideArg(const wchar_t* text) { return text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : u""; }
+
+std::u16string AnsiArg(const char* text)
+{
+    if (!text) return {};
+    const std::string bytes(text);
+    return plat::AnsiToUtf16(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+// The photos of path, or nullptr when it yields none.
+std::unique_ptr<TPinshotList> LoadPhotos(const std::u16string& path, const TGeoOptions& options)
+{
+    auto photos = std::make_unique<TPinshotList>();
+    if (!LoadPhotoSource(path, *photos, options)) return nullptr;
+    return photos;
+}
+
+HWND LoadViewer(HWND parentWin, const std::u16string& path, int showFlags)
+{
+    TGeoOptions options;
+    LoadOptions(options);
+    auto photos = LoadPhotos(path, options);
+    if (!photos) return nullptr;
+    return CreateMapViewer(parentWin, std::move(photos), options, PhotoSourceIsFolder(path),
+                           (showFlags & LCP_DARKMODE) != 0, path);
+}
+
+int LoadNext(HWND listWin, const std::u16string& path)
+{
+    TGeoOptions options;
+    LoadOptions(options);
+    auto photos = LoadPhotos(path, options);
+    if (!photos) return LISTPLUGIN_ERROR;
+    // On false the list comes back and is freed here.
+    return ReloadMapViewer(listWin, photos, PhotoSourceIsFolder(path), path) ? LISTPLUGIN_OK : LISTPLUGIN_ERROR;
+}
+
+}  // namespace
+
+extern "C" {
+
+HWND WINAPI ListLoadW(HWND parentWin, const wchar_t* fileToLoad, int showFlags)
+{
+    if (!fileToLoad) return nullptr;
+    try {
+        return LoadViewer(parentWin, WideArg(fileToLoad), showFlags);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+HWND WINAPI ListLoad(HWND parentWin, const char* fileToLoad, int showFlags)
+{
+    try {
+        const std::u16string path = AnsiArg(fileToLoad);
+        return ListLoadW(parentWin, reinterpret_cast<const wchar_t*>(path.c_str()), showFlags);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+int WINAPI ListLoadNextW(HWND /*parentWin*/, HWND listWin, const wchar_t* fileToLoad, int /*showFlags*/)
+{
+    try {
+        return LoadNext(listWin, WideArg(fileToLoad));
+    } catch (...) {
+        return LISTPLUGIN_ERROR;
+    }
+}
+
+int WINAPI ListLoadNext(HWND parentWin, HWND listWin, const char* fileToLoad, int showFlags)
+{
+    try {
+        const std::u16string path = AnsiArg(fileToLoad);
+        return ListLoadNextW(parentWin, listWin, reinterpret_cast<const wchar_t*>(path.c_str()), showFlags);
+    } catch (...) {
+        return LISTPLUGIN_ERROR;
+    }
+}
+
+void WINAPI ListCloseWindow(HWND listWin)
+{
+    try {
+        CloseMapViewer(listWin);
+    } catch (...) {
+    }
+}
+
+void WINAPI ListGetDetectString(char* detectString, int maxLen)
+{
+    if (!detectString || maxLen <= 0) return;
+    const std::size_t count = std::min<std::size_t>(sizeof DetectString - 1, static_cast<std::size_t>(maxLen) - 1);
+    std::memcpy(detectString, DetectString, count);
+    detectString[count] = 0;
+}
+
+int WINAPI ListSendCommand(HWND listWin, int command, int parameter)
+{
+    try {
+        if (command == LC_NEWPARAMS) {
+            if (parameter & LCP_FITTOWINDOW) FitMapViewer(listWin);
+            SetTCDarkMode(listWin, (parameter & LCP_DARKMODE) != 0);
+        }
+    } catch (...) {
+    }
+    return LISTPLUGIN_OK;
+}
+
+void WINAPI ListSetDefaultParams(TListDefaultParamStruct* /*params*/) {}
+
+}  // extern "C"
+
+BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID reserved)
+{
+    // Only on FreeLibrary: at process exit the window system may be gone.
+    if (reason == DLL_PROCESS_DETACH && !reserved) UnregisterViewerClass();
+    return TRUE;
+}

@@ -1,0 +1,3 @@
+#include "uHelpOverlay.h"
+
+void DrawHelpOverlay(const TViewerState&, HDC, const TRect&, const TMapColors&) {}

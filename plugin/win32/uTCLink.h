@@ -1,0 +1,44 @@
+// The link to the owning file-manager window: finding it, asking it for a
+// panel's folder, passing the map's selection or visible photos to its file
+// list, and the keyboard hook for manual transfers.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "uViewerState.h"
+
+inline constexpr UINT WM_TC_QUERY = WM_USER + 50;
+inline constexpr ULONG_PTR TCPathRequestTag = 0x5747;  // "GW"
+inline constexpr ULONG_PTR TCPathReplyTag = 0x5752;    // "RW"
+inline constexpr UINT_PTR ViewportSyncTimer = 2;
+inline constexpr UINT ViewportSyncDelayMs = 150;
+
+// Fills TCWindow, TCPid and TCSide from the windows of this process when
+// TCWindow is not known yet.
+void ResolveOwnTC(TViewerState& s);
+// Asks the file manager for the folder of panel TCSide; true when a non-empty
+// path came back. The reply arrives as WM_COPYDATA while the query waits.
+bool QueryTCPath(TViewerState& s, std::u16string& path);
+// Takes a WM_COPYDATA path reply into TCReply when one is awaited from
+// TCWindow and the record is well formed; false for any other message.
+bool AcceptTCReply(TViewerState& s, WPARAM wParam, LPARAM lParam);
+
+// Selects in the panel's file list the visible photos (VisibleOnly) or the
+// selected ones; true when the panel selection now matches.
+bool TransferSelection(TViewerState& s, bool visibleOnly);
+// Automatic mode: transfers the selection and shows the outcome.
+void AutoTransferSelection(TViewerState& s);
+// Automatic mode: (re)starts the 150 ms timer for a visible-area transfer.
+void ScheduleViewportSync(TViewerState& s);
+// Runs a pending visible-area transfer now.
+void AutoTransferViewport(TViewerState& s);
+// Manual mode: transfers the visible photos; failures are shown in a message box.
+void ManualTransferSelection(TViewerState& s);
+
+// Registers the viewer for Ctrl+Shift+S caught in the file manager (manual mode).
+void AttachKeyHook(TViewerState& s);
+void DetachKeyHook(TViewerState& s);
+// Posts the key down and up to the Lister window so its number keys keep working.
+void ForwardNumberKey(TViewerState& s, WPARAM key, LPARAM keyData);

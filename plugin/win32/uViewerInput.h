@@ -1,0 +1,19 @@
+// Keyboard, mouse and command messages of the viewer window.
+#pragma once
+
+#include <windows.h>
+
+#include "uMarkerLayout.h"
+#include "uViewerState.h"
+
+LRESULT OnKeyDown(TViewerState& s, WPARAM key, LPARAM keyData);
+LRESULT OnChar(TViewerState& s, WPARAM ch, LPARAM keyData);
+LRESULT OnCommand(TViewerState& s, WPARAM wParam, LPARAM lParam);
+LRESULT OnMouseMove(TViewerState& s, LPARAM lParam);
+LRESULT OnLButtonDown(TViewerState& s, WPARAM wParam, LPARAM lParam);
+LRESULT OnLButtonUp(TViewerState& s);
+LRESULT OnLButtonDblClk(TViewerState& s, WPARAM wParam, LPARAM lParam);
+LRESULT OnMouseWheel(TViewerState& s, WPARAM wParam, LPARAM lParam);
+
+// Measures names in the viewer's layout font, as painting does.
+TTextMeasure ViewerTextMeasure(const TViewerState& s);

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "BoxFixtures.h"
+#include "TestSupport.h"
+#include "uHeifJxl.h"
+
+using namespace std::literals;
+
+namespace {
+
+const TBytes TiffA = Str("MM\0*\0\0\0\x08" "A"sv);
+const TBytes TiffB = Str("II*\0\x08\0\0\0" "B"sv);
+const TBytes Packet = Str("<x:xmpmeta/>");
+const TBytes Head = Cat({JxlSignature(), Ftyp("jxl ")});
+
+struct TJxlResult {
+    TBytes Exif, Xmp;
+    bool operator==(const TJxlResult&) const = default;
+};
+
+TJxlResult Read(const TBytes& file)
+{
+    TMemoryByteSource source(file);
+    TJxlResult r{Str("stale"), Str("stale")};
+    ReadJxlMetadata(source, r.Exif, r.Xmp);
+    return r;
+}
+
+}  // namespace
+
+TEST(JxlMetadata, Boxes)
+{
+    struct Case {
+        const char* name;
+        TBytes file;
+        TJxlResult expected;
+    };
+    const Case cases[] = {
+        {"Exif and xml around a codestream",
+         Cat({Head, Box("Exif", ExifPayload(0, TiffA)), Box("xml ", Packet), Box("jxlc", Str("\xFF\x0A..."))}),
+         {TiffA, Packet}},
+        {"codestream first", Cat({Head, Box("jxlp", Str("...")), Box("xml ", Packet), Box("Exif", ExifPayload(0, TiffB))}),
+         {TiffB, Packet}},
+        {"Exif with its Exif NUL NUL prefix", Cat({Head, Box("Exif", ExifPayload(6, Cat({Str("Exif\0\0"sv), TiffA})))}),
+         {TiffA, {}}},
+        {"the later Exif box wins", Cat({Head, Box("Exif", ExifPayload(0, TiffA)), Box("Exif", ExifPayload(0, TiffB))}),
+         {TiffB, {}}},
+        {"an Exif box with a bad offset keeps the earlier one",
+         Cat({Head, Box("Exif", ExifPayload(0, TiffA)), Box("Exif", ExifPayload(TiffB.size() + 1, TiffB))}),
+         {TiffA, {}}},
+        {"an Exif box shorter than its offset field", Cat({Head, Box("Exif", Str("abc"))}), {{}, {}}},
+        {"an empty xml box is ignored", Cat({Head, Box("xml ", Packet), Box("xml ", {})}), {{}, Packet}},
+        {"compressed boxes are skipped",
+         Cat({Head, Box("brob", Cat({Str("Exif"), Str("\x1b\x02...")})), Box("brob", Cat({Str("xml "), Str("\x1b...")}))}),
+         {{}, {}}},
+        {"largesize and size-0 boxes", Cat({Head, LargeBox("Exif", ExifPayload(0, TiffA)), OpenBox("xml ", Packet)}),
+         {TiffA, Packet}},
+        {"a box running past the end stops the walk",
+         Cat({Head, Box("xml ", Packet), SizedBox(1000, "Exif", ExifPayload(0, TiffA))}), {{}, Packet}},
+        {"a file ending inside a box header", Cat({Head, Box("Exif", ExifPayload(0, TiffA)), Str("\0\0\0"sv)}),
+         {TiffA, {}}},
+        {"bare codestream", Str("\xFF\x0A\xFA\x1F\x42\x08\x08\x10\x00\x00\x00\x00"sv), {{}, {}}},
+        {"empty file", {}, {{}, {}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Read(c.file), c.expected) << c.name;
+}
+
+TEST(JxlMetadata, PayloadsOver16MiBAreSkipped)
+{
+    for (const std::uint64_t size : {MaxJxlBoxPayload, MaxJxlBoxPayload + 1}) {
+        TBytes big(static_cast<std::size_t>(size), 'x');
+        big[0] = big[1] = big[2] = big[3] = 0;
+        const TJxlResult r = Read(Cat({Head, Box("Exif", big), Box("xml ", big)}));
+        const std::size_t expected = size == MaxJxlBoxPayload ? big.size() : 0;
+        EXPECT_EQ(r.Exif.size(), expected ? expected - 4 : 0) << size;
+        EXPECT_EQ(r.Xmp.size(), expected) << size;
+    }
+}
+
+TEST(JxlMetadata, ReadsOnlyTheMetadataBoxesFromTheFile)
+{
+    TTempDir dir;
+    const auto path = dir.File(u"big.jxl");
+    ASSERT_TRUE(WriteFileBytes(path, Cat({Head, Box("jxlc", TBytes(8 << 20, 0x55)), Box("Exif", ExifPayload(0, TiffA)),
+                                          Box("xml ", Packet)})));
+    const std::uint64_t before = plat::BytesRead();
+    TBytes exif, xmp;
+    ReadJxlMetadata(path, exif, xmp);
+    EXPECT_EQ(exif, TiffA);
+    EXPECT_EQ(xmp, Packet);
+    EXPECT_LT(plat::BytesRead() - before, 4096u);
+
+    ReadJxlMetadata(dir.File(u"missing.jxl"), exif, xmp);
+    EXPECT_TRUE(exif.empty());
+    EXPECT_TRUE(xmp.empty());
+}

@@ -1,0 +1,183 @@
+// The container readers on real camera and phone files (HEIF, JPEG XL, MP4,
+// MOV, 3GP), compared with the container facts and the independent reader's
+// values listed beside the files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "TestSupport.h"
+#include "uHeifJxl.h"
+#include "uStrings.h"
+#include "uTextFiles.h"
+#include "uVideoPosition.h"
+
+namespace {
+
+std::string ByteOrder(const std::vector<std::uint8_t>& tiff)
+{
+    if (tiff.size() >= 4 && tiff[0] == 'I' && tiff[1] == 'I' && tiff[2] == 42 && tiff[3] == 0) return "II";
+    if (tiff.size() >= 4 && tiff[0] == 'M' && tiff[1] == 'M' && tiff[2] == 0 && tiff[3] == 42) return "MM";
+    return "no TIFF header";
+}
+
+bool Contains(const std::vector<std::uint8_t>& bytes, std::string_view text)
+{
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()).find(text) != std::string_view::npos;
+}
+
+// Files larger than this are expected to be read only in small part.
+constexpr std::uint64_t LargeFile = 200000;
+
+void ExpectReadInPart(std::uint64_t before, const std::u16string& path)
+{
+    plat::TReadFile f;
+    ASSERT_TRUE(f.Open(path));
+    const std::uint64_t size = f.Size().value_or(0);
+    if (size > LargeFile) {
+        EXPECT_LT(plat::BytesRead() - before, size / 4) << Show(path);
+    }
+}
+
+// Rows of a CSV file with quoted fields, by the name in the first column.
+std::map<std::string, std::map<std::string, std::string>> ReadCsv(const std::u16string& path)
+{
+    const auto bytes = ReadFileBytesW(path);
+    const std::string text(bytes.begin(), bytes.end());
+    std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') rows.back().back() += text[++i];
+            else if (c == '"') quoted = false;
+            else rows.back().back() += c;
+        } else if (c == '"') quoted = true;
+        else if (c == ',') rows.back().emplace_back();
+        else if (c == '\n') rows.emplace_back(1);
+        else if (c != '\r') rows.back().back() += c;
+    }
+    std::map<std::string, std::map<std::string, std::string>> out;
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        for (std::size_t col = 0; col < rows[r].size() && col < rows[0].size(); ++col)
+            out[rows[r][0]][rows[0][col]] = rows[r][col];
+    return out;
+}
+
+// "lat lon [alt]" of a QuickTime or ©xyz column, or "Lat=.. Lon=.." of the loci column.
+std::optional<std::pair<double, double>> TruthPosition(const std::map<std::string, std::string>& row)
+{
+    for (const char* column : {"quicktime_keys_gpscoordinates", "userdata_xyz_gpscoordinates"}) {
+        std::istringstream in(row.at(column));
+        double lat = 0, lon = 0;
+        if (in >> lat >> lon) return std::pair{lat, lon};
+    }
+    const std::string& loci = row.at("userdata_loci");
+    const auto lat = loci.find("Lat="), lon = loci.find("Lon=");
+    if (lat == std::string::npos || lon == std::string::npos) return std::nullopt;
+    return std::pair{std::strtod(loci.c_str() + lat + 4, nullptr), std::strtod(loci.c_str() + lon + 4, nullptr)};
+}
+
+}  // namespace
+
+TEST(RealworldContainers, HeifExifItems)
+{
+    const auto folder = RealworldFolder();
+    if (folder.empty()) GTEST_SKIP() << "real-world files are absent";
+    struct Case {
+        const char* file;
+        std::string byteOrder;  // empty: no EXIF item
+        std::size_t length;     // extent length minus the offset field and "Exif" NUL NUL
+    };
+    const Case cases[] = {
+        {"exiv2__2021-02-13-1929.heic", "MM", 2364 - 10},
+        {"immich__IMG_2682.heic", "MM", 2144 - 10},
+        {"kim__photo_75.heic", "II", 18040 - 10},
+        {"kim__photo_76.heic", "MM", 1046 - 10},
+        {"mde__IMG_1034.heic", "MM", 2038 - 10},
+        {"mde__Issue_263_dotnet.heic", "MM", 2166 - 10},
+        {"mde__Issue_487.heic", "II", 768 - 10},  // meta after mdat, EXIF near the end
+        {"photoprism__iphone_7.heic", "MM", 1842 - 10},
+        {"exifsamples__IMG_5195.HEIC", "MM", 2468 - 10},
+        {"mde__IMG_2927.HEIC", "MM", 2048 - 10},
+        {"exifsamples__HMD_Nokia_8.3_5G_hdr.heif", "II", 526 - 4},  // TIFF header right after the field
+        {"exifsamples__samplefilehub.heif", "MM", 100 - 10},
+        {"exifr__heic-single.heic", "", 0},
+        {"exiftool__QuickTime.heic", "", 0},
+        {"photoprism__wrong.heic", "", 0},  // a JPEG
+    };
+    for (const auto& c : cases) {
+        const auto path = folder + u"files" + plat::PathSeparator() + U16(c.file);
+        const std::uint64_t before = plat::BytesRead();
+        std::vector<std::uint8_t> exif;
+        const bool found = ReadHeifExif(path, exif);
+        ExpectReadInPart(before, path);
+        EXPECT_EQ(found, !c.byteOrder.empty()) << c.file;
+        if (!found) continue;
+        EXPECT_EQ(ByteOrder(exif), c.byteOrder) << c.file;
+        EXPECT_EQ(exif.size(), c.length) << c.file;
+    }
+}
+
+TEST(RealworldContainers, JxlBoxes)
+{
+    const auto folder = RealworldFolder();
+    if (folder.empty()) GTEST_SKIP() << "real-world files are absent";
+    struct Case {
+        const char* file;
+        std::string byteOrder;  // empty: no EXIF
+        std::size_t exifLength, xmpLength;  // box sizes minus header (and offset field)
+    };
+    const Case cases[] = {
+        {"exiv2__Reagan.jxl", "MM", 5722 - 12, 5306 - 8},
+        {"exiv2__issue_2233_poc1.jxl", "II", 258 - 12, 3699 - 8},
+        {"kim__new_gps_coordinates.no_metadata.jxl", "MM", 176 - 12, 441 - 8},
+        {"kim__photo_79.jxl", "II", 12188 - 12, 13207 - 8},
+        {"exiftool__JXL.jxl", "", 0, 0},   // bare codestream
+        {"exiftool__JXL2.jxl", "", 0, 0},  // only Brotli-compressed metadata boxes
+    };
+    for (const auto& c : cases) {
+        const auto path = folder + u"files" + plat::PathSeparator() + U16(c.file);
+        const std::uint64_t before = plat::BytesRead();
+        std::vector<std::uint8_t> exif, xmp;
+        ReadJxlMetadata(path, exif, xmp);
+        ExpectReadInPart(before, path);
+        EXPECT_EQ(exif.size(), c.exifLength) << c.file;
+        EXPECT_EQ(xmp.size(), c.xmpLength) << c.file;
+        if (!c.byteOrder.empty()) {
+            EXPECT_EQ(ByteOrder(exif), c.byteOrder) << c.file;
+        }
+        if (c.xmpLength) {
+            EXPECT_TRUE(Contains(xmp, "x:xmpmeta")) << c.file;
+        }
+    }
+}
+
+TEST(RealworldContainers, VideoPositions)
+{
+    const auto folder = RealworldFolder();
+    if (folder.empty()) GTEST_SKIP() << "real-world files are absent";
+    const auto truth = ReadCsv(folder + u"truth_detail.csv");
+    int videos = 0;
+    for (const auto& [file, row] : truth) {
+        const auto dot = file.rfind('.');
+        std::string ext = dot == std::string::npos ? "" : file.substr(dot);
+        for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (ext != ".mp4" && ext != ".mov" && ext != ".3gp") continue;
+        ++videos;
+        const auto expected = TruthPosition(row);
+        const auto path = folder + u"files" + plat::PathSeparator() + U16(file);
+        const std::uint64_t before = plat::BytesRead();
+        TPinshot photo;
+        const bool found = ReadVideoPosition(path, photo);
+        ExpectReadInPart(before, path);
+        ASSERT_EQ(found, expected.has_value()) << file;
+        if (!found) continue;
+        EXPECT_NEAR(photo.Latitude, expected->first, 1e-4) << file;  // degrees; the texts carry few decimals
+        EXPECT_NEAR(photo.Longitude, expected->second, 1e-4) << file;
+    }
+    EXPECT_GE(videos, 7);
+}

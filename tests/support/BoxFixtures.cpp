@@ -1,0 +1,129 @@
+#include "BoxFixtures.h"
+
+#include <string>
+
+TBytes Be(std::uint64_t value, unsigned size)
+{
+    TBytes out(size);
+    for (unsigned i = 0; i < size; ++i) out[size - 1 - i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return out;
+}
+
+TBytes Str(std::string_view text) { return TBytes(text.begin(), text.end()); }
+
+TBytes Cat(std::initializer_list<TBytes> parts)
+{
+    TBytes out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+static TBytes Type(std::string_view type) { return Str((std::string(type) + "    ").substr(0, 4)); }
+
+TBytes Box(std::string_view type, const TBytes& payload) { return Cat({Be(8 + payload.size(), 4), Type(type), payload}); }
+
+TBytes FullBox(std::string_view type, std::uint8_t version, const TBytes& payload, std::uint32_t flags)
+{
+    return Box(type, Cat({Be(version, 1), Be(flags, 3), payload}));
+}
+
+TBytes LargeBox(std::string_view type, const TBytes& payload)
+{
+    return Cat({Be(1, 4), Type(type), Be(16 + payload.size(), 8), payload});
+}
+
+TBytes OpenBox(std::string_view type, const TBytes& payload) { return Cat({Be(0, 4), Type(type), payload}); }
+
+TBytes SizedBox(std::uint32_t size, std::string_view type, const TBytes& payload)
+{
+    return Cat({Be(size, 4), Type(type), payload});
+}
+
+TBytes Ftyp(std::string_view brand) { return Box("ftyp", Cat({Type(brand), Be(0, 4), Type(brand)})); }
+
+TBytes Infe(std::uint8_t version, std::uint32_t itemId, std::string_view itemType)
+{
+    const unsigned idSize = version == 3 ? 4 : 2;
+    // item ID, protection index, item type, empty item name
+    return FullBox("infe", version, Cat({Be(itemId, idSize), Be(0, 2), Type(itemType), Be(0, 1)}));
+}
+
+TBytes Iinf(std::uint8_t version, const std::vector<TBytes>& entries)
+{
+    TBytes payload = Be(entries.size(), version == 0 ? 2 : 4);
+    for (const auto& e : entries) payload.insert(payload.end(), e.begin(), e.end());
+    return FullBox("iinf", version, payload);
+}
+
+TBytes Iloc(std::uint8_t version, const TIlocSizes& sizes, const std::vector<TIlocItem>& items)
+{
+    const unsigned idSize = version == 2 ? 4 : 2;
+    const unsigned indexSize = version >= 1 ? sizes.Index : 0;
+    TBytes payload = Cat({Be(sizes.Offset << 4 | sizes.Length, 1), Be(sizes.BaseOffset << 4 | indexSize, 1),
+                          Be(items.size(), idSize)});
+    for (const auto& item : items) {
+        TBytes fields = Be(item.ItemId, idSize);
+        if (version >= 1) fields = Cat({fields, Be(item.ConstructionMethod, 2)});
+        fields = Cat({fields, Be(item.DataReferenceIndex, 2), Be(item.BaseOffset, sizes.BaseOffset),
+                      Be(item.Extents.size(), 2)});
+        for (const auto& e : item.Extents)
+            fields = Cat({fields, Be(e.Index, indexSize), Be(e.Offset, sizes.Offset), Be(e.Length, sizes.Length)});
+        payload.insert(payload.end(), fields.begin(), fields.end());
+    }
+    return FullBox("iloc", version, payload);
+}
+
+TBytes HeifMeta(const std::vector<TBytes>& children)
+{
+    // pre_defined, handler type, reserved, empty name
+    TBytes payload = FullBox("hdlr", 0, Cat({Be(0, 4), Type("pict"), Be(0, 12), Be(0, 1)}));
+    for (const auto& c : children) payload.insert(payload.end(), c.begin(), c.end());
+    return FullBox("meta", 0, payload);
+}
+
+TBytes ExifPayload(std::uint32_t tiffHeaderOffset, const TBytes& bytes) { return Cat({Be(tiffHeaderOffset, 4), bytes}); }
+
+TBytes HeifFile(const std::function<TBytes(std::uint64_t)>& makeMeta, const TBytes& mdatPayload)
+{
+    // The meta size does not depend on the offsets written into it.
+    const TBytes ftyp = Ftyp("heic");
+    const std::uint64_t mdatPayloadOffset = ftyp.size() + makeMeta(0).size() + 8;
+    return Cat({ftyp, makeMeta(mdatPayloadOffset), Box("mdat", mdatPayload)});
+}
+
+TBytes JxlSignature() { return Box("JXL ", {0x0D, 0x0A, 0x87, 0x0A}); }
+
+TBytes UserDataText(std::string_view type, std::string_view text)
+{
+    return Box(type, Cat({Be(text.size(), 2), Be(0x15C7, 2), Str(text)}));
+}
+
+TBytes Xyz(std::string_view text) { return UserDataText("\xA9xyz", text); }
+
+TBytes Keys(const std::vector<std::string_view>& names)
+{
+    TBytes payload = Be(names.size(), 4);
+    for (const auto name : names) {
+        const TBytes entry = Box("mdta", Str(name));
+        payload.insert(payload.end(), entry.begin(), entry.end());
+    }
+    return FullBox("keys", 0, payload);
+}
+
+TBytes IlstItem(std::uint32_t keyIndex, const TBytes& children)
+{
+    const TBytes type = Be(keyIndex, 4);
+    return Box(std::string_view(reinterpret_cast<const char*>(type.data()), 4), children);
+}
+
+TBytes Data(std::string_view text) { return Box("data", Cat({Be(1, 4), Be(0, 4), Str(text)})); }
+
+TBytes Loci(std::int32_t longitudeRaw, std::int32_t latitudeRaw, std::int32_t altitudeRaw, std::string_view name,
+            std::uint8_t version)
+{
+    // language, name with its NUL, role, position, astronomical body "earth", empty notes
+    return FullBox("loci", version,
+                   Cat({Be(0x55C4, 2), Str(name), Be(0, 1), Be(0, 1), Be(static_cast<std::uint32_t>(longitudeRaw), 4),
+                        Be(static_cast<std::uint32_t>(latitudeRaw), 4), Be(static_cast<std::uint32_t>(altitudeRaw), 4),
+                        Str("earth"), Be(0, 1), Be(0, 1)}));
+}

@@ -1,0 +1,221 @@
+// The worker protocol: which workers start, every photo handled once, the
+// message per finished thumbnail, stops and restarts without lost or leaked
+// bitmaps. Under ThreadSanitizer:
+//   cmake --preset native-tsan && cmake --build --preset native-tsan -j2 &&
+//   build/native-tsan/tests/thumbnails_tests
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "ImageFixtures.h"
+#include "TestSupport.h"
+#include "uStrings.h"
+#include "uViewerState.h"
+
+namespace {
+
+// A shell thumbnail of 10 x 20 that, when Gate.Closed, waits until opened.
+struct TGate {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Closed = false;
+    bool Entered = false;
+} Gate;
+
+plat::TBitmapHandle FakeShellThumbnail(const std::u16string&, int, int& width, int& height)
+{
+    const plat::TBitmapHandle bitmap = plat::CreateBitmap32(10, 20, SolidPixels(10, 20, 0xFF336699).data());
+    std::unique_lock<std::mutex> lock(Gate.Lock);
+    Gate.Entered = true;
+    Gate.Changed.notify_all();
+    Gate.Changed.wait(lock, [] { return !Gate.Closed; });
+    width = 10;
+    height = 20;
+    return bitmap;
+}
+
+class ThumbnailWorkers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TakePostedMessages(wnd_.Handle());
+        baseline_ = plat::LiveBitmapCount();
+        ShellThumbnail = &FakeShellThumbnail;
+        jpeg_ = EncodeJpeg(40, 30, SolidPixels(40, 30, 0xFF808080));
+    }
+
+    void TearDown() override
+    {
+        state_.reset();  // stops the workers and frees every thumbnail
+        EXPECT_EQ(plat::LiveBitmapCount(), baseline_);
+        ShellThumbnail = saved_;
+    }
+
+    // A viewer whose photos are named by names: "*.jpg" files are written
+    // (40 x 30), names starting with "missing" and other media are not.
+    TViewerState& Viewer(const std::vector<std::u16string>& names, int workers)
+    {
+        state_ = std::make_unique<TViewerState>();
+        state_->Wnd = wnd_.Handle();
+        state_->Options.ShowThumbnails = 1;
+        state_->Options.ThumbnailWorkers = workers;
+        state_->Options.ThumbnailSize = 24;
+        state_->Options.UseExifThumbnails = true;
+        for (const auto& name : names) {
+            auto photo = std::make_unique<TPinshot>();
+            photo->FileName = dir_.File(name);
+            if (EndsWithAscii(name, u".jpg") && !name.starts_with(u"missing")) {
+                EXPECT_TRUE(WriteFileBytes(photo->FileName, jpeg_));
+            }
+            state_->Photos->Add(std::move(photo));
+        }
+        return *state_;
+    }
+
+    // n JPEG photos; every fifth one is missing.
+    TViewerState& JpegViewer(int n, int workers)
+    {
+        std::vector<std::u16string> names;
+        for (int i = 0; i < n; ++i)
+            names.push_back((i % 5 == 4 ? u"missing" : u"photo") + U16(std::to_string(i)) + u".jpg");
+        return Viewer(names, workers);
+    }
+
+    static void WaitUntilDone(TViewerState& s)
+    {
+        for (auto& w : s.ThumbnailThreads) w->WaitFor();
+    }
+
+    // Photo indexes of the WM_THUMBNAIL_READY messages posted since the last call, sorted.
+    std::vector<int> ReadyMessages() const
+    {
+        std::vector<int> indexes;
+        for (const auto& m : TakePostedMessages(wnd_.Handle())) {
+            EXPECT_EQ(m.Msg, WM_THUMBNAIL_READY);
+            EXPECT_EQ(m.LParam, 0);
+            indexes.push_back(static_cast<int>(m.WParam));
+        }
+        std::sort(indexes.begin(), indexes.end());
+        return indexes;
+    }
+
+    // Indexes of the photos whose files exist.
+    static std::vector<int> Existing(int n)
+    {
+        std::vector<int> indexes;
+        for (int i = 0; i < n; ++i)
+            if (i % 5 != 4) indexes.push_back(i);
+        return indexes;
+    }
+
+    TTempDir dir_;
+    TTestWindow wnd_{100, 100};
+    std::vector<std::uint8_t> jpeg_;
+    std::unique_ptr<TViewerState> state_;
+    long baseline_ = 0;
+    TShellThumbnailFunc saved_ = ShellThumbnail;
+};
+
+}  // namespace
+
+TEST_F(ThumbnailWorkers, WorkerCountFollowsPhotosAndSetting)
+{
+    struct TCase {
+        int Photos, Setting, Show, Expected;
+    };
+    const TCase cases[] = {{10, 16, 1, 10}, {1, 16, 1, 1}, {10, 2, 2, 2}, {10, 2, 0, 0}, {0, 2, 1, 0}};
+    for (const auto& c : cases) {
+        TViewerState& s = JpegViewer(c.Photos, c.Setting);
+        s.Options.ShowThumbnails = c.Show;
+        StartThumbnailWorkers(s);
+        EXPECT_EQ(static_cast<int>(s.ThumbnailThreads.size()), c.Expected) << c.Photos << " photos, " << c.Setting;
+        StopThumbnailWorkers(s);
+        EXPECT_TRUE(s.ThumbnailThreads.empty());
+    }
+}
+
+TEST_F(ThumbnailWorkers, EveryPhotoGetsItsThumbnailAndOneMessage)
+{
+    const int n = 60;
+    TViewerState& s = JpegViewer(n, 4);
+    s.Photos->GetPhoto(7).FileName = dir_.File(u"clip.mp4");  // made by the shell, taken as it is
+    StartThumbnailWorkers(s);
+    // Read the thumbnails while they appear, as painting does: a visible handle
+    // comes with its size (ThreadSanitizer checks the ordering).
+    for (std::size_t ready = 0; ready < Existing(n).size();) {
+        ready = 0;
+        for (int i = 0; i < n; ++i) {
+            const TPinshot& p = s.Photos->GetPhoto(i);
+            if (!p.Thumbnail.load(std::memory_order_acquire)) continue;
+            ++ready;
+            EXPECT_GT(p.ThumbWidth, 0);
+            EXPECT_GT(p.ThumbHeight, 0);
+        }
+    }
+    WaitUntilDone(s);
+
+    EXPECT_EQ(ReadyMessages(), Existing(n));
+    for (int i = 0; i < n; ++i) {
+        const TPinshot& p = s.Photos->GetPhoto(i);
+        const bool made = i % 5 != 4;
+        EXPECT_EQ(p.Thumbnail.load() != 0, made) << i;
+        EXPECT_EQ(p.ThumbWidth, made ? (i == 7 ? 10 : 24) : 0) << i;
+        EXPECT_EQ(p.ThumbHeight, made ? (i == 7 ? 20 : 18) : 0) << i;
+    }
+    EXPECT_EQ(plat::LiveBitmapCount(), baseline_ + static_cast<long>(Existing(n).size()));
+}
+
+TEST_F(ThumbnailWorkers, RestartsNeitherLoseNorLeakBitmaps)
+{
+    const int n = 200;
+    TViewerState& s = JpegViewer(n, 4);
+    for (int round = 0; round < 20; ++round) {
+        StartThumbnailWorkers(s);  // stops the previous run mid-way
+        if (round % 4 == 3) StopThumbnailWorkers(s);
+    }
+    StartThumbnailWorkers(s);
+    WaitUntilDone(s);
+    EXPECT_EQ(ReadyMessages(), Existing(n));  // each photo's thumbnail made and announced once
+    EXPECT_EQ(plat::LiveBitmapCount(), baseline_ + static_cast<long>(Existing(n).size()));
+
+    // A restart after all are done keeps the existing bitmaps.
+    std::vector<plat::TBitmapHandle> before;
+    for (int i = 0; i < n; ++i) before.push_back(s.Photos->GetPhoto(i).Thumbnail.load());
+    StartThumbnailWorkers(s);
+    WaitUntilDone(s);
+    EXPECT_TRUE(ReadyMessages().empty());
+    for (int i = 0; i < n; ++i) EXPECT_EQ(s.Photos->GetPhoto(i).Thumbnail.load(), before[static_cast<std::size_t>(i)]);
+}
+
+TEST_F(ThumbnailWorkers, StopWhileMakingDiscardsTheThumbnail)
+{
+    TViewerState& s = Viewer({u"a.heic"}, 2);
+    {
+        std::lock_guard<std::mutex> lock(Gate.Lock);
+        Gate.Closed = true;
+        Gate.Entered = false;
+    }
+    StartThumbnailWorkers(s);
+    ASSERT_EQ(s.ThumbnailThreads.size(), 1u);
+    {
+        std::unique_lock<std::mutex> lock(Gate.Lock);
+        Gate.Changed.wait(lock, [] { return Gate.Entered; });
+    }
+    EXPECT_EQ(plat::LiveBitmapCount(), baseline_ + 1);  // the bitmap exists while the worker is busy
+
+    s.ThumbnailThreads[0]->Terminate();  // what StopThumbnailWorkers does first
+    {
+        std::lock_guard<std::mutex> lock(Gate.Lock);
+        Gate.Closed = false;
+    }
+    Gate.Changed.notify_all();
+    StopThumbnailWorkers(s);
+
+    EXPECT_EQ(s.Photos->GetPhoto(0).Thumbnail.load(), 0u);
+    EXPECT_EQ(s.Photos->GetPhoto(0).ThumbWidth, 0);
+    EXPECT_TRUE(ReadyMessages().empty());
+    EXPECT_EQ(plat::LiveBitmapCount(), baseline_);
+}

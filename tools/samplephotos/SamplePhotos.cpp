@@ -1,0 +1,108 @@
+// Writes a folder of small geotagged JPEG photos for demonstrations: a few
+// European cities, some spots dense enough to form clusters, and one photo
+// without a position. Each photo carries an EXIF GPS block and an EXIF
+// thumbnail.
+//
+//   pinshot-samplephotos FOLDER
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Fixtures.h"
+#include "ImageFixtures.h"
+#include "TestSupport.h"
+#include "uPlatform.h"
+#include "uStrings.h"
+
+namespace {
+
+struct TSpot {
+    const char* Name;
+    double Latitude;
+    double Longitude;
+    int Photos;
+    double SpreadMetres;  // photos lie on a spiral of this radius
+    std::uint32_t Colour;
+};
+
+constexpr TSpot Spots[] = {
+    {"Munich", 48.13743, 11.57549, 12, 150, 0xFF3A7BD5},
+    {"Munich-Park", 48.15287, 11.59182, 3, 400, 0xFF2E9E4F},
+    {"Vienna", 48.20849, 16.37208, 8, 120, 0xFFD53A5A},
+    {"Prague", 50.08804, 14.42076, 5, 600, 0xFFE0A030},
+    {"Paris", 48.85837, 2.29448, 6, 300, 0xFF8E44AD},
+    {"Amsterdam", 52.37403, 4.88969, 4, 900, 0xFF16A0A0},
+    {"Rome", 41.89021, 12.49223, 3, 500, 0xFFC0392B},
+};
+
+// A width x height picture: a diagonal blend of colour into white with a
+// darker band that moves with index, so photos are told apart.
+std::vector<std::uint32_t> Picture(int width, int height, std::uint32_t colour, int index)
+{
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double t = static_cast<double>(x + y) / (width + height);
+            const bool band = ((x + 3 * index * width / 16) / (width / 8)) % 4 == 0;
+            const double shade = band ? 0.65 : 1.0;
+            auto mix = [&](int shift) {
+                const double c = ((colour >> shift) & 0xFF) * (1 - t) + 255 * t;
+                return static_cast<std::uint32_t>(c * shade) << shift;
+            };
+            pixels[static_cast<std::size_t>(y) * width + x] = 0xFF000000u | mix(16) | mix(8) | mix(0);
+        }
+    return pixels;
+}
+
+// A JPEG with the given EXIF block spliced in after its start-of-image marker.
+TBytes JpegWithExif(const TBytes& jpeg, const TBytes& tiff)
+{
+    TBytes out = TJpegBuilder().Exif(tiff).Build();
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+TBytes Photo(std::uint32_t colour, int index, bool withPosition, double latitude, double longitude)
+{
+    TTiffBuilder tiff;
+    if (withPosition) tiff.Gps(latitude, longitude).Altitude(520, 1);
+    tiff.Orientation(1).Thumbnail(EncodeJpeg(160, 120, Picture(160, 120, colour, index), 85));
+    return JpegWithExif(EncodeJpeg(640, 480, Picture(640, 480, colour, index), 85), tiff.Build());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: pinshot-samplephotos FOLDER\n");
+        return 2;
+    }
+    std::u16string folder = Utf8ToUtf16(std::string_view(argv[1]));
+    if (!plat::CreateDirectoryPath(folder)) {
+        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        return 1;
+    }
+    folder += plat::PathSeparator();
+    constexpr double MetresPerDegree = 111320;
+    int written = 0;
+    for (const TSpot& spot : Spots) {
+        for (int i = 0; i < spot.Photos; ++i) {
+            // Points on a spiral: dense in the middle, thinning outwards.
+            const double r = spot.SpreadMetres * std::sqrt((i + 0.5) / spot.Photos);
+            const double angle = i * 2.39996;
+            const double lat = spot.Latitude + r * std::sin(angle) / MetresPerDegree;
+            const double lon =
+                spot.Longitude + r * std::cos(angle) / (MetresPerDegree * std::cos(spot.Latitude * M_PI / 180));
+            char name[64];
+            std::snprintf(name, sizeof name, "%s_%02d.jpg", spot.Name, i + 1);
+            if (!WriteFileBytes(folder + Utf8ToUtf16(std::string_view(name)), Photo(spot.Colour, i, true, lat, lon)))
+                return 1;
+            ++written;
+        }
+    }
+    if (!WriteFileBytes(folder + u"Scan_without_position.jpg", Photo(0xFF707070, 0, false, 0, 0))) return 1;
+    std::printf("%d photos written to %s\n", written + 1, argv[1]);
+    return 0;
+}
