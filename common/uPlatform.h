@@ -170,6 +170,10 @@ struct TFakeWindow {
 bool WindowClientSize(TWindowHandle wnd, int& width, int& height);
 // Height of the window rectangle; false when it cannot be read.
 bool WindowRectHeight(TWindowHandle wnd, int& height);
+// True when wnd names an existing window owned by process pid whose class name
+// (read into 64 characters) equals className ignoring ASCII case; always false
+// on POSIX.
+bool WindowBelongsToProcessWithClass(TWindowHandle wnd, std::uint32_t pid, std::u16string_view className);
 // Deletes a GDI object (brush, pen, font); nothing on POSIX.
 void DeleteGdiObject(std::uintptr_t object);
 

@@ -511,6 +511,8 @@ bool WindowRectHeight(TWindowHandle wnd, int& height)
     return true;
 }
 
+bool WindowBelongsToProcessWithClass(TWindowHandle, std::uint32_t, std::u16string_view) { return false; }
+
 void DeleteGdiObject(std::uintptr_t) {}
 
 namespace {

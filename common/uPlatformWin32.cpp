@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "uStrings.h"
+
 namespace plat {
 
 namespace {
@@ -314,6 +316,17 @@ bool WindowRectHeight(TWindowHandle wnd, int& height)
     if (!wnd || !GetWindowRect(reinterpret_cast<HWND>(wnd), &r)) return false;
     height = r.bottom - r.top;
     return true;
+}
+
+bool WindowBelongsToProcessWithClass(TWindowHandle wnd, std::uint32_t pid, std::u16string_view className)
+{
+    const HWND window = reinterpret_cast<HWND>(wnd);
+    if (!wnd || !IsWindow(window)) return false;
+    DWORD owner = 0;
+    if (GetWindowThreadProcessId(window, &owner) == 0 || owner != pid) return false;
+    wchar_t name[64];
+    const int n = GetClassNameW(window, name, 64);
+    return n > 0 && SameTextAscii(U(name, static_cast<std::size_t>(n)), className);
 }
 
 void DeleteGdiObject(std::uintptr_t object)

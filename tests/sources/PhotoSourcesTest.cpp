@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Fixtures.h"
+#include "TestSupport.h"
+#include "uPhotoSources.h"
+#include "uPlatform.h"
+#include "uStrings.h"
+#include "uTextFiles.h"
+
+namespace {
+
+TGeoOptions DefaultOptions()
+{
+    TTempDir dir;
+    TGeoOptions options;
+    LoadOptionsFromFile(dir.File(u"absent.ini"), options);
+    return options;
+}
+
+// Display names in list order, with "*" after a selected photo.
+std::vector<std::string> Names(const TPinshotList& photos)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < photos.Count(); ++i)
+        names.push_back(Show(photos.GetPhoto(i).DisplayName) + (photos.GetPhoto(i).Selected ? "*" : ""));
+    return names;
+}
+
+std::vector<std::string> SortedNames(const TPinshotList& photos)
+{
+    auto names = Names(photos);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void WriteManifest(const std::u16string& path, const TLines& lines) { SaveTextLinesUTF8(path, lines); }
+
+TBytes GpsJpeg(double latitude, double longitude)
+{
+    return TJpegBuilder().Exif(TTiffBuilder().Orientation(6).Gps(latitude, longitude).Build()).Scan(64).Build();
+}
+
+// A folder X with a.jpg and b.jpg beside a manifest folder.
+struct TFolderX {
+    TTempDir dir;
+    std::u16string x = dir.File(u"X");
+    std::u16string a = x + plat::PathSeparator() + u"a.jpg";
+    TFolderX()
+    {
+        plat::CreateDirectoryPath(x);
+        WriteFileBytes(a, GpsJpeg(1, 2));
+        WriteFileBytes(x + plat::PathSeparator() + u"b.jpg", GpsJpeg(3, 4));
+    }
+};
+
+}  // namespace
+
+TEST(PhotoSources, IsJpegTakesTheLastExtensionOfTheLastComponent)
+{
+    const struct {
+        const char16_t* path;
+        bool media;
+    } cases[] = {
+        {u"a.jpg", true},         {u"a.JPG", true},        {u"a.Jpeg", true},      {u"a.jxl", true},
+        {u"a.HEIC", true},        {u"a.mp4", true},        {u"a.png", false},      {u"a.heic.txt", false},
+        {u"a.txt.jpg", true},     {u"jpg", false},         {u".jpg", true},        {u"dir.jpg\\a", false},
+        {u"dir.jpg/a", false},    {u"C:\\x\\b.jpeg", true}, {u"a.jpg ", false},    {u"a.mp", false},
+        {u"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsJpeg(c.path), c.media) << Show(c.path);
+}
+
+TEST(PhotoSources, FolderYieldsItsMediaFilesUnselected)
+{
+    TTempDir dir;
+    for (const char16_t* name : {u"a.JPG", u"b.jpeg", u"c.png", u"d.mp4", u"e.heic.txt"})
+        WriteFileBytes(dir.File(name), Bytes("x"));
+    plat::CreateDirectoryPath(dir.File(u"f.jpg"));
+
+    TPinshotList photos;
+    EXPECT_TRUE(LoadPhotoSource(dir.Path(), photos, DefaultOptions()));
+    EXPECT_EQ(SortedNames(photos), (std::vector<std::string>{"a.JPG", "b.jpeg", "d.mp4"}));
+    for (int i = 0; i < photos.Count(); ++i) {
+        EXPECT_EQ(photos.GetPhoto(i).FileName, plat::ExpandFullPath(dir.File(photos.GetPhoto(i).DisplayName)));
+        EXPECT_FALSE(photos.GetPhoto(i).HasPosition);
+    }
+}
+
+TEST(PhotoSources, PathsWithoutMediaYieldFalse)
+{
+    TTempDir dir;
+    const std::u16string empty = dir.File(u"empty");
+    const std::u16string pngOnly = dir.File(u"png");
+    plat::CreateDirectoryPath(empty);
+    plat::CreateDirectoryPath(pngOnly);
+    WriteFileBytes(pngOnly + plat::PathSeparator() + u"a.png", Bytes("x"));
+    WriteFileText(dir.File(u"notes.txt"), "a.jpg\r\n");
+    const std::u16string emptyManifest = dir.File(u"empty.pinshotlist");
+    WriteManifest(emptyManifest, {ManifestFileHeader});
+
+    TPinshotList photos;
+    photos.Add(std::make_unique<TPinshot>());  // cleared by every load
+    for (const auto& path : {empty, pngOnly, dir.File(u"notes.txt"), dir.File(u"missing.jpg"), emptyManifest}) {
+        EXPECT_FALSE(LoadPhotoSource(path, photos, DefaultOptions())) << Show(path);
+        EXPECT_EQ(photos.Count(), 0) << Show(path);
+    }
+}
+
+TEST(PhotoSources, SingleFileIsReadWithItsPosition)
+{
+    TTempDir dir;
+    WriteFileBytes(dir.File(u"p.jpg"), GpsJpeg(48.5, 11.25));
+    TPinshotList photos;
+    ASSERT_TRUE(LoadPhotoSource(dir.File(u"p.jpg"), photos, DefaultOptions()));
+    ASSERT_EQ(photos.Count(), 1);
+    const TPinshot& p = photos.GetPhoto(0);
+    EXPECT_TRUE(p.HasPosition);
+    EXPECT_NEAR(p.Latitude, 48.5, 1e-9);
+    EXPECT_NEAR(p.Longitude, 11.25, 1e-9);
+    EXPECT_EQ(p.Orientation, 6);
+    EXPECT_EQ(p.MetadataSource, msExif);
+    EXPECT_FALSE(p.Selected);
+}
+
+TEST(PhotoSources, ManifestSelectsItsFilesOnceAndNotThoseOfItsFolders)
+{
+    TFolderX f;
+    const std::u16string sep(1, plat::PathSeparator());
+    const std::u16string dotted = f.x + sep + u"." + sep + u"a.jpg";
+    const struct {
+        const char* name;
+        TLines lines;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"same file twice", {ManifestFileHeader, f.a, u"  " + f.a + u"\t"}, {"a.jpg*"}},
+        {"same file through .", {f.a, dotted}, {"a.jpg*"}},
+        {"folder then file", {ManifestFileHeader, f.x, f.a}, {"a.jpg*", "b.jpg"}},
+        {"file then folder", {f.a, f.x}, {"a.jpg*", "b.jpg"}},
+        {"header lines and missing entries are skipped",
+         {u"PINSHOTLIST/TC=1;2;1", u"", u"pinshotlist/1;source=file", f.x + sep + u"missing.jpg",
+          f.x + sep + u"notes.txt", f.a},
+         {"a.jpg*"}},
+    };
+    for (const auto& c : cases) {
+        const std::u16string manifest = f.dir.File(u"m.pinshotlist");
+        WriteManifest(manifest, c.lines);
+        TPinshotList photos;
+        EXPECT_EQ(LoadPhotoSource(manifest, photos, DefaultOptions()), !c.expected.empty()) << c.name;
+        EXPECT_EQ(SortedNames(photos), c.expected) << c.name;
+    }
+}
+
+TEST(PhotoSources, ManifestIsRecognisedByExtensionInAnyCaseAndEncoding)
+{
+    TFolderX f;
+    // UTF-16 LE with signature, mixed-case extension.
+    std::u16string text = u"\uFEFF" + std::u16string(ManifestFileHeader) + u"\r\n" + f.a + u"\r\n";
+    TBytes bytes;
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    const std::u16string manifest = f.dir.File(u"Sel.PinShotList");
+    WriteFileBytes(manifest, bytes);
+    TPinshotList photos;
+    EXPECT_TRUE(LoadPhotoSource(manifest, photos, DefaultOptions()));
+    EXPECT_EQ(Names(photos), std::vector<std::string>{"a.jpg*"});
+
+    // A folder whose name ends in the manifest extension is a folder.
+    const std::u16string folder = f.dir.File(u"Trip.pinshotlist");
+    plat::CreateDirectoryPath(folder);
+    WriteFileBytes(folder + plat::PathSeparator() + u"c.jpg", GpsJpeg(5, 6));
+    EXPECT_TRUE(LoadPhotoSource(folder, photos, DefaultOptions()));
+    EXPECT_EQ(Names(photos), std::vector<std::string>{"c.jpg"});
+    EXPECT_TRUE(PhotoSourceIsFolder(folder));
+}
+
+TEST(PhotoSources, FolderFlagComesFromTheFirstHeaderLine)
+{
+    TTempDir dir;
+    const struct {
+        const char* name;
+        TLines lines;
+        bool folder;
+    } cases[] = {
+        {"folder header", {ManifestFolderHeader, u"C:\\x"}, true},
+        {"file header", {ManifestFileHeader, u"C:\\x"}, false},
+        {"lower-case folder header", {u"  pinshotlist/1;source=folder "}, true},
+        {"origin line first", {u"PINSHOTLIST/TC=1;2;1", ManifestFolderHeader}, false},
+        {"path lines before the header", {u"C:\\x", ManifestFolderHeader}, true},
+        {"no header", {u"C:\\x"}, false},
+        {"empty", {}, false},
+    };
+    for (const auto& c : cases) {
+        const std::u16string manifest = dir.File(u"m.PINSHOTLIST");
+        WriteManifest(manifest, c.lines);
+        EXPECT_EQ(PhotoSourceIsFolder(manifest), c.folder) << c.name;
+    }
+    WriteManifest(dir.File(u"m.txt"), {ManifestFolderHeader});
+    EXPECT_FALSE(PhotoSourceIsFolder(dir.File(u"m.txt")));
+    EXPECT_FALSE(PhotoSourceIsFolder(dir.File(u"missing.pinshotlist")));
+    EXPECT_TRUE(PhotoSourceIsFolder(dir.Path()));
+}
+
+TEST(PhotoSources, NamesOutsideAsciiAreFoundAndKept)
+{
+    TTempDir dir;
+    const std::u16string name = u"\u6771\u4EAC \u00DCber.jpg";  // CJK letters, a blank and an umlaut
+    WriteFileBytes(dir.File(name), GpsJpeg(35.6, 139.7));
+    TPinshotList photos;
+    ASSERT_TRUE(LoadPhotoSource(dir.Path(), photos, DefaultOptions()));
+    ASSERT_EQ(photos.Count(), 1);
+    EXPECT_EQ(photos.GetPhoto(0).DisplayName, name);
+    EXPECT_TRUE(photos.GetPhoto(0).HasPosition);
+
+    WriteManifest(dir.File(u"m.pinshotlist"), {ManifestFileHeader, dir.File(name)});
+    ASSERT_TRUE(LoadPhotoSource(dir.File(u"m.pinshotlist"), photos, DefaultOptions()));
+    ASSERT_EQ(photos.Count(), 1);
+    EXPECT_EQ(photos.GetPhoto(0).FileName, plat::ExpandFullPath(dir.File(name)));
+    EXPECT_TRUE(photos.GetPhoto(0).Selected);
+}
+
+TEST(PhotoSources, AddPhotoKeepsOnePhotoPerNameAndSelectsOnRepeat)
+{
+    TFolderX f;
+    TPinshotList photos;
+    AddPhoto(f.a, photos, false);
+    EXPECT_TRUE(AlreadyAdded(f.a, photos));
+    AddPhoto(f.a, photos, false);
+    EXPECT_EQ(Names(photos), std::vector<std::string>{"a.jpg"});
+    AddPhoto(f.a, photos, true);
+    EXPECT_EQ(Names(photos), std::vector<std::string>{"a.jpg*"});
+    AddPhoto(f.x, photos, true);  // a folder is not a photo
+    AddDirectory(f.x, photos);
+    EXPECT_EQ(SortedNames(photos), (std::vector<std::string>{"a.jpg*", "b.jpg"}));
+
+    // The collector's index agrees with the list walk for names differing in
+    // ASCII case only, also for photos that were in the list before it.
+    TPinshotList other;
+    auto photo = std::make_unique<TPinshot>();
+    photo->FileName = AsciiLowerCase(plat::ExpandFullPath(f.a));
+    for (auto& c : photo->FileName)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    other.Add(std::move(photo));
+    EXPECT_TRUE(AlreadyAdded(f.a, other));
+    TPhotoCollector collector(other);
+    EXPECT_TRUE(collector.AlreadyAdded(f.a));
+    collector.AddPhoto(f.a, true);
+    EXPECT_EQ(other.Count(), 1);
+    EXPECT_TRUE(other.GetPhoto(0).Selected);
+}
+
+// ---- workers -----------------------------------------------------------------
+
+namespace {
+
+std::atomic<int> gReads{0};
+
+void CountingReader(TPinshot& photo, const TGeoOptions&)
+{
+    ++gReads;
+    photo.Altitude += 1;  // each photo must be read exactly once
+    photo.HasPosition = true;
+}
+
+void ThrowingReader(TPinshot& photo, const TGeoOptions&)
+{
+    photo.HasPosition = true;
+    if (photo.DisplayName == u"bad") throw std::runtime_error("damaged");
+    if (photo.DisplayName == u"oom") throw std::bad_alloc();
+}
+
+void FillList(TPinshotList& photos, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        auto photo = std::make_unique<TPinshot>();
+        photo->DisplayName = U16(std::to_string(i));
+        photos.Add(std::move(photo));
+    }
+}
+
+}  // namespace
+
+TEST(PhotoSources, WorkersNeverOutnumberPhotosAndReadEachOnce)
+{
+    const struct {
+        int photos, workers, threads;
+    } cases[] = {{1, 4, 1}, {100, 4, 4}, {3, 32, 3}, {1000, 7, 7}, {5, 0, 1}};
+    for (const auto& c : cases) {
+        TPinshotList photos;
+        FillList(photos, c.photos);
+        TGeoOptions options = DefaultOptions();
+        options.Workers = c.workers;
+        gReads = 0;
+        TMetadataWork work(photos, options, CountingReader);
+        EXPECT_EQ(ReadMetadataInParallel(work), c.threads) << c.photos << " photos, " << c.workers << " workers";
+        EXPECT_EQ(gReads.load(), c.photos);
+        for (int i = 0; i < photos.Count(); ++i) ASSERT_EQ(photos.GetPhoto(i).Altitude, 1.0) << i;
+    }
+}
+
+TEST(PhotoSources, FailingPhotoMarksOnlyItself)
+{
+    TPinshotList photos;
+    FillList(photos, 50);
+    photos.GetPhoto(10).DisplayName = u"bad";
+    photos.GetPhoto(30).DisplayName = u"oom";
+    TMetadataWork work(photos, DefaultOptions(), ThrowingReader);
+    ReadMetadataInParallel(work);
+    for (int i = 0; i < photos.Count(); ++i) EXPECT_EQ(photos.GetPhoto(i).HasPosition, i != 10 && i != 30) << i;
+}
+
+// ---- origin line ---------------------------------------------------------------
+
+TEST(PhotoSources, OriginFieldsAreCheckedOneByOne)
+{
+    const std::string maxHandle = std::to_string(std::numeric_limits<plat::TWindowHandle>::max());
+    const struct {
+        std::string fields;
+        bool ok;
+        plat::TWindowHandle window = 0;
+        std::uint32_t pid = 0;
+        std::int32_t side = 0;
+    } cases[] = {
+        {"658;812;1", true, 658, 812, 1},
+        {"0;0;2", true, 0, 0, 2},
+        {"1;4294967295;2", true, 1, 4294967295u, 2},
+        {maxHandle + ";1;1", true, std::numeric_limits<plat::TWindowHandle>::max(), 1, 1},
+        {"1;4294967296;1", false},
+        {"1;2;0", false},
+        {"1;2;3", false},
+        {"1;2;01", true, 1, 2, 1},
+        {"1;2", false},
+        {"1;2;1;4", false},
+        {"1;2;1;", false},
+        {";2;1", false},
+        {"1; 2;1", false},
+        {"+1;2;1", false},
+        {"0x10;2;1", false},
+        {"a;2;1", false},
+        {"18446744073709551616;1;1", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        plat::TWindowHandle window = 9;
+        std::uint32_t pid = 9;
+        std::int32_t side = 9;
+        EXPECT_EQ(ParseTCOrigin(U16(c.fields), window, pid, side), c.ok) << c.fields;
+        EXPECT_EQ(window, c.ok ? c.window : 0) << c.fields;
+        EXPECT_EQ(pid, c.ok ? c.pid : 0) << c.fields;
+        EXPECT_EQ(side, c.ok ? c.side : 0) << c.fields;
+    }
+    if (sizeof(plat::TWindowHandle) == 4) {
+        plat::TWindowHandle window;
+        std::uint32_t pid;
+        std::int32_t side;
+        EXPECT_FALSE(ParseTCOrigin(u"4294967296;1;1", window, pid, side));
+    }
+}
