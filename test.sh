@@ -10,17 +10,11 @@ jobs=${PINSHOT_JOBS:-$(nproc)}
 step() { printf '== %s\n' "$*"; }
 die() { printf 'test.sh: %s\n' "$*" >&2; exit 1; }
 
-step "installing what is missing"
-tools/install-deps.sh || die "package installation failed"
-step "Windows libraries"
-tools/build-windows-deps.sh win64 >/dev/null || die "building the 64-bit Windows libraries failed"
-tools/build-windows-deps.sh win32 >/dev/null || die "building the 32-bit Windows libraries failed"
+source tools/common-steps.sh
+install_everything
 
 for preset in native win64 win32; do
-  step "building $preset"
-  cmake --preset "$preset" >"build-$preset.log" 2>&1 || { cat "build-$preset.log"; die "configuring $preset failed"; }
-  cmake --build --preset "$preset" -j "$jobs" >>"build-$preset.log" 2>&1 || { grep -E 'error|FAILED' -A5 "build-$preset.log" | head -60; die "building $preset failed"; }
-  rm -f "build-$preset.log"
+  build_preset "$preset" "$jobs"
   rm -f "build/$preset/test-reports/"*.xml
 done
 
@@ -35,23 +29,8 @@ run_ctest native
 # Windows suites under Wine: a project-local prefix, a persistent wineserver
 # (each test process would otherwise pay the Wine start-up), and Xvfb when
 # there is no display.
-source tools/wine-env.sh
-xvfb_pid=
-cleanup() {
-  timeout 30 wineserver -k >/dev/null 2>&1
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-}
-trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 120); do [ -e /tmp/.X11-unix/X$n ] || break; done
-  Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$n"
-  sleep 1
-fi
-[ -d "$WINEPREFIX" ] || timeout 300 "$PINSHOT_WINE" wineboot -i </dev/null >/dev/null 2>&1
-setsid wineserver -p 60 </dev/null >/dev/null 2>&1 &
-timeout 120 "$PINSHOT_WINE" cmd /c exit </dev/null >/dev/null 2>&1
+trap stop_wine EXIT
+start_wine
 
 run_ctest win64
 # 32-bit Windows code needs a kernel that runs 32-bit Linux programs (Wine's

@@ -1,6 +1,9 @@
 #include "uMapWindow.h"
 
+#include <algorithm>
+
 #include <commctrl.h>
+#include <shellapi.h>
 #include <uxtheme.h>
 
 #include "uHomeMarker.h"
@@ -20,10 +23,6 @@ namespace {
 
 constexpr UINT_PTR TileTimer = 1;
 constexpr COLORREF DarkListColor = RGB(28, 28, 28);
-constexpr wchar_t SidebarOrigProp[] = L"GeoSbOrig";
-constexpr wchar_t StatusOrigProp[] = L"GeoStOrig";
-constexpr wchar_t StatusDarkProp[] = L"GeoStDark";
-constexpr wchar_t ToggleOrigProp[] = L"GeoTgOrig";
 
 bool ClassRegistered = false;
 
@@ -113,7 +112,7 @@ void CreateSidebarControls(TViewerState& s, bool dark)
                                0, 0, s.Options.SidebarWidth, 100, IDC_SIDEBAR);
     s.Sidebar = AsHandle(sidebar);
     if (sidebar) {
-        SubclassWindow(sidebar, &SidebarProc, SidebarOrigProp);
+        SubclassWindow(sidebar, &SidebarProc, PropSidebarOrig);
         SetDefaultFont(sidebar);
     }
     if (dark) {
@@ -130,8 +129,8 @@ void CreateStatusBar(TViewerState& s, bool dark)
     s.StatusBar = AsHandle(status);
     if (!status) return;
     SetDefaultFont(status);
-    SubclassWindow(status, &StatusBarDarkProc, StatusOrigProp);
-    SetPropW(status, StatusDarkProp, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(dark ? 1 : 0)));
+    SubclassWindow(status, &StatusBarDarkProc, PropStatusOrig);
+    SetPropW(status, PropStatusDark, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(dark ? 1 : 0)));
 }
 
 void CreateTooltips(TViewerState& s)
@@ -170,7 +169,7 @@ LRESULT OnCreate(HWND wnd, LPARAM lParam)
     CreateSidebarControls(*s, dark);
     CreateStatusBar(*s, dark);
     UpdateStatusBar(*s);
-    if (dark && s->SidebarToggle) SubclassWindow(AsHwnd(s->SidebarToggle), &ToggleDarkProc, ToggleOrigProp);
+    if (dark && s->SidebarToggle) SubclassWindow(AsHwnd(s->SidebarToggle), &ToggleDarkProc, PropToggleOrig);
     CreateTooltips(*s);
     UpdateSidebar(*s);
     LayoutChildren(*s, 100);
@@ -363,16 +362,16 @@ void SetTCDarkMode(HWND wnd, bool dark)
     if (!s || s->Options.ColorTheme != 3 || dark == s->TCDarkMode) return;
     s->TCDarkMode = dark;
     HWND sidebar = AsHwnd(s->Sidebar), toggle = AsHwnd(s->SidebarToggle), status = AsHwnd(s->StatusBar);
-    SetPropW(status, StatusDarkProp, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(dark ? 1 : 0)));
+    SetPropW(status, PropStatusDark, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(dark ? 1 : 0)));
     if (dark) {
         if (!s->DarkListBrush) s->DarkListBrush = reinterpret_cast<std::uintptr_t>(CreateSolidBrush(DarkListColor));
         SetWindowTheme(sidebar, L"DarkMode_Explorer", nullptr);
-        if (toggle && !GetPropW(toggle, ToggleOrigProp)) SubclassWindow(toggle, &ToggleDarkProc, ToggleOrigProp);
+        if (toggle && !GetPropW(toggle, PropToggleOrig)) SubclassWindow(toggle, &ToggleDarkProc, PropToggleOrig);
     } else {
         plat::DeleteGdiObject(s->DarkListBrush);
         s->DarkListBrush = 0;
         SetWindowTheme(sidebar, L"", nullptr);
-        if (toggle) RestoreWindowProc(toggle, ToggleOrigProp);
+        if (toggle) RestoreWindowProc(toggle, PropToggleOrig);
     }
     for (HWND w : {wnd, sidebar, toggle, status})
         if (w) InvalidateRect(w, nullptr, TRUE);

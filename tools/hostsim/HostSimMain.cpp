@@ -5,6 +5,7 @@
 //   PinshotHostSim [--plugin FILE] [--size WxH] [--dark] [--wait SECONDS]
 //                  [--screenshot FILE.png] PATH
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Shows PATH (a photo, folder or manifest) with the Lister plug-in in the host
+# simulator under Wine, as the file manager's Lister would. Without PATH it
+# shows a generated folder of sample photos. With a display the window opens;
+# without one it runs under Xvfb, writes out/map.png of the viewer after tiles
+# and thumbnails had a few seconds, and prints one summary line.
+#
+#   ./run.sh [--tiles local] [--wait SECONDS] [--headless] [PATH]
+#
+# --tiles local  map tiles from the local tile server (tools/tileserver.py)
+#                instead of the network
+# --headless     the screenshot run even when a display is available
+set -uo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+cd "$root"
+
+step() { printf '== %s\n' "$*" >&2; }
+die() { printf 'run.sh: %s\n' "$*" >&2; exit 1; }
+
+tiles=network wait=6 headless= path=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --tiles) [ "${2:-}" = local ] || die "--tiles takes 'local'"; tiles=local; shift 2 ;;
+    --wait) wait=${2:?}; shift 2 ;;
+    --headless) headless=1; shift ;;
+    -*) die "unknown option $1" ;;
+    *) [ -z "$path" ] || die "one PATH only"; path=$1; shift ;;
+  esac
+done
+[ -z "${DISPLAY:-}" ] && headless=1
+if [ -n "$path" ]; then
+  [ -e "$path" ] || die "$path does not exist"
+  path=$(realpath "$path")
+fi
+
+source tools/common-steps.sh
+install_everything >&2
+jobs=$(nproc)
+build_preset win64 "$jobs" PinshotLister PinshotHostSim
+
+if [ -z "$path" ]; then
+  path=$root/build/sample-photos
+  if [ ! -f "$path/.complete" ]; then
+    build_preset native "$jobs" pinshot-samplephotos
+    step "writing sample photos"
+    rm -rf "$path"
+    build/native/tools/pinshot-samplephotos "$path" >/dev/null || die "writing sample photos failed"
+    touch "$path/.complete"
+  fi
+fi
+
+# A run folder with the plug-in and the simulator; the settings file there
+# belongs to this run (the plug-in writes the home position into it).
+run_dir=$root/build/run
+mkdir -p "$run_dir" out
+cp build/win64/plugin/PinshotLister.wlx64 build/win64/plugin/PinshotHostSim.exe "$run_dir/"
+rm -f "$run_dir/PinshotLister.ini"
+
+server_pid=
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+  stop_wine
+}
+trap cleanup EXIT
+
+if [ "$tiles" = local ]; then
+  portfile=$(mktemp)
+  python3 tools/tileserver.py --port 0 >"$portfile" &
+  server_pid=$!
+  port=
+  for _ in $(seq 100); do
+    port=$(head -n 1 "$portfile")
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  rm -f "$portfile"
+  [ -n "$port" ] || die "the local tile server did not start"
+  printf '[PinshotLister]\r\nstandardTileEndpoint=http://127.0.0.1:%s/{z}/{x}/{y}.png\r\nrequestDelayMs=15\r\n' \
+    "$port" >"$run_dir/PinshotLister.ini"
+fi
+
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+if [ -n "$headless" ]; then
+  start_wine headless
+  step "showing $path (screenshot after $wait s)"
+  rm -f out/map.png
+  timeout $((wait + 120)) "$PINSHOT_WINE" "$run_dir/PinshotHostSim.exe" --wait "$wait" \
+    --screenshot "$(winpath "$root/out/map.png")" "$(winpath "$path")" </dev/null | tr -d '\r'
+  [ -f out/map.png ] || die "no screenshot was written"
+  echo "screenshot: out/map.png"
+else
+  start_wine
+  step "showing $path"
+  "$PINSHOT_WINE" "$run_dir/PinshotHostSim.exe" "$(winpath "$path")" </dev/null
+fi
