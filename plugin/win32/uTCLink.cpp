@@ -165,11 +165,13 @@ bool QueryTCPath(TViewerState& s, std::u16string& path)
 {
     path.clear();
     if (s.TCSide != 1 && s.TCSide != 2) return false;
-    char request[3] = {s.TCSide == 1 ? 'L' : 'R', 'P', 0};
-    COPYDATASTRUCT record{};
-    record.dwData = TCPathRequestTag;
-    record.cbData = sizeof request;
-    record.lpData = request;
+    // Static records: a receiver that handles the request only after the
+    // time-out (another thread of this process) still reads valid memory.
+    static char leftRequest[3] = {'L', 'P', 0};
+    static char rightRequest[3] = {'R', 'P', 0};
+    static COPYDATASTRUCT leftRecord{TCPathRequestTag, sizeof leftRequest, leftRequest};
+    static COPYDATASTRUCT rightRecord{TCPathRequestTag, sizeof rightRequest, rightRequest};
+    COPYDATASTRUCT& record = s.TCSide == 1 ? leftRecord : rightRecord;
     s.TCReply.clear();
     bool sent;
     {
