@@ -10,8 +10,17 @@
 namespace {
 
 // Both exist only while at least one viewer of this thread is registered.
+// The list is owned through a plain pointer: a thread-local object with a
+// destructor would be destroyed at thread exit, possibly after the library
+// was unloaded.
 thread_local HHOOK KeyHook = nullptr;
-thread_local std::unique_ptr<std::vector<TViewerState*>> KeyHookViewers;
+thread_local std::vector<TViewerState*>* KeyHookViewers = nullptr;
+
+void DestroyViewerList()
+{
+    std::unique_ptr<std::vector<TViewerState*>> list(KeyHookViewers);
+    KeyHookViewers = nullptr;
+}
 
 HWND AsHwnd(THandle h) { return reinterpret_cast<HWND>(h); }
 
@@ -65,12 +74,12 @@ void HandOverTransferKey(MSG& msg)
 void AttachKeyHook(TViewerState& s)
 {
     if (s.Options.SelectionSync != 2) return;
-    if (!KeyHookViewers) KeyHookViewers = std::make_unique<std::vector<TViewerState*>>();
+    if (!KeyHookViewers) KeyHookViewers = std::make_unique<std::vector<TViewerState*>>().release();
     KeyHookViewers->push_back(&s);
     if (!KeyHook) KeyHook = SetWindowsHookExW(WH_GETMESSAGE, &KeyHookProc, nullptr, GetCurrentThreadId());
     if (KeyHook) return;
     KeyHookViewers->pop_back();  // not registered without a hook
-    if (KeyHookViewers->empty()) KeyHookViewers.reset();
+    if (KeyHookViewers->empty()) DestroyViewerList();
 }
 
 void DetachKeyHook(TViewerState& s)
@@ -81,7 +90,7 @@ void DetachKeyHook(TViewerState& s)
     if (!viewers.empty()) return;
     if (KeyHook) UnhookWindowsHookEx(KeyHook);
     KeyHook = nullptr;
-    KeyHookViewers.reset();
+    DestroyViewerList();
 }
 
 LRESULT CALLBACK KeyHookProc(int code, WPARAM wParam, LPARAM lParam)
