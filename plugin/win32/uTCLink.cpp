@@ -7,7 +7,7 @@
 #include "uStrings.h"
 #include "uTCPaths.h"
 
-int (*TransferMessageBox)(HWND, const wchar_t*, const wchar_t*, UINT) = &MessageBoxW;
+int(WINAPI* TransferMessageBox)(HWND, const wchar_t*, const wchar_t*, UINT) = &MessageBoxW;
 
 namespace {
 
@@ -86,9 +86,11 @@ bool ReadWantedItems(HWND list, LRESULT count, const std::vector<std::u16string>
         const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
         if (length < 0 || length > MaxItemTextLength) return false;
         text[0] = u'\0';
-        const LRESULT read = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        const LRESULT read =
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
         if (read < 0 || read > length) return false;
-        wanted[static_cast<std::size_t>(i)] = FileListItemWanted(std::u16string_view(text.data(), static_cast<std::size_t>(read)), names);
+        const std::u16string_view itemText(text.data(), static_cast<std::size_t>(read));
+        wanted[static_cast<std::size_t>(i)] = FileListItemWanted(itemText, names);
     }
     return true;
 }

@@ -41,7 +41,7 @@ void AutoTransferViewport(TViewerState& s);
 // Manual mode: transfers the visible photos; failures are shown in a message box.
 void ManualTransferSelection(TViewerState& s);
 // Shows the manual-mode failure messages; tests replace it so that they never block.
-extern int (*TransferMessageBox)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
+extern int(WINAPI* TransferMessageBox)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
 // Registers the viewer for Ctrl+Shift+S caught in the file manager (manual mode).
 void AttachKeyHook(TViewerState& s);

@@ -4,7 +4,7 @@ namespace {
 
 std::vector<std::wstring>* gMessages = nullptr;
 
-int RecordMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)
+int WINAPI RecordMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)
 {
     EXPECT_TRUE(owner && StateOf(owner)) << "the message box is owned by the viewer";
     EXPECT_STREQ(caption, L"PinshotLister");

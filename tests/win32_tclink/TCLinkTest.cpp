@@ -46,15 +46,26 @@ TEST_F(TLinkTest, SeparateListerTakesTheActivePanel)
     }
 }
 
-TEST_F(TLinkTest, KnownOwnerIsKeptWithoutSearching)
+TEST_F(TLinkTest, ManifestOriginIsKeptWithoutSearching)
 {
-    HWND viewer = OpenViewer(nullptr, 1);
-    TViewerState& s = State(viewer);
-    s.TCSide = 1;  // as taken from a manifest origin naming the left panel
-    Host.Queries.clear();
-    ResolveOwnTC(s);
-    EXPECT_TRUE(Host.Queries.empty());
-    EXPECT_EQ(s.TCSide, 1);
+    // The origin names the left panel although the viewer sits in the left
+    // panel, where a search would choose the right one.
+    const std::u16string manifest = Dir.File(u"selection.pinshotlist");
+    const std::string origin = "PINSHOTLIST/TC=" + std::to_string(reinterpret_cast<std::uintptr_t>(Host.Main())) +
+                               ";" + std::to_string(GetCurrentProcessId()) + ";1";
+    ASSERT_TRUE(WriteFileText(manifest, "PINSHOTLIST/1;SOURCE=FILE\r\n" + origin + "\r\n"));
+    HWND container = CreateHostContainer(Host.Panel(1), 0, 0, 400, 400, true);
+    TGeoOptions options;
+    options.SelectionSync = 1;
+    HWND viewer = CreateMapViewer(container, Photos({0}), options, false, false, manifest);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(State(viewer).TCWindow, reinterpret_cast<THandle>(Host.Main()));
+    EXPECT_EQ(State(viewer).TCSide, 1);
+    EXPECT_TRUE(Host.Queries.empty()) << "no panel or active-side query";
+    AutoTransferSelection(State(viewer));
+    EXPECT_EQ(Host.SelectedNames(1), Names{u"IMG_0001.JPG"});
+    CloseMapViewer(viewer);
+    DestroyWindow(container);
 }
 
 // ---- the path query -------------------------------------------------------
@@ -112,7 +123,8 @@ TEST_F(TLinkTest, ReplyOutsideAQueryIsIgnored)
     TViewerState& s = State(viewer);
     s.TCReply = u"kept";
     COPYDATASTRUCT reply{0x5752, 4, const_cast<char16_t*>(u"X:")};
-    EXPECT_EQ(SendMessageW(viewer, WM_COPYDATA, reinterpret_cast<WPARAM>(Host.Main()), reinterpret_cast<LPARAM>(&reply)), 0);
+    const WPARAM sender = reinterpret_cast<WPARAM>(Host.Main());
+    EXPECT_EQ(SendMessageW(viewer, WM_COPYDATA, sender, reinterpret_cast<LPARAM>(&reply)), 0);
     EXPECT_EQ(s.TCReply, u"kept");
 }
 
@@ -164,7 +176,8 @@ TEST_F(TLinkTest, PanelChangingDuringTheTransferIsLeftUntouched)
              Host.SetFolder(2, other.Path(), PanelNames);
              Host.SelectNames(2, {u"notes.txt"});
          }},
-        {"another item count", [&] { SendMessageW(Host.FileList(2), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"new.jpg")); }},
+        {"another item count",
+         [&] { SendMessageW(Host.FileList(2), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"new.jpg")); }},
     };
     for (const auto& c : cases) {
         Host.SetFolder(2, Folder, PanelNames);
@@ -338,8 +351,9 @@ TEST_F(TLinkTest, OtherFailuresShowTheGeneralMessage)
     SendMessageW(viewer, WM_TC_TRANSFER, 0, 0);
     s.GermanUI = true;
     SendMessageW(viewer, WM_TC_TRANSFER, 0, 0);
-    EXPECT_EQ(Messages, (std::vector<std::wstring>{
-                            GeneralFailureText, L"Die Auswahl konnte nicht an Total Commander \u00fcbertragen werden."}));
+    const std::vector<std::wstring> expected = {
+        GeneralFailureText, L"Die Auswahl konnte nicht an Total Commander \u00fcbertragen werden."};
+    EXPECT_EQ(Messages, expected);
     EXPECT_EQ(Host.SelectedNames(1), Names{u"notes.txt"});
 }
 
@@ -493,8 +507,8 @@ TEST(TLinkHang, HungHostCostsOneTimeOutAndChangesNothing)
     host.Hang(10000);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(TransferSelection(s, false));
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_LT(elapsed.count(), 2500) << "one timed query gives up after about 1000 ms";
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(2500)) << "one timed query gives up after about 1000 ms";
     EXPECT_FALSE(s.TCWaiting);
     host.Release();
     PumpFor(50);

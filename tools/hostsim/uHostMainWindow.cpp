@@ -33,7 +33,8 @@ std::u16string ItemText(HWND list, int index)
     const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length <= 0) return {};
     std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
-    const LRESULT read = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    const LRESULT read =
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
     text.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
     return text;
 }
@@ -118,7 +119,8 @@ std::vector<std::u16string> THostMainWindow::SelectedNames(int side) const
     HWND list = Side(side).List;
     std::vector<std::u16string> names;
     for (int i = 0; i < ItemCount(list); ++i)
-        if (SendMessageW(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0) names.push_back(DisplayedName(ItemText(list, i)));
+        if (SendMessageW(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0)
+            names.push_back(DisplayedName(ItemText(list, i)));
     return names;
 }
 
