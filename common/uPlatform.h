@@ -93,6 +93,11 @@ char16_t PathSeparator();
 // Bytes in the system's ANSI code page as UTF-16 (Windows: CP_ACP; elsewhere
 // Windows-1252). Empty when the conversion fails.
 std::u16string AnsiToUtf16(const std::uint8_t* bytes, std::size_t count);
+// Ordinal comparison ignoring case: UTF-16 units compared after a simple
+// upper-case mapping, without locale rules or normalisation. -1, 0 or +1;
+// -2 when the comparison itself fails. Windows: CompareStringOrdinal; elsewhere
+// a fixed mapping of the Latin, Greek and Cyrillic letters.
+int CompareOrdinalIgnoreCase(std::u16string_view a, std::u16string_view b);
 
 // ---- INI files (Windows private-profile semantics) ----------------------
 

@@ -242,6 +242,43 @@ std::u16string AnsiToUtf16(const std::uint8_t* bytes, std::size_t count)
     return text;
 }
 
+namespace {
+
+// The simple upper-case letter of one UTF-16 unit for the scripts file names
+// commonly use; every other unit maps to itself.
+char16_t SimpleUpper(char16_t c)
+{
+    if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
+    if (c < 0xB5) return c;
+    if (c == 0xB5) return 0x39C;  // micro sign -> Greek capital mu
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 0x20);
+    if (c == 0xFF) return 0x178;
+    const bool oddIsLower = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+    const bool evenIsLower = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if (oddIsLower && c % 2 == 1) return static_cast<char16_t>(c - 1);
+    if (evenIsLower && c % 2 == 0) return static_cast<char16_t>(c - 1);
+    if (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) return static_cast<char16_t>(c - 0x20);
+    if (c == 0x3C2) return 0x3A3;  // final sigma
+    if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);
+    if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
+    if (c >= 0x460 && c <= 0x4BF && c % 2 == 1 && !(c >= 0x482 && c <= 0x489)) return static_cast<char16_t>(c - 1);
+    return c;
+}
+
+}  // namespace
+
+int CompareOrdinalIgnoreCase(std::u16string_view a, std::u16string_view b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t x = SimpleUpper(a[i]);
+        const char16_t y = SimpleUpper(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
 // ---- INI files ---------------------------------------------------------
 // Follows the private-profile rules: section and key names ignore ASCII case,
 // values are trimmed and lose one pair of surrounding quotes, the first

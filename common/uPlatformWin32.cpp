@@ -197,6 +197,15 @@ std::u16string AnsiToUtf16(const std::uint8_t* bytes, std::size_t count)
     return text;
 }
 
+int CompareOrdinalIgnoreCase(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() > 0x7FFFFFFF || b.size() > 0x7FFFFFFF) return -2;
+    const int result = CompareStringOrdinal(reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
+                                            reinterpret_cast<const wchar_t*>(b.data()), static_cast<int>(b.size()),
+                                            TRUE);
+    return result == 0 ? -2 : result - 2;  // CSTR_LESS_THAN 1, CSTR_EQUAL 2, CSTR_GREATER_THAN 3
+}
+
 // ---- INI files ---------------------------------------------------------
 
 std::int32_t IniReadInt(const std::u16string& file, const std::u16string& section, const std::u16string& key,

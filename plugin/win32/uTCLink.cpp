@@ -1,13 +1,22 @@
 #include "uTCLink.h"
 
+#include <vector>
+
+#include "uSelectionSync.h"
 #include "uSidebar.h"
 #include "uStrings.h"
+#include "uTCPaths.h"
+
+int(WINAPI* TransferMessageBox)(HWND, const wchar_t*, const wchar_t*, UINT) = &MessageBoxW;
 
 namespace {
 
 constexpr UINT TCQueryTimeoutMs = 1000;
 constexpr int TCClassNameChars = 64;
 constexpr DWORD MaxReplyBytes = 65536;
+constexpr LRESULT MaxFileListItems = 1000000;
+constexpr LRESULT MaxItemTextLength = 32767;
+constexpr LRESULT ThumbnailViewMode = 5;
 
 HWND AsHwnd(THandle h) { return reinterpret_cast<HWND>(h); }
 
@@ -17,6 +26,12 @@ bool IsTCClassWindow(HWND wnd)
     const int length = GetClassNameW(wnd, name, TCClassNameChars);
     return length > 0 && SameTextAscii(std::u16string_view(reinterpret_cast<const char16_t*>(name), length),
                                        u"TTOTAL_CMD");
+}
+
+bool WindowOfProcess(HWND wnd, DWORD pid)
+{
+    DWORD owner = 0;
+    return wnd && IsWindow(wnd) && GetWindowThreadProcessId(wnd, &owner) && owner == pid;
 }
 
 // A timed query of the main window; false when it fails, times out or the
@@ -29,15 +44,71 @@ bool QueryTC(HWND tc, WPARAM code, LRESULT& answer)
     return true;
 }
 
-bool IsDescendantOf(HWND wnd, HWND ancestor) { return wnd && ancestor && IsChild(ancestor, wnd); }
+bool IsDescendantOf(HWND wnd, HWND ancestor) { return ancestor && IsChild(ancestor, wnd); }
 
-BOOL CALLBACK FindOwnTC(HWND wnd, LPARAM place)
+// The owning window is still the file manager it was found as.
+bool TCWindowValid(const TViewerState& s)
 {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(wnd, &pid);
-    if (pid != GetCurrentProcessId() || !IsTCClassWindow(wnd)) return TRUE;
-    *reinterpret_cast<HWND*>(place) = wnd;
-    return FALSE;
+    HWND tc = AsHwnd(s.TCWindow);
+    return WindowOfProcess(tc, s.TCPid) && IsTCClassWindow(tc);
+}
+
+// Clears TCWaiting however the query ends.
+class TWaitingForReply {
+public:
+    explicit TWaitingForReply(TViewerState& s) : s_(s) { s_.TCWaiting = true; }
+    ~TWaitingForReply() { s_.TCWaiting = false; }
+    TWaitingForReply(const TWaitingForReply&) = delete;
+    TWaitingForReply& operator=(const TWaitingForReply&) = delete;
+
+private:
+    TViewerState& s_;
+};
+
+// The file list of panel TCSide when it is a window of the file manager's process.
+HWND TCFileList(const TViewerState& s)
+{
+    LRESULT answer = 0;
+    if (!QueryTC(AsHwnd(s.TCWindow), static_cast<WPARAM>(s.TCSide), answer)) return nullptr;
+    HWND list = reinterpret_cast<HWND>(answer);
+    return WindowOfProcess(list, s.TCPid) ? list : nullptr;
+}
+
+// Whether each of the count items of the list is to be selected; false when
+// an item's text cannot be read within the limits.
+bool ReadWantedItems(HWND list, LRESULT count, const std::vector<std::u16string>& names, std::vector<bool>& wanted)
+{
+    // One buffer of the largest accepted length: an item that grows between
+    // the length query and the read cannot write past it.
+    std::u16string text(static_cast<std::size_t>(MaxItemTextLength) + 1, u'\0');
+    wanted.assign(static_cast<std::size_t>(count), false);
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (length < 0 || length > MaxItemTextLength) return false;
+        text[0] = u'\0';
+        const LRESULT read =
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        if (read < 0 || read > length) return false;
+        const std::u16string_view itemText(text.data(), static_cast<std::size_t>(read));
+        wanted[static_cast<std::size_t>(i)] = FileListItemWanted(itemText, names);
+    }
+    return true;
+}
+
+// Sets each item whose selection differs from wanted; false at the first item
+// that cannot be read or set.
+bool ApplySelection(HWND list, const std::vector<bool>& wanted)
+{
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const WPARAM item = static_cast<WPARAM>(i);
+        const LRESULT selected = SendMessageW(list, LB_GETSEL, item, 0);
+        if (selected == LB_ERR) return false;
+        if ((selected > 0) == wanted[i]) continue;
+        if (SendMessageW(list, LB_SETSEL, wanted[i] ? TRUE : FALSE, static_cast<LPARAM>(item)) == LB_ERR) return false;
+        const LRESULT now = SendMessageW(list, LB_GETSEL, item, 0);
+        if (now == LB_ERR || (now > 0) != wanted[i]) return false;
+    }
+    return true;
 }
 
 void ShowTransferFailure(const TViewerState& s)
@@ -50,20 +121,19 @@ void ShowTransferFailure(const TViewerState& s)
     else
         text = s.GermanUI ? L"Die Auswahl konnte nicht an Total Commander \u00fcbertragen werden."
                           : L"The selection could not be transferred to Total Commander.";
-    MessageBoxW(AsHwnd(s.Wnd), text, L"PinshotLister", MB_OK | MB_ICONWARNING);
-}
-
-// The owning window is still the file manager it was found as.
-bool TCWindowValid(const TViewerState& s)
-{
-    HWND tc = AsHwnd(s.TCWindow);
-    if (!tc || !IsWindow(tc)) return false;
-    DWORD pid = 0;
-    if (!GetWindowThreadProcessId(tc, &pid) || pid != s.TCPid) return false;
-    return IsTCClassWindow(tc);
+    TransferMessageBox(AsHwnd(s.Wnd), text, L"PinshotLister", MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace
+
+BOOL CALLBACK FindOwnTC(HWND wnd, LPARAM place)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(wnd, &pid);
+    if (pid != GetCurrentProcessId() || !IsTCClassWindow(wnd)) return TRUE;
+    *reinterpret_cast<HWND*>(place) = wnd;
+    return FALSE;
+}
 
 void ResolveOwnTC(TViewerState& s)
 {
@@ -74,13 +144,14 @@ void ResolveOwnTC(TViewerState& s)
     s.TCWindow = reinterpret_cast<THandle>(tc);
     s.TCPid = GetCurrentProcessId();
     HWND viewer = AsHwnd(s.Wnd);
+    const bool viewerExists = viewer && IsWindow(viewer);
     HWND left = reinterpret_cast<HWND>(SendMessageW(tc, WM_TC_QUERY, 15, 0));
     HWND right = reinterpret_cast<HWND>(SendMessageW(tc, WM_TC_QUERY, 16, 0));
-    if (viewer && IsDescendantOf(viewer, left)) {
+    if (viewerExists && IsDescendantOf(viewer, left)) {
         s.TCSide = 2;  // quick view in the left panel drives the right list
         return;
     }
-    if (viewer && IsDescendantOf(viewer, right)) {
+    if (viewerExists && IsDescendantOf(viewer, right)) {
         s.TCSide = 1;
         return;
     }
@@ -96,18 +167,22 @@ bool QueryTCPath(TViewerState& s, std::u16string& path)
 {
     path.clear();
     if (s.TCSide != 1 && s.TCSide != 2) return false;
-    char request[3] = {s.TCSide == 1 ? 'L' : 'R', 'P', 0};
-    COPYDATASTRUCT record{};
-    record.dwData = TCPathRequestTag;
-    record.cbData = sizeof request;
-    record.lpData = request;
+    // Static records: a receiver that handles the request only after the
+    // time-out (another thread of this process) still reads valid memory.
+    static char leftRequest[3] = {'L', 'P', 0};
+    static char rightRequest[3] = {'R', 'P', 0};
+    static COPYDATASTRUCT leftRecord{TCPathRequestTag, sizeof leftRequest, leftRequest};
+    static COPYDATASTRUCT rightRecord{TCPathRequestTag, sizeof rightRequest, rightRequest};
+    COPYDATASTRUCT& record = s.TCSide == 1 ? leftRecord : rightRecord;
     s.TCReply.clear();
-    s.TCWaiting = true;
-    DWORD_PTR result = 0;
-    const bool sent = SendMessageTimeoutW(AsHwnd(s.TCWindow), WM_COPYDATA, static_cast<WPARAM>(s.Wnd),
-                                          reinterpret_cast<LPARAM>(&record), SMTO_ABORTIFHUNG, TCQueryTimeoutMs,
-                                          &result) != 0;
-    s.TCWaiting = false;
+    bool sent;
+    {
+        TWaitingForReply waiting(s);
+        DWORD_PTR result = 0;
+        sent = SendMessageTimeoutW(AsHwnd(s.TCWindow), WM_COPYDATA, static_cast<WPARAM>(s.Wnd),
+                                   reinterpret_cast<LPARAM>(&record), SMTO_ABORTIFHUNG, TCQueryTimeoutMs,
+                                   &result) != 0;
+    }
     if (!sent) return false;
     path = s.TCReply;
     return !path.empty();
@@ -119,19 +194,53 @@ bool AcceptTCReply(TViewerState& s, WPARAM wParam, LPARAM lParam)
     if (!s.TCWaiting || wParam != static_cast<WPARAM>(s.TCWindow) || !record) return false;
     if (record->dwData != TCPathReplyTag || !record->lpData) return false;
     if (record->cbData < 2 || record->cbData > MaxReplyBytes || record->cbData % 2 != 0) return false;
-    std::u16string text(static_cast<const char16_t*>(record->lpData), record->cbData / 2);
-    s.TCReply = text.substr(0, text.find(u'\0'));
+    const std::u16string_view text(static_cast<const char16_t*>(record->lpData), record->cbData / 2);
+    s.TCReply.assign(text.substr(0, text.find(u'\0')));
     return true;
 }
 
-bool TransferSelection(TViewerState& s, bool /*visibleOnly*/)
+bool TransferSelection(TViewerState& s, bool visibleOnly)
 {
     s.TCGridUnsupported = false;
     if (s.Options.SelectionSync == 0) return false;
     ResolveOwnTC(s);
     if (!TCWindowValid(s)) return false;
-    // Driving the panel's file list comes with the file-manager link.
-    return false;
+    HWND tc = AsHwnd(s.TCWindow);
+
+    std::u16string folder;
+    if (!QueryTCPath(s, folder) || !plat::DirectoryExists(folder)) return false;
+    LRESULT viewMode = 0;
+    if (QueryTC(tc, 1014 + static_cast<WPARAM>(s.TCSide), viewMode) && viewMode == ThumbnailViewMode) {
+        s.TCGridUnsupported = true;
+        return false;
+    }
+    TRect mapR;
+    if (visibleOnly) {
+        GetMapClientRect(s, mapR);
+        mapR.Left = SidebarAreaWidth(s);
+        if (mapR.Left >= mapR.Right || mapR.Top >= mapR.Bottom) return false;
+    }
+    const std::vector<std::u16string> names = CollectTransferNames(s, visibleOnly, mapR, folder);
+
+    HWND list = TCFileList(s);
+    if (!list) return false;
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    if (count < 0 || count > MaxFileListItems) return false;
+    LRESULT tcCount = 0;
+    if (!QueryTC(tc, 1000 + static_cast<WPARAM>(s.TCSide), tcCount)) return false;
+    if (tcCount != count) {
+        s.TCGridUnsupported = true;  // the list box is not what the file manager shows
+        return false;
+    }
+    std::vector<bool> wanted;
+    if (!ReadWantedItems(list, count, names, wanted)) return false;
+
+    // The panel must still show the same folder and items: nothing is changed
+    // before this point.
+    std::u16string again;
+    if (!QueryTCPath(s, again) || !SamePathText(TrimPathDelimiter(again), TrimPathDelimiter(folder))) return false;
+    if (SendMessageW(list, LB_GETCOUNT, 0, 0) != count) return false;
+    return ApplySelection(list, wanted);
 }
 
 void AutoTransferSelection(TViewerState& s)
@@ -165,14 +274,6 @@ void ManualTransferSelection(TViewerState& s)
     if (s.Options.SelectionSync != 2) return;
     if (!TransferSelection(s, true)) ShowTransferFailure(s);
 }
-
-void AttachKeyHook(TViewerState& /*s*/)
-{
-    // The hook needs a known file-manager window to be useful; it comes with
-    // the file-manager link.
-}
-
-void DetachKeyHook(TViewerState& /*s*/) {}
 
 void ForwardNumberKey(TViewerState& s, WPARAM key, LPARAM keyData)
 {

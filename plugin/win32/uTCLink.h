@@ -15,6 +15,9 @@ inline constexpr ULONG_PTR TCPathReplyTag = 0x5752;    // "RW"
 inline constexpr UINT_PTR ViewportSyncTimer = 2;
 inline constexpr UINT ViewportSyncDelayMs = 150;
 
+// Top-level window enumeration callback: stores into *place the first
+// "TTOTAL_CMD" window of this process and stops there.
+BOOL CALLBACK FindOwnTC(HWND wnd, LPARAM place);
 // Fills TCWindow, TCPid and TCSide from the windows of this process when
 // TCWindow is not known yet.
 void ResolveOwnTC(TViewerState& s);
@@ -26,7 +29,8 @@ bool QueryTCPath(TViewerState& s, std::u16string& path);
 bool AcceptTCReply(TViewerState& s, WPARAM wParam, LPARAM lParam);
 
 // Selects in the panel's file list the visible photos (VisibleOnly) or the
-// selected ones; true when the panel selection now matches.
+// selected ones, and deselects every other item; true when the panel
+// selection now matches. Every check runs before the first item is changed.
 bool TransferSelection(TViewerState& s, bool visibleOnly);
 // Automatic mode: transfers the selection and shows the outcome.
 void AutoTransferSelection(TViewerState& s);
@@ -36,9 +40,15 @@ void ScheduleViewportSync(TViewerState& s);
 void AutoTransferViewport(TViewerState& s);
 // Manual mode: transfers the visible photos; failures are shown in a message box.
 void ManualTransferSelection(TViewerState& s);
+// Shows the manual-mode failure messages; tests replace it so that they never block.
+extern int(WINAPI* TransferMessageBox)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
 // Registers the viewer for Ctrl+Shift+S caught in the file manager (manual mode).
 void AttachKeyHook(TViewerState& s);
 void DetachKeyHook(TViewerState& s);
+// The message hook of this thread's registered viewers.
+LRESULT CALLBACK KeyHookProc(int code, WPARAM wParam, LPARAM lParam);
+// This thread's hook handle, 0 when no viewer is registered.
+HHOOK ThreadKeyHook();
 // Posts the key down and up to the Lister window so its number keys keep working.
 void ForwardNumberKey(TViewerState& s, WPARAM key, LPARAM keyData);

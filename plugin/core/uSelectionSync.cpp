@@ -1,0 +1,41 @@
+#include "uSelectionSync.h"
+
+#include "uProjection.h"
+#include "uTCPaths.h"
+
+bool PhotoAnchorInMapArea(const TViewerState& s, const TPinshot& photo, const TRect& mapR)
+{
+    if (!photo.HasPosition) return false;
+    const double x = LonToX(photo.Longitude, s.Zoom) - s.CenterX + (mapR.Left + mapR.Right) * 0.5;
+    const double y = LatToY(photo.Latitude, s.Zoom) - s.CenterY + mapR.Bottom * 0.5;
+    return mapR.Left <= x && x < mapR.Right && mapR.Top <= y && y < mapR.Bottom;
+}
+
+std::vector<std::u16string> CollectTransferNames(const TViewerState& s, bool visibleOnly, const TRect& mapR,
+                                                 std::u16string_view panelPath)
+{
+    std::vector<std::u16string> names;
+    if (!s.Photos) return names;
+    const std::u16string folder = TrimPathDelimiter(panelPath);
+    std::u16string dir;
+    std::u16string name;
+    for (int i = 0; i < s.Photos->Count(); ++i) {
+        const TPinshot& photo = s.Photos->GetPhoto(i);
+        if (visibleOnly ? !PhotoAnchorInMapArea(s, photo, mapR) : !photo.Selected) continue;
+        SplitWidePath(photo.FileName, dir, name);
+        if (SamePathText(TrimPathDelimiter(dir), folder)) names.push_back(name);
+    }
+    if (names.size() >= 2) SortNames(names, 0, static_cast<std::int32_t>(names.size()) - 1);
+    return names;
+}
+
+std::u16string_view FileListItemName(std::u16string_view itemText)
+{
+    return itemText.substr(0, itemText.find(u'\t'));
+}
+
+bool FileListItemWanted(std::u16string_view itemText, const std::vector<std::u16string>& sortedNames)
+{
+    const std::u16string_view name = FileListItemName(itemText);
+    return name != u".." && ContainsName(sortedNames, name);
+}
