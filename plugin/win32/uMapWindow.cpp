@@ -7,7 +7,6 @@
 #include <uxtheme.h>
 
 #include "uGdiObjects.h"
-#include "uHomeMarker.h"
 #include "uMapPaint.h"
 #include "uPhotoSources.h"
 #include "uProjection.h"
