@@ -201,7 +201,7 @@ std::u16string ExpandFullPath(const std::u16string& path)
     }
     std::string out;
     for (const auto& part : parts) out += "/" + part;
-    if (out.empty()) out = "/";
+    if (out.empty()) out.push_back('/');  // out = "/" trips a false -Wrestrict of GCC 12 at -O3
     else if (trailing) out += "/";
     return Utf8ToUtf16(out);
 }

@@ -6,7 +6,7 @@
 
 std::size_t TMemoryByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t count)
 {
-    if (offset >= bytes_.size()) return 0;
+    if (offset >= bytes_.size() || count == 0) return 0;  // buffer may be null when count is 0
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_.size() - offset));
     std::memcpy(buffer, bytes_.data() + offset, n);
     return n;

@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 double RoundHalfEven(double value)
 {
-    const double below = std::floor(value);
-    const double fraction = value - below;  // exact
-    if (fraction > 0.5) return below + 1;
-    if (fraction < 0.5) return below;
-    return std::fmod(below, 2.0) == 0 ? below : below + 1;
+    // Beyond 2^52 every double is an integer; NaN and infinities stay as they are.
+    if (!(std::fabs(value) < 4503599627370496.0)) return value;
+    // Truncation and exact subtraction: no libm call, no dependence on the
+    // rounding mode, and no branches on the data (the layout rounds every
+    // photo's position).
+    std::int64_t below = static_cast<std::int64_t>(value);
+    below -= static_cast<double>(below) > value;
+    const double fraction = value - static_cast<double>(below);
+    below += (fraction > 0.5) | ((fraction == 0.5) & static_cast<bool>(below & 1));
+    return static_cast<double>(below);
 }
 
 namespace {
@@ -49,16 +53,17 @@ public:
             minY_ = std::min<std::int64_t>(minY_, p.Y);
             maxY = std::max<std::int64_t>(maxY, p.Y);
         }
-        // Cells at least as wide as the radius, so a search spans at most 3 x 3
-        // cells; coarser when the points are spread so far that the grid would
-        // be much larger than the point set.
+        // Cells are a power of two wide (shifts, not divisions) and at least
+        // as wide as the radius, so a search spans at most 3 x 3 cells;
+        // coarser when the points are spread so far that the grid would be
+        // much larger than the point set.
         const std::int64_t maxCells = std::max<std::int64_t>(4096, 4 * count);
-        cell_ = std::max<std::int64_t>(radius, 1);
+        while ((std::int64_t{1} << shift_) < radius) ++shift_;
         for (;;) {
-            cols_ = (maxX - minX_) / cell_ + 1;
-            rows_ = (maxY - minY_) / cell_ + 1;
+            cols_ = ((maxX - minX_) >> shift_) + 1;
+            rows_ = ((maxY - minY_) >> shift_) + 1;
             if (cols_ * rows_ <= maxCells) break;
-            cell_ *= 2;
+            ++shift_;
         }
         head_.assign(static_cast<std::size_t>(cols_ * rows_), -1);
     }
@@ -100,13 +105,13 @@ public:
 private:
     std::int64_t CellOf(TMarkerPoint centre) const
     {
-        return (centre.Y - minY_) / cell_ * cols_ + (centre.X - minX_) / cell_;
+        return ((centre.Y - minY_) >> shift_) * cols_ + ((centre.X - minX_) >> shift_);
     }
 
     std::int64_t ClampedCell(std::int64_t offset, std::int64_t cells) const
     {
         if (offset < 0) return 0;
-        return std::min(offset / cell_, cells - 1);
+        return std::min(offset >> shift_, cells - 1);
     }
 
     void Link(std::int32_t cluster, std::int64_t cell)
@@ -131,7 +136,8 @@ private:
 
     std::int64_t radius_;
     std::int64_t minX_ = 0, minY_ = 0;
-    std::int64_t cell_ = 1, cols_ = 1, rows_ = 1;
+    int shift_ = 0;
+    std::int64_t cols_ = 1, rows_ = 1;
     std::vector<std::int32_t> head_;
     std::vector<std::int32_t> next_, prev_;
     std::vector<std::int64_t> cellOf_;
@@ -179,14 +185,16 @@ void GroupPoints(const TMarkerPoints& points, const TMarkerEligibility& eligible
             }
         });
         if (best < 0) {
+            // a new cluster: the mean of its only member is the point itself
             best = static_cast<std::int32_t>(working.size());
-            working.push_back({p, 0});
+            working.push_back({p, 1});
             grid.Insert(best, p);
+        } else {
+            TWorkingCluster& w = working[static_cast<std::size_t>(best)];
+            w.Center = {RunningMean(w.Center.X, w.Count, p.X), RunningMean(w.Center.Y, w.Count, p.Y)};
+            ++w.Count;
+            grid.Move(best, w.Center);
         }
-        TWorkingCluster& w = working[static_cast<std::size_t>(best)];
-        w.Center = {RunningMean(w.Center.X, w.Count, p.X), RunningMean(w.Center.Y, w.Count, p.Y)};
-        ++w.Count;
-        grid.Move(best, w.Center);
         workingOf[i] = best;
     }
 }

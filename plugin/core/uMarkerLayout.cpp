@@ -12,11 +12,14 @@ constexpr std::int32_t EligibleMarginX = 200;  // left and right of the map rect
 constexpr std::int32_t EligibleMarginY = 100;  // above and below it
 constexpr std::int32_t SpiderClampMargin = 8;
 constexpr std::int32_t EmptyThumbSize = 12;    // thumbnail area while no thumbnail is decoded
-constexpr std::int32_t BoxMarginNoName = 6;
-constexpr std::int32_t BoxMarginWithName = 12;
+constexpr std::int32_t BoxMarginHeight = 6;     // total, above and below the thumbnail
+constexpr std::int32_t BoxMarginNoName = 6;     // total width without a name
+constexpr std::int32_t BoxMarginWithName = 12;  // total width with a name
 constexpr std::int32_t FallbackCharWidth = 7;
 constexpr std::int32_t ClusterBubbleHeight = 28;
 constexpr std::int32_t ClusterBubbleMinWidth = 28;
+constexpr std::int32_t ClusterDigitWidth = 7;
+constexpr std::int32_t ClusterTextPadding = 14;
 constexpr std::int32_t DotHitBefore = 6;  // dot hit area: anchor - 6 .. anchor + 7, right and bottom excluded
 constexpr std::int32_t DotHitAfter = 7;
 
@@ -82,10 +85,10 @@ public:
         const std::int64_t width = static_cast<std::int64_t>(area.Right) - area.Left;
         const std::int64_t height = static_cast<std::int64_t>(area.Bottom) - area.Top;
         for (;;) {
-            cols_ = (width + cell_ - 1) / cell_;
-            rows_ = (height + cell_ - 1) / cell_;
+            cols_ = ((width - 1) >> shift_) + 1;
+            rows_ = ((height - 1) >> shift_) + 1;
             if (cols_ * rows_ <= MaxCells) break;
-            cell_ *= 2;
+            ++shift_;
         }
         cells_.resize(static_cast<std::size_t>(cols_ * rows_));
     }
@@ -114,10 +117,10 @@ private:
     bool ForEachCell(const TRect& r, F f)
     {
         if (cells_.empty() || !RectsOverlap(r, area_)) return false;
-        const std::int64_t col0 = (std::max(r.Left, area_.Left) - static_cast<std::int64_t>(area_.Left)) / cell_;
-        const std::int64_t col1 = (std::min(r.Right, area_.Right) - 1 - static_cast<std::int64_t>(area_.Left)) / cell_;
-        const std::int64_t row0 = (std::max(r.Top, area_.Top) - static_cast<std::int64_t>(area_.Top)) / cell_;
-        const std::int64_t row1 = (std::min(r.Bottom, area_.Bottom) - 1 - static_cast<std::int64_t>(area_.Top)) / cell_;
+        const std::int64_t col0 = (std::max(r.Left, area_.Left) - static_cast<std::int64_t>(area_.Left)) >> shift_;
+        const std::int64_t col1 = (std::min(r.Right, area_.Right) - 1 - static_cast<std::int64_t>(area_.Left)) >> shift_;
+        const std::int64_t row0 = (std::max(r.Top, area_.Top) - static_cast<std::int64_t>(area_.Top)) >> shift_;
+        const std::int64_t row1 = (std::min(r.Bottom, area_.Bottom) - 1 - static_cast<std::int64_t>(area_.Top)) >> shift_;
         for (std::int64_t row = row0; row <= row1; ++row)
             for (std::int64_t col = col0; col <= col1; ++col)
                 if (f(cells_[static_cast<std::size_t>(row * cols_ + col)])) return true;
@@ -125,7 +128,7 @@ private:
     }
 
     TRect area_;
-    std::int64_t cell_ = 32;
+    int shift_ = 5;  // cells of 32 x 32 pixels, or larger for huge areas
     std::int64_t cols_ = 0, rows_ = 0;
     std::vector<std::vector<TRect>> cells_;
 };
@@ -155,7 +158,7 @@ public:
             p.ThumbWidth = photo.ThumbWidth;
             p.ThumbHeight = photo.ThumbHeight;
         }
-        const std::int32_t height = p.ThumbHeight + 6;
+        const std::int32_t height = p.ThumbHeight + BoxMarginHeight;
         std::int32_t width = p.ThumbWidth + BoxMarginNoName;
         if (s_.Options.ShowFileNames || s_.DisplayMode == 1)
             width = p.ThumbWidth + NameWidth(photo.DisplayName) + BoxMarginWithName;
@@ -344,7 +347,7 @@ TRect MarkerRectAt(std::int32_t anchorX, std::int32_t anchorY, std::int32_t widt
 TRect ClusterMarkerRect(const TMarkerCluster& cluster)
 {
     const std::int32_t digits = static_cast<std::int32_t>(std::to_string(cluster.Members.size()).size());
-    const std::int32_t width = std::max(ClusterBubbleMinWidth, FallbackCharWidth * digits + 14);
+    const std::int32_t width = std::max(ClusterBubbleMinWidth, ClusterDigitWidth * digits + ClusterTextPadding);
     const std::int32_t halfHeight = ClusterBubbleHeight / 2;
     return {cluster.Center.X - width / 2, cluster.Center.Y - halfHeight, cluster.Center.X + (width + 1) / 2,
             cluster.Center.Y + halfHeight};

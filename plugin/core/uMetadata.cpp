@@ -21,32 +21,33 @@ void StoreCandidate(TCandidates& candidates, int index, const TPinshot& value)
     candidates[index] = {true, value.Latitude, value.Longitude, value.Altitude};
 }
 
-// What the APP1 segments of a file give: the candidates of slots 1 and 2, the
-// scratch record the readers wrote into and the orientation of the last EXIF
-// attempt. ReadJpegSegments starts it afresh.
-struct TSegmentResult {
+// Working state of one call: the candidate slots, the scratch record that all
+// readers write into, and the orientation of the last EXIF attempt of the
+// JPEG segments (committed only once the file prefix sufficed).
+struct TReadState {
     TCandidates Candidates{};
     std::optional<TPinshot> Scratch;
     std::optional<std::int32_t> Orientation;
 };
 
-void ReadJpegSegments(const TByteView& b, const TGeoOptions& options, TSegmentResult& result)
+// Slots 1 and 2 from the APP1 segments; starts the state afresh.
+void ReadJpegSegments(const TByteView& b, const TGeoOptions& options, TReadState& state)
 {
-    result.Candidates = {};
-    result.Orientation.reset();
-    TPinshot& scratch = result.Scratch.emplace();
+    state.Candidates = {};
+    state.Orientation.reset();
+    TPinshot& scratch = state.Scratch.emplace();
     WalkJpegSegments(b, [&](const TJpegSegment& segment) {
         if (segment.Marker != 0xE1) return true;
         if (segment.Exif) {
-            if (ParseExif(b, segment.Position + 10, scratch)) StoreCandidate(result.Candidates, msExif, scratch);
-            result.Orientation = scratch.Orientation;
+            if (ParseExif(b, segment.Position + 10, scratch)) StoreCandidate(state.Candidates, msExif, scratch);
+            state.Orientation = scratch.Orientation;
         }
         if (options.ReadEmbeddedXmp) {
             // Every APP1 segment is tested for a packet, the EXIF one included.
             if (const auto payload = b.Bytes(segment.PayloadStart(), segment.PayloadLength())) {
                 const std::u16string text = XmpBytesToText(*payload);
                 if (HasXmpMeta(text) && ParseXmp(text, scratch))
-                    StoreCandidate(result.Candidates, msEmbeddedXmp, scratch);
+                    StoreCandidate(state.Candidates, msEmbeddedXmp, scratch);
             }
         }
         return true;
@@ -66,10 +67,10 @@ void ReadPhotoMetadata(TPinshot& photo, const TGeoOptions& options)
     const bool isHeif = extension == u".heic";
     const bool isJxl = extension == u".jxl";
 
-    TSegmentResult result;
-    TCandidates& candidates = result.Candidates;
+    TReadState state;
+    TCandidates& candidates = state.Candidates;
     if (isVideo || isHeif || isJxl) {
-        TPinshot& scratch = result.Scratch.emplace();
+        TPinshot& scratch = state.Scratch.emplace();
         if (isVideo && ReadVideoPosition(photo.FileName, scratch)) StoreCandidate(candidates, msExif, scratch);
         if (isHeif) {
             std::vector<std::uint8_t> exif;
@@ -90,10 +91,10 @@ void ReadPhotoMetadata(TPinshot& photo, const TGeoOptions& options)
     } else {
         // Only the leading part of the file is read, as far as the segments
         // reach; the result is that of the whole file.
-        ReadFilePrefix(photo.FileName, [&](const TByteView& b) { ReadJpegSegments(b, options, result); });
-        if (result.Orientation) photo.Orientation = *result.Orientation;
+        ReadFilePrefix(photo.FileName, [&](const TByteView& b) { ReadJpegSegments(b, options, state); });
+        if (state.Orientation) photo.Orientation = *state.Orientation;
     }
-    TPinshot& scratch = *result.Scratch;
+    TPinshot& scratch = *state.Scratch;
 
     if (options.ReadSidecarXmp) {
         const std::u16string sidecar = SidecarPath(photo.FileName);

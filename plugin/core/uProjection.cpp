@@ -1,14 +1,27 @@
 #include "uProjection.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
 #include "uViewerState.h"
 
+namespace {
+
+// 2^zoom, exact; built from the bits for speed, since the layout projects
+// every photo.
+double PowerOfTwo(std::int32_t zoom)
+{
+    if (zoom >= -1022 && zoom <= 1023) return std::bit_cast<double>(static_cast<std::uint64_t>(zoom + 1023) << 52);
+    return std::ldexp(1.0, zoom);
+}
+
+}  // namespace
+
 double LonToX(double lon, std::int32_t zoom)
 {
-    return ((lon + 180) / 360 * 256) * std::ldexp(1.0, zoom);
+    return ((lon + 180) / 360 * 256) * PowerOfTwo(zoom);
 }
 
 double LatToY(double lat, std::int32_t zoom)
@@ -16,17 +29,17 @@ double LatToY(double lat, std::int32_t zoom)
     if (lat < -MaxMercatorLatitude) lat = -MaxMercatorLatitude;
     if (lat > MaxMercatorLatitude) lat = MaxMercatorLatitude;
     const double s = std::sin(lat * std::numbers::pi / 180);
-    return (0.5 - std::log((1 + s) / (1 - s)) * 0.25 / std::numbers::pi) * 256 * std::ldexp(1.0, zoom);
+    return (0.5 - std::log((1 + s) / (1 - s)) * 0.25 / std::numbers::pi) * 256 * PowerOfTwo(zoom);
 }
 
 double XToLon(double x, std::int32_t zoom)
 {
-    return x / (std::ldexp(1.0, zoom) * 256) * 360 - 180;
+    return x / (PowerOfTwo(zoom) * 256) * 360 - 180;
 }
 
 double YToLat(double y, std::int32_t zoom)
 {
-    const double n = std::numbers::pi * (1 - 2 * y / (256 * std::ldexp(1.0, zoom)));
+    const double n = std::numbers::pi * (1 - 2 * y / (256 * PowerOfTwo(zoom)));
     return std::atan2(std::sinh(n), 1.0) * 180 / std::numbers::pi;
 }
 

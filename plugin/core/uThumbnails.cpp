@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "uExif.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
 #include "uViewerState.h"
@@ -119,63 +120,6 @@ std::vector<std::uint32_t> SampleNearest(const TDecodedImage& image, const TCont
     return out;
 }
 
-// The JPEG thumbnail stored in IFD1 of the first usable EXIF block of a JPEG file.
-bool LoadExifThumbnailBytes(const std::u16string& fileName, TByteArray& thumbnail)
-{
-    thumbnail.clear();
-    const TByteArray file = ReadFileBytesW(fileName);
-    const std::uint64_t len = file.size();
-    auto u16 = [&](std::uint64_t o, bool le) -> std::uint32_t {
-        if (o > len || 2 > len - o) return 0;
-        return le ? file[o] | file[o + 1] << 8 : file[o] << 8 | file[o + 1];
-    };
-    auto u32 = [&](std::uint64_t o, bool le) -> std::uint32_t {
-        if (o > len || 4 > len - o) return 0;
-        return le ? u16(o, le) | u16(o + 2, le) << 16 : u16(o, le) << 16 | u16(o + 2, le);
-    };
-    auto findTag = [&](std::uint64_t ifd, std::uint32_t tag, bool le, std::uint64_t& entry) {
-        if (ifd > len || 2 > len - ifd) return false;
-        const std::uint32_t n = u16(ifd, le);
-        if (n > 1024) return false;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            entry = ifd + 2 + 12 * std::uint64_t{i};
-            if (entry > len || 12 > len - entry) return false;
-            if (u16(entry, le) == tag) return true;
-        }
-        return false;
-    };
-    auto extract = [&](std::uint64_t tiff) {
-        if (tiff >= len || 8 >= len - tiff) return false;
-        if (file[tiff] != file[tiff + 1] || (file[tiff] != 'I' && file[tiff] != 'M')) return false;
-        const bool le = file[tiff] == 'I';
-        const std::uint64_t ifd0 = tiff + u32(tiff + 4, le);
-        if (ifd0 > len || 2 > len - ifd0) return false;
-        const std::uint64_t next = ifd0 + 2 + 12 * std::uint64_t{u16(ifd0, le)};
-        if (next > len || 4 > len - next || u32(next, le) == 0) return false;
-        const std::uint64_t ifd1 = tiff + u32(next, le);
-        std::uint64_t offsetEntry = 0, countEntry = 0;
-        if (!findTag(ifd1, 513, le, offsetEntry) || !findTag(ifd1, 514, le, countEntry)) return false;
-        const std::uint64_t start = tiff + u32(offsetEntry + 8, le);
-        const std::uint64_t count = u32(countEntry + 8, le);
-        if (count < 4 || start > len || count > len - start) return false;
-        if (file[start] != 0xFF || file[start + 1] != 0xD8) return false;
-        thumbnail.assign(file.begin() + static_cast<std::ptrdiff_t>(start),
-                         file.begin() + static_cast<std::ptrdiff_t>(start + count));
-        return true;
-    };
-    if (len < 4) return false;
-    for (std::uint64_t p = 2; p + 4 < len && file[p] == 0xFF;) {
-        const std::uint64_t segment = u16(p + 2, false);
-        if (segment < 2 || p + segment + 2 > len) return false;
-        const bool exif = file[p + 1] == 0xE1 && segment > 8 && std::equal(file.begin() + static_cast<std::ptrdiff_t>(p + 4),
-                                                                            file.begin() + static_cast<std::ptrdiff_t>(p + 9),
-                                                                            "Exif");
-        if (exif && extract(p + 10)) return true;
-        p += segment + 2;
-    }
-    return false;
-}
-
 }  // namespace
 
 bool IsNearBlack(std::uint32_t pixel)
@@ -237,7 +181,7 @@ bool LoadEmbeddedThumbImage(const std::u16string& fileName, int minSize, TDecode
 {
     image = TDecodedImage{};
     TByteArray bytes;
-    if (!LoadExifThumbnailBytes(fileName, bytes) || !DecodeJpeg(bytes, image)) return false;
+    if (!LoadExifThumbnail(fileName, bytes) || !DecodeJpeg(bytes, image)) return false;
     if (std::max(image.Width, image.Height) >= minSize) return true;
     image = TDecodedImage{};
     return false;

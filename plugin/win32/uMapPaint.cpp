@@ -1,7 +1,227 @@
 #include "uMapPaint.h"
 
-TMapColors BuildMapColors(bool dark) { return MapColorsFor(dark, TSystemColors{}); }
-void PaintBuffered(const TViewerState&, HDC) {}
-void DrawViewer(const TViewerState&, HDC) {}
-void DrawHaloText(HDC, int, int, std::u16string_view, COLORREF, COLORREF) {}
-void DrawHaloLine(HDC, int, int, int, int, COLORREF, COLORREF) {}
+#include <algorithm>
+
+#include "uGdiObjects.h"
+#include "uHelpOverlay.h"
+#include "uHomeMarker.h"
+#include "uMapLabels.h"
+#include "uMarkerLayout.h"
+#include "uSidebar.h"
+#include "uTileDraw.h"
+
+namespace {
+
+// Offsets of the twelve halo copies of a text, in drawing order.
+constexpr int HX[12] = {-2, -1, 0, 1, 2, 2, 2, 1, 0, -1, -2, -2};
+constexpr int HY[12] = {0, -2, -2, -2, 0, -1, 1, 2, 2, 2, 1, -1};
+
+constexpr int GridStep = 128;
+
+// The decimal separator of the user's regional settings ("." when unreadable).
+char16_t UserDecimalSeparator()
+{
+    wchar_t buffer[8] = {};
+    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 8) > 1) return static_cast<char16_t>(buffer[0]);
+    return u'.';
+}
+
+void FillArea(HDC dc, const TRect& r, COLORREF color)
+{
+    const TBrush brush = SolidBrush(color);
+    const RECT rc = AsRECT(r);
+    if (brush) FillRect(dc, &rc, brush.Get());
+}
+
+void Line(HDC dc, int x1, int y1, int x2, int y2)
+{
+    MoveToEx(dc, x1, y1, nullptr);
+    LineTo(dc, x2, y2);
+}
+
+// A dotted grid of 128-pixel squares fixed to the map area's top-left corner.
+// The background mode is transparent so that the gaps show the map background.
+void DrawGrid(HDC dc, const TRect& mapR, COLORREF color)
+{
+    const TPen pen(CreatePen(PS_DOT, 1, color));
+    const TSelection selected(dc, pen.Get());
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    for (int x = mapR.Left; x < mapR.Right; x += GridStep) Line(dc, x, 0, x, mapR.Bottom);
+    for (int y = 0; y < mapR.Bottom; y += GridStep) Line(dc, mapR.Left, y, mapR.Right, y);
+    if (oldMode) SetBkMode(dc, oldMode);
+}
+
+// The drawing context of one frame, shared by the marker routines.
+struct TFrame {
+    const TViewerState& S;
+    HDC DC;
+    TRect MapR;
+    TMapColors Colors;
+    TMarkerPlacements Placements;
+    TMarkerClusters Clusters;
+    int X = 0;  // anchor of the photo being drawn
+    int Y = 0;
+
+    int PhotoCount() const { return S.Photos ? S.Photos->Count() : 0; }
+    COLORREF SelectedColor() const { return S.Options.SelectedDotColor; }
+};
+
+void DrawEllipse(HDC dc, const RECT& box, COLORREF fill, COLORREF outline, int penWidth)
+{
+    const TBrush brush = SolidBrush(fill);
+    const TPen pen = SolidPen(penWidth, outline);
+    const TSelection selectedBrush(dc, brush.Get());
+    const TSelection selectedPen(dc, pen.Get());
+    Ellipse(dc, box.left, box.top, box.right, box.bottom);
+}
+
+void DrawDot(const TFrame& f, bool isSelected)
+{
+    const COLORREF fill = isSelected ? f.SelectedColor() : f.Colors.DotBgColor;
+    const COLORREF outline = isSelected ? f.SelectedColor() : f.Colors.DotBorderColor;
+    DrawEllipse(f.DC, RECT{f.X - 4, f.Y - 4, f.X + 5, f.Y + 5}, fill, outline, 1);
+}
+
+void DrawThumbnail(HDC dc, HBITMAP thumbnail, int x, int y, int width, int height)
+{
+    const TMemoryDC source(dc);
+    if (!source.Get()) return;
+    const TSelection selected(source.Get(), thumbnail);
+    if (selected.Selected()) BitBlt(dc, x, y, width, height, source.Get(), 0, 0, SRCCOPY);
+}
+
+void DrawPhoto(TFrame& f, int index)
+{
+    const TMarkerPlacement& p = f.Placements[static_cast<std::size_t>(index)];
+    if (!p.Valid) return;
+    f.X = p.AnchorX;
+    f.Y = p.AnchorY;
+    const bool isSelected = index == f.S.Selected;
+    if (!p.DrawBox) {
+        DrawDot(f, isSelected);
+        return;
+    }
+    const int tw = p.ThumbWidth, th = p.ThumbHeight;
+    const TRect& l = p.LabelRect;
+    {
+        const TPen pen = SolidPen(1, f.Colors.BorderColor);
+        const TSelection selectedPen(f.DC, pen.Get());
+        Line(f.DC, f.X, f.Y, std::min(std::max(f.X, l.Left), l.Right), std::min(std::max(f.Y, l.Top), l.Bottom));
+        const TSelection hollow(f.DC, GetStockObject(NULL_BRUSH));
+        Rectangle(f.DC, l.Left + 2, l.Top + 2, l.Left + tw + 4, l.Top + th + 4);
+    }
+    const TPinshot& photo = f.S.Photos->GetPhoto(index);
+    if (const plat::TBitmapHandle thumbnail = photo.Thumbnail.load(std::memory_order_acquire))
+        DrawThumbnail(f.DC, reinterpret_cast<HBITMAP>(thumbnail), l.Left + 3, l.Top + 3, tw, th);
+    if (f.S.Options.ShowFileNames || f.S.DisplayMode == 1)
+        DrawHaloText(f.DC, l.Left + tw + 8, l.Top + std::max(3, (l.Bottom - l.Top - 16) / 2),
+                     NameWithoutExtension(photo.DisplayName), f.Colors.TextColor, f.Colors.HaloColor);
+    DrawDot(f, isSelected);
+}
+
+void DrawCluster(const TFrame& f, const TMarkerCluster& cluster)
+{
+    const std::size_t count = cluster.Members.size();
+    if (count <= 1 || ClusterIsExpanded(f.S, cluster)) return;
+    const bool active = ClusterContainsPhoto(cluster, f.S.Selected);
+    const COLORREF fill = active ? f.SelectedColor() : f.Colors.DotBgColor;
+    const COLORREF outline = active ? f.SelectedColor() : f.Colors.DotBorderColor;
+    RECT r = AsRECT(ClusterMarkerRect(cluster));
+    DrawEllipse(f.DC, r, fill, outline, 2);
+    const std::wstring digits = std::to_wstring(count);
+    const COLORREF oldColor = SetTextColor(f.DC, f.Colors.TextColor);
+    DrawTextW(f.DC, digits.c_str(), static_cast<int>(digits.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SetTextColor(f.DC, oldColor);
+}
+
+void DrawMarkers(TFrame& f)
+{
+    for (const TMarkerPlacement& p : f.Placements)
+        if (p.Valid && p.Spiderfied)
+            DrawHaloLine(f.DC, p.OriginX, p.OriginY, p.AnchorX, p.AnchorY, f.Colors.BorderColor, f.Colors.HaloColor);
+    const int count = std::min(f.PhotoCount(), static_cast<int>(f.Placements.size()));
+    for (int i = 0; i < count; ++i)
+        if (i != f.S.Selected) DrawPhoto(f, i);
+    if (f.S.Selected >= 0 && f.S.Selected < count) DrawPhoto(f, f.S.Selected);
+    for (const TMarkerCluster& cluster : f.Clusters) DrawCluster(f, cluster);
+}
+
+void DrawScaleBar(const TViewerState& s, HDC dc, const TRect& mapR, const TMapColors& colors, char16_t separator)
+{
+    DrawHaloLine(dc, mapR.Left + 20, mapR.Bottom - 30, mapR.Left + 120, mapR.Bottom - 30, colors.TextColor,
+                 colors.HaloColor);
+    DrawHaloText(dc, mapR.Left + 22, mapR.Bottom - 26, ScaleBarLabel(ScaleBarMetres(s), separator), colors.TextColor,
+                 colors.HaloColor);
+}
+
+}  // namespace
+
+TMapColors BuildMapColors(bool dark)
+{
+    TSystemColors system;
+    system.Window = GetSysColor(COLOR_WINDOW);
+    system.WindowText = GetSysColor(COLOR_WINDOWTEXT);
+    system.BtnFace = GetSysColor(COLOR_BTNFACE);
+    return MapColorsFor(dark, system);
+}
+
+void PaintBuffered(const TViewerState& s, HDC dc)
+{
+    RECT client{};
+    if (!GetClientRect(AsHWND(s.Wnd), &client) || client.right <= 0 || client.bottom <= 0) return;
+    const TMemoryDC buffer(dc);
+    const TBitmap bitmap(CreateCompatibleBitmap(dc, client.right, client.bottom));
+    if (!buffer.Get() || !bitmap) return;
+    {
+        const TSelection selected(buffer.Get(), bitmap.Get());
+        if (!selected.Selected()) return;
+        DrawViewer(s, buffer.Get());
+        BitBlt(dc, 0, 0, client.right, client.bottom, buffer.Get(), 0, 0, SRCCOPY);
+    }
+}
+
+void DrawViewer(const TViewerState& s, HDC dc)
+{
+    TFrame f{s, dc, {}, BuildMapColors(IsDarkMode(s.Options, s.TCDarkMode)), {}, {}};
+    TRect r;
+    GetMapClientRect(s, r);
+    FillArea(dc, r, f.Colors.BgColor);
+    f.MapR = r;
+    f.MapR.Left = SidebarAreaWidth(s);
+    FillArea(dc, f.MapR, f.Colors.MapBgColor);
+    if (s.Options.ShowGridWhenNoTiles) DrawGrid(dc, f.MapR, f.Colors.GridColor);
+    DrawTiles(s, dc, f.MapR);
+
+    const TSelection font(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const TTextStyle text(dc, f.Colors.TextColor);
+    BuildMarkerLayout(s, f.MapR, [dc](std::u16string_view name) { return MeasureText(dc, name); }, f.Placements,
+                      f.Clusters);
+    DrawMarkers(f);
+    DrawHome(s, dc, f.MapR);
+    const char16_t separator = (s.Options.ShowCoords || s.Options.ShowScale) ? UserDecimalSeparator() : u'.';
+    if (s.Options.ShowCoords)
+        DrawHaloText(dc, f.MapR.Left + 8, 8, CoordinateLineText(s, separator), f.Colors.TextColor, f.Colors.HaloColor);
+    if (s.Options.ShowScale) DrawScaleBar(s, dc, f.MapR, f.Colors, separator);
+    DrawHelpOverlay(s, dc, f.MapR, f.Colors);
+}
+
+void DrawHaloText(HDC dc, int x, int y, std::u16string_view text, COLORREF textColor, COLORREF haloColor)
+{
+    if (text.empty()) return;
+    const TTextStyle style(dc, haloColor);
+    for (int i = 0; i < 12; ++i) TextOutW(dc, x + HX[i], y + HY[i], WideText(text), TextLength(text));
+    SetTextColor(dc, textColor);
+    TextOutW(dc, x, y, WideText(text), TextLength(text));
+}
+
+void DrawHaloLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF lineColor, COLORREF haloColor)
+{
+    {
+        const TPen halo = SolidPen(5, haloColor);
+        const TSelection selected(dc, halo.Get());
+        Line(dc, x1, y1, x2, y2);
+    }
+    const TPen line = SolidPen(1, lineColor);
+    const TSelection selected(dc, line.Get());
+    Line(dc, x1, y1, x2, y2);
+}

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <uxtheme.h>
 
+#include "uGdiObjects.h"
 #include "uHomeMarker.h"
 #include "uMapPaint.h"
 #include "uPhotoSources.h"
@@ -25,6 +26,7 @@ constexpr UINT_PTR TileTimer = 1;
 constexpr COLORREF DarkListColor = RGB(28, 28, 28);
 
 bool ClassRegistered = false;
+ATOM ViewerClassAtom = 0;
 
 const wchar_t* WideName(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 HWND AsHwnd(THandle h) { return reinterpret_cast<HWND>(h); }
@@ -63,7 +65,8 @@ bool RegisterViewerClass()
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = WideName(ViewerClassName);
-    ClassRegistered = RegisterClassExW(&wc) != 0;
+    ViewerClassAtom = RegisterClassExW(&wc);
+    ClassRegistered = ViewerClassAtom != 0;
     return ClassRegistered;
 }
 
@@ -198,10 +201,8 @@ LRESULT OnSize(TViewerState& s, WPARAM wParam, LPARAM lParam)
 
 LRESULT OnPaint(HWND wnd, TViewerState& s)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(wnd, &ps);
-    if (dc) PaintBuffered(s, dc);
-    EndPaint(wnd, &ps);
+    TPaintDC dc(wnd);
+    if (dc.Get()) PaintBuffered(s, dc.Get());
     return 0;
 }
 
@@ -262,7 +263,9 @@ void ForgetHoveredPhoto(TViewerState& s)
 
 TViewerState* StateOf(HWND wnd)
 {
-    return wnd ? reinterpret_cast<TViewerState*>(GetWindowLongPtrW(wnd, GWLP_USERDATA)) : nullptr;
+    // Other windows may keep their own data in the same slot.
+    if (!wnd || !ClassRegistered || GetClassLongPtrW(wnd, GCW_ATOM) != ViewerClassAtom) return nullptr;
+    return reinterpret_cast<TViewerState*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
 }
 
 void Repaint(const TViewerState& s, bool erase) { InvalidateRect(AsHwnd(s.Wnd), nullptr, erase ? TRUE : FALSE); }
@@ -401,6 +404,7 @@ void UnregisterViewerClass()
     if (!ClassRegistered) return;
     UnregisterClassW(WideName(ViewerClassName), ViewerInstance());
     ClassRegistered = false;
+    ViewerClassAtom = 0;
 }
 
 void ToggleSidebar(TViewerState& s)

@@ -11,7 +11,8 @@
 #include "uPinshotTypes.h"
 #include "uViewerState.h"
 
-// The state of a viewer window, or nullptr outside WM_CREATE..WM_DESTROY.
+// The state of a viewer window, or nullptr outside WM_CREATE..WM_DESTROY and
+// for windows of other classes.
 TViewerState* StateOf(HWND wnd);
 LRESULT CALLBACK ViewerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "uGdiObjects.h"
 #include "uHomeMarker.h"
 #include "uMapWindow.h"
 #include "uProjection.h"
@@ -23,36 +24,21 @@ TPoint PointOf(LPARAM lParam)
     return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
 }
 
-// A window DC with the default GUI font selected, released when the last
-// copy of the measure goes.
-class TLayoutFontDC {
-public:
-    explicit TLayoutFontDC(HWND wnd) : wnd_(wnd), dc_(GetDC(wnd))
-    {
-        if (dc_) old_ = SelectObject(dc_, GetStockObject(DEFAULT_GUI_FONT));
-    }
-    ~TLayoutFontDC()
-    {
-        if (!dc_) return;
-        SelectObject(dc_, old_);
-        ReleaseDC(wnd_, dc_);
-    }
-    TLayoutFontDC(const TLayoutFontDC&) = delete;
-    TLayoutFontDC& operator=(const TLayoutFontDC&) = delete;
+// A window DC with the layout font selected, for as long as a measure lives.
+struct TLayoutFontDC {
+    explicit TLayoutFontDC(HWND wnd) : Dc(wnd), Font(Dc.Get(), Dc.Get() ? GetStockObject(DEFAULT_GUI_FONT) : nullptr) {}
 
     int Width(std::u16string_view text) const
     {
         SIZE size{};
-        if (!dc_ || !GetTextExtentPoint32W(dc_, reinterpret_cast<const wchar_t*>(text.data()),
-                                           static_cast<int>(text.size()), &size))
+        if (!Dc.Get() || !GetTextExtentPoint32W(Dc.Get(), reinterpret_cast<const wchar_t*>(text.data()),
+                                                static_cast<int>(text.size()), &size))
             return -1;
         return size.cx;
     }
 
-private:
-    HWND wnd_;
-    HDC dc_;
-    HGDIOBJ old_ = nullptr;
+    TWindowDC Dc;
+    TSelection Font;
 };
 
 void PanBy(TViewerState& s, double dx, double dy)

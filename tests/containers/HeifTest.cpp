@@ -112,6 +112,10 @@ TEST(HeifExif, Layouts)
              const std::uint64_t at = off + Image.size();
              return std::vector<TIlocItem>{{ExifId, {{at + tail.size(), head.size()}, {at, tail.size()}}}};
          }), Tiff},
+        // Fuzz finding: an empty first extent copied 0 bytes into a null buffer.
+        {"empty extent first", MdatFile(ExifItem, 0, {}, [&](std::uint64_t off) {
+             return std::vector<TIlocItem>{{ExifId, {{off, 0}, {off + Image.size(), ExifItem.size()}}}};
+         }), Tiff},
         {"extent one byte past the end of the file", MdatFile(ExifItem, 0, {}, [&](std::uint64_t off) {
              return std::vector<TIlocItem>{{ExifId, {{off + Image.size(), ExifItem.size() + 1}}}};
          }), std::nullopt},

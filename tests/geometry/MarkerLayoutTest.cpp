@@ -422,8 +422,12 @@ TEST(MarkerLayout, FastLayoutMatchesPlainLayout)
 {
     std::mt19937 random(7031);
     const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    TLayoutFixture f;  // one window for all rounds: real windows are slow to make under Wine
+    const double centerX = f.s.CenterX, centerY = f.s.CenterY;
     for (int round = 0; round < 2000; ++round) {
-        TLayoutFixture f;
+        f.s.Photos = std::make_unique<TPinshotList>();
+        f.s.CenterX = centerX;
+        f.s.CenterY = centerY;
         const int count = pick(0, 250);
         const int clumps = pick(1, 6);
         std::vector<std::pair<int, int>> centres;
@@ -437,7 +441,8 @@ TEST(MarkerLayout, FastLayoutMatchesPlainLayout)
             const int spread = pick(0, 3) == 0 ? 400 : 60;
             const std::int32_t photo = f.AddPhotoAt(cx + pick(-spread, spread), cy + pick(-spread, spread),
                                                     pick(0, 3) == 0 ? "DSC_12345678.jpeg" : "P1.jpg");
-            if (pick(0, 4) == 0) f.GiveThumbnail(photo, pick(8, 96), pick(8, 96));
+            // decoded thumbnails in every fourth round only: bitmaps are slow to make under Wine
+            if (round % 4 == 0 && pick(0, 4) == 0) f.GiveThumbnail(photo, pick(8, 96), pick(8, 96));
         }
         f.s.Options.ClusterNearbyPhotos = pick(0, 4) != 0;
         f.s.Options.ClusterRadiusPx = pick(0, 3) == 0 ? pick(0, 128) : 24;

@@ -341,6 +341,7 @@ TEST(ReadFilePrefix, FilesOverTheLimitReadAsEmpty)
     std::vector<std::int64_t> lengths;
     ReadFilePrefix(path, [&](const TByteView& b) { lengths.push_back(b.Length()); });
     EXPECT_EQ(lengths, std::vector<std::int64_t>{0});
+    EXPECT_TRUE(ReadAllBytes(path).empty());
     EXPECT_FALSE(ResolveFile(path).hasPosition);
 
     std::filesystem::resize_file(std::filesystem::path(path), MaxReadableFileSize);

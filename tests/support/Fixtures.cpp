@@ -11,7 +11,8 @@ TTiffBuilder& TTiffBuilder::Add(TIfd ifd, TEntry entry)
 void TTiffBuilder::Put16(TBytes& out, std::uint16_t v) const
 {
     const std::uint8_t lo = v & 0xFF, hi = v >> 8;
-    out.insert(out.end(), le_ ? std::initializer_list<std::uint8_t>{lo, hi} : std::initializer_list<std::uint8_t>{hi, lo});
+    out.push_back(le_ ? lo : hi);
+    out.push_back(le_ ? hi : lo);
 }
 
 void TTiffBuilder::Put32(TBytes& out, std::uint32_t v) const
@@ -25,14 +26,19 @@ void TTiffBuilder::Put32(TBytes& out, std::uint32_t v) const
     }
 }
 
+std::uint32_t TTiffBuilder::InPlace(const TBytes& field) const
+{
+    std::uint32_t value = 0;  // Put32 of this writes the field's bytes in their order
+    for (std::size_t i = 0; i < field.size() && i < 4; ++i)
+        value |= std::uint32_t{field[i]} << (le_ ? 8 * i : 24 - 8 * i);
+    return value;
+}
+
 TTiffBuilder& TTiffBuilder::Short(TIfd ifd, std::uint16_t tag, std::uint16_t value)
 {
     TBytes field;
     Put16(field, value);
-    Put16(field, 0);
-    std::uint32_t inPlace = 0;
-    for (int i = 0; i < 4; ++i) inPlace |= std::uint32_t{field[i]} << (le_ ? 8 * i : 24 - 8 * i);
-    return Add(ifd, {tag, 3, 1, {}, inPlace, false});
+    return Add(ifd, {tag, 3, 1, {}, InPlace(field), false});
 }
 
 TTiffBuilder& TTiffBuilder::Long(TIfd ifd, std::uint16_t tag, std::uint32_t value)
@@ -46,9 +52,7 @@ TTiffBuilder& TTiffBuilder::Ascii(TIfd ifd, std::uint16_t tag, std::string_view 
     value.push_back(0);
     const auto count = static_cast<std::uint32_t>(value.size());
     if (value.size() > 4) return Add(ifd, {tag, 2, count, value, 0, false});
-    std::uint32_t inPlace = 0;  // bytes in file order, whatever the byte order
-    for (std::size_t i = 0; i < value.size(); ++i) inPlace |= std::uint32_t{value[i]} << (le_ ? 8 * i : 24 - 8 * i);
-    return Add(ifd, {tag, 2, count, {}, inPlace, false});
+    return Add(ifd, {tag, 2, count, {}, InPlace(value), false});
 }
 
 TTiffBuilder& TTiffBuilder::Rationals(TIfd ifd, std::uint16_t tag, std::vector<std::array<std::uint32_t, 2>> values,

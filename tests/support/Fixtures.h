@@ -50,6 +50,8 @@ private:
     TTiffBuilder& Add(TIfd ifd, TEntry entry);
     void Put16(TBytes& out, std::uint16_t v) const;
     void Put32(TBytes& out, std::uint32_t v) const;
+    // The value field that holds up to four bytes in place, left-aligned.
+    std::uint32_t InPlace(const TBytes& field) const;
 
     bool le_;
     std::vector<TEntry> ifds_[3];

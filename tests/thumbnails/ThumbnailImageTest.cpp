@@ -2,6 +2,7 @@
 // and on small JPEG files.
 #include <gtest/gtest.h>
 
+#include "Fixtures.h"
 #include "ImageFixtures.h"
 #include "TestSupport.h"
 #include "uThumbnails.h"
@@ -71,35 +72,12 @@ TThumb FromFile(const std::u16string& path, int maxSize, bool useExif)
     return Take(bitmap, w, h);
 }
 
-void PutLE(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 // A JPEG file with an APP1 EXIF block whose IFD1 carries thumbnail.
 std::vector<std::uint8_t> JpegWithExifThumbnail(const std::vector<std::uint8_t>& jpeg,
                                                 const std::vector<std::uint8_t>& thumbnail)
 {
-    std::vector<std::uint8_t> tiff = {'I', 'I', 42, 0};
-    PutLE(tiff, 8, 4);   // IFD0 at 8
-    PutLE(tiff, 0, 2);   // no entries
-    PutLE(tiff, 14, 4);  // IFD1 at 14
-    PutLE(tiff, 2, 2);
-    for (auto [tag, value] : {std::pair{513u, 44u}, std::pair{514u, static_cast<unsigned>(thumbnail.size())}}) {
-        PutLE(tiff, tag, 2);
-        PutLE(tiff, 4, 2);  // LONG
-        PutLE(tiff, 1, 4);
-        PutLE(tiff, value, 4);
-    }
-    PutLE(tiff, 0, 4);  // no further IFD; the thumbnail follows at 44
-    tiff.insert(tiff.end(), thumbnail.begin(), thumbnail.end());
-
-    const std::size_t length = 2 + 6 + tiff.size();
-    std::vector<std::uint8_t> app1 = {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8),
-                                      static_cast<std::uint8_t>(length), 'E', 'x', 'i', 'f', 0, 0};
-    app1.insert(app1.end(), tiff.begin(), tiff.end());
-    std::vector<std::uint8_t> out = jpeg;
-    out.insert(out.begin() + 2, app1.begin(), app1.end());
+    TBytes out = TJpegBuilder().Exif(TTiffBuilder().Thumbnail(thumbnail).Build()).Build();
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());  // the image after its start-of-image marker
     return out;
 }
 

@@ -27,11 +27,11 @@ TEST(Win32Thumbnails, ThumbnailsAreTopDownDibSections)
     ASSERT_EQ(GetObjectW(reinterpret_cast<HBITMAP>(bitmap), sizeof ds, &ds), static_cast<int>(sizeof ds));
     EXPECT_EQ(ds.dsBmih.biSize, sizeof(BITMAPINFOHEADER));
     EXPECT_EQ(ds.dsBmih.biWidth, 4);
-    EXPECT_EQ(ds.dsBmih.biHeight, -2);
+    EXPECT_EQ(ds.dsBm.bmHeight, 2);
     EXPECT_EQ(ds.dsBmih.biBitCount, 32);
     EXPECT_EQ(ds.dsBmih.biCompression, static_cast<DWORD>(BI_RGB));
     ASSERT_NE(ds.dsBm.bmBits, nullptr);
-    const auto* bits = static_cast<const std::uint32_t*>(ds.dsBm.bmBits);
+    const auto* bits = static_cast<const std::uint32_t*>(ds.dsBm.bmBits);  // top row first
     EXPECT_EQ(bits[0], 0xFF800000u);
     EXPECT_EQ(bits[7], 0xFF800000u | 2u << 8 | 6u);  // last pixel: source (6, 2)
     plat::DeleteBitmap(bitmap);
@@ -82,6 +82,7 @@ TEST(Win32Thumbnails, WorkersPostReadyMessagesToTheWindow)
     ShellThumbnail = &CreateShellThumbnail;
     TTempDir dir;
     TTestWindow wnd(100, 100);
+    ASSERT_NE(wnd.Handle(), 0u) << "no window without a display";
     const long before = plat::LiveBitmapCount();
     {
         TViewerState s;

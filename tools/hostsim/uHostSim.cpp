@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "uGdiObjects.h"
 #include "uPlatform.h"
 #include "uStrings.h"
 
@@ -50,56 +51,18 @@ void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::vecto
     PutBigEndian32(out, static_cast<std::uint32_t>(crc));
 }
 
-// RAII for the capture: a memory DC with a 32-bit DIB section selected.
-class TCaptureBitmap {
-public:
-    TCaptureBitmap(HDC reference, int width, int height) : dc_(CreateCompatibleDC(reference))
-    {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = width;
-        bi.bmiHeader.biHeight = -height;  // top-down
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        bitmap_ = CreateDIBSection(reference, &bi, DIB_RGB_COLORS, &bits_, nullptr, 0);
-        if (dc_ && bitmap_) old_ = SelectObject(dc_, bitmap_);
-    }
-    ~TCaptureBitmap()
-    {
-        if (old_) SelectObject(dc_, old_);
-        if (bitmap_) DeleteObject(bitmap_);
-        if (dc_) DeleteDC(dc_);
-    }
-    TCaptureBitmap(const TCaptureBitmap&) = delete;
-    TCaptureBitmap& operator=(const TCaptureBitmap&) = delete;
-
-    bool Valid() const { return old_ != nullptr; }
-    HDC Dc() const { return dc_; }
-    const std::uint32_t* Pixels() const { return static_cast<const std::uint32_t*>(bits_); }
-
-private:
-    HDC dc_;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-    void* bits_ = nullptr;
-};
-
-class TWindowDC {
-public:
-    explicit TWindowDC(HWND wnd) : wnd_(wnd), dc_(GetDC(wnd)) {}
-    ~TWindowDC()
-    {
-        if (dc_) ReleaseDC(wnd_, dc_);
-    }
-    TWindowDC(const TWindowDC&) = delete;
-    TWindowDC& operator=(const TWindowDC&) = delete;
-    HDC Dc() const { return dc_; }
-
-private:
-    HWND wnd_;
-    HDC dc_;
-};
+// A top-down 32-bit DIB section; bits receives its pixels.
+HBITMAP CreateCaptureBitmap(HDC reference, int width, int height, void*& bits)
+{
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    return CreateDIBSection(reference, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+}
 
 }  // namespace
 
@@ -296,11 +259,19 @@ bool THostSim::CaptureViewer(int& width, int& height, std::vector<std::uint32_t>
     height = r.bottom;
     RedrawWindow(viewer_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     TWindowDC source(viewer_);
-    if (!source.Dc()) return false;
-    TCaptureBitmap capture(source.Dc(), width, height);
-    if (!capture.Valid() || !BitBlt(capture.Dc(), 0, 0, width, height, source.Dc(), 0, 0, SRCCOPY)) return false;
+    if (!source.Get()) return false;
+    void* bits = nullptr;
+    TBitmap bitmap(CreateCaptureBitmap(source.Get(), width, height, bits));
+    TMemoryDC capture(source.Get());
+    if (!bitmap || !capture.Get()) return false;
+    {
+        TSelection selected(capture.Get(), bitmap.Get());
+        if (!selected.Selected() || !BitBlt(capture.Get(), 0, 0, width, height, source.Get(), 0, 0, SRCCOPY))
+            return false;
+    }
     GdiFlush();
-    pixels.assign(capture.Pixels(), capture.Pixels() + static_cast<std::size_t>(width) * height);
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    pixels.assign(first, first + static_cast<std::size_t>(width) * height);
     for (auto& p : pixels) p &= 0x00FFFFFF;
     return true;
 }

@@ -38,6 +38,7 @@ public:
     // ListCloseWindow for the open viewer.
     void CloseViewer();
 
+    HMODULE Library() const { return library_; }
     HWND Lister() const { return lister_; }
     HWND Viewer() const { return viewer_; }
     // Handles this thread's messages for ms milliseconds.

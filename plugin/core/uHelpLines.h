@@ -1,0 +1,33 @@
+// Rows, title and box geometry of the keyboard help overlay, in English or
+// German, with the current value of every setting a key changes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "uViewerState.h"
+
+struct TShortcutHelpLine {
+    std::u16string KeyText;      // left column
+    std::u16string Description;  // right column
+};
+using TShortcutHelpLines = std::vector<TShortcutHelpLine>;
+
+inline constexpr int HelpLineHeight = 20;
+
+// Names of a display mode (Default, Active, Points) and of a preview density
+// (Off, All, Active); the first name for values out of range.
+std::u16string DisplayModeName(bool german, int displayMode);
+std::u16string PreviewName(bool german, int showThumbnails);
+
+// The rows in the UI language of s: 10, or 11 with manual selection transfer.
+TShortcutHelpLines BuildHelpLines(const TViewerState& s);
+std::u16string HelpTitle(bool german);
+
+// The help box centred in mapR for the widest key and description; false when
+// the map area is too small to show it.
+bool HelpBoxRect(const TRect& mapR, int keyWidth, int descWidth, int rowCount, TRect& box);
+// How many rows fit into box, counted from the top.
+int HelpRowsThatFit(const TRect& box, int rowCount);
+// Top of row `row` (0-based) in box.
+inline int HelpRowTop(const TRect& box, int row) { return box.Top + 44 + row * HelpLineHeight; }

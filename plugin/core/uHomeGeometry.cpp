@@ -1,0 +1,34 @@
+#include "uHomeGeometry.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "uMarkerClustering.h"
+#include "uProjection.h"
+
+std::int32_t ScaleForDpi(std::int32_t v, std::int32_t dpi)
+{
+    const std::int64_t product = static_cast<std::int64_t>(v) * dpi;
+    const std::int64_t scaled = (std::llabs(product) + 48) / 96;
+    return static_cast<std::int32_t>(product < 0 ? -scaled : scaled);
+}
+
+bool HomeMarkerGeometry(const TViewerState& s, const TRect& mapR, std::int32_t dpi, TRect& marker, std::int32_t& x,
+                        std::int32_t& y)
+{
+    if (!s.Options.HomeValid) return false;
+    const double worldSize = std::ldexp(256.0, s.Zoom);
+    double homeX = LonToX(s.Options.HomeLongitude, s.Zoom);
+    homeX += RoundHalfEven((s.CenterX - homeX) / worldSize) * worldSize;
+    const double sx = (mapR.Left + mapR.Right) * 0.5 + (homeX - s.CenterX);
+    const double sy = LatToY(s.Options.HomeLatitude, s.Zoom) - s.CenterY + mapR.Bottom * 0.5;
+    const int margin = ScaleForDpi(24, dpi);
+    if (!std::isfinite(sx) || !std::isfinite(sy) || sx < mapR.Left - margin || sx > mapR.Right + margin ||
+        sy < mapR.Top - margin || sy > mapR.Bottom + margin)
+        return false;
+    x = static_cast<std::int32_t>(RoundHalfEven(sx));
+    y = static_cast<std::int32_t>(RoundHalfEven(sy));
+    marker = TRect{x - ScaleForDpi(11, dpi), y - ScaleForDpi(22, dpi), x + ScaleForDpi(11, dpi) + 1,
+                   y + ScaleForDpi(2, dpi) + 1};
+    return true;
+}

@@ -1,0 +1,16 @@
+// Where the home icon lies on screen, before any drawing. Measures are given
+// at 96 DPI and scaled to the window's DPI.
+#pragma once
+
+#include <cstdint>
+
+#include "uViewerState.h"
+
+// v * dpi / 96 rounded to nearest, halves away from zero (as MulDiv).
+std::int32_t ScaleForDpi(std::int32_t v, std::int32_t dpi);
+
+// True when Options.HomeValid and the home, taken at its copy nearest to the
+// view, lies within 24 scaled pixels of mapR; then (x, y) is its screen point
+// and marker the icon's rectangle (right and bottom exclusive).
+bool HomeMarkerGeometry(const TViewerState& s, const TRect& mapR, std::int32_t dpi, TRect& marker, std::int32_t& x,
+                        std::int32_t& y);

@@ -1,0 +1,88 @@
+#include "uMapLabels.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+#include "uProjection.h"
+#include "uStrings.h"
+#include "uViewerState.h"
+
+std::u16string FormatFixed(double value, int decimals, char16_t decimalSeparator)
+{
+    if (!std::isfinite(value)) return u"?";
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc()) return u"?";
+    std::u16string text = U16(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+    std::replace(text.begin(), text.end(), u'.', decimalSeparator);
+    return text;
+}
+
+std::int32_t ShownMapStyle(const TViewerState& s)
+{
+    if (s.MapStyle < 0 || s.MapStyle >= 3) return 0;
+    const std::int32_t style = s.Options.MapTypeOrder[s.MapStyle];
+    return style <= 2 ? style : 0;
+}
+
+namespace {
+
+// The selected photo when valid, else the first positioned one; -1 for none.
+int ActivePhotoForCoordinates(const TViewerState& s)
+{
+    const int count = s.Photos ? s.Photos->Count() : 0;
+    if (s.Selected >= 0 && s.Selected < count) return s.Selected;
+    for (int i = 0; i < count; ++i)
+        if (s.Photos->GetPhoto(i).HasPosition) return i;
+    return -1;
+}
+
+std::u16string StylePrefix(std::int32_t style)
+{
+    switch (style) {
+    case 1: return u"Satellite   ";
+    case 2: return u"Topo   ";
+    default: return u"Standard   ";
+    }
+}
+
+}  // namespace
+
+std::u16string CoordinateLineText(const TViewerState& s, char16_t decimalSeparator)
+{
+    const double lat = YToLat(s.CenterY, s.Zoom);
+    const double lon = XToLon(s.CenterX, s.Zoom);
+    std::u16string text = StylePrefix(ShownMapStyle(s)) + u"Zoom " + U16(std::to_string(s.Zoom)) + u"   Center: " +
+                          FormatFixed(lat, 5, decimalSeparator) + u", " + FormatFixed(lon, 5, decimalSeparator);
+    const int active = ActivePhotoForCoordinates(s);
+    if (active >= 0) {
+        const TPinshot& photo = s.Photos->GetPhoto(active);
+        if (photo.HasPosition)
+            text += u"   Active: " + FormatFixed(photo.Latitude, 5, decimalSeparator) + u", " +
+                    FormatFixed(photo.Longitude, 5, decimalSeparator);
+    }
+    return text;
+}
+
+double ScaleBarMetres(const TViewerState& s)
+{
+    constexpr double EarthRadius = 6371000;
+    const double lat = YToLat(s.CenterY, s.Zoom);
+    const double lon = XToLon(s.CenterX, s.Zoom);
+    const double lon2 = XToLon(s.CenterX + 100, s.Zoom);
+    return std::fabs((lon2 - lon) * std::numbers::pi / 180 * EarthRadius * std::cos(lat * std::numbers::pi / 180));
+}
+
+std::u16string ScaleBarLabel(double metres, char16_t decimalSeparator)
+{
+    if (metres < 1000) return FormatFixed(metres, 0, decimalSeparator) + u" m";
+    return FormatFixed(metres / 1000, 1, decimalSeparator) + u" km";
+}
+
+std::u16string_view NameWithoutExtension(std::u16string_view displayName)
+{
+    const std::size_t dot = displayName.rfind(u'.');
+    return dot == std::u16string_view::npos ? displayName : displayName.substr(0, dot);
+}

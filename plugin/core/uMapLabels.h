@@ -1,0 +1,23 @@
+// Texts drawn on the map: the coordinate line, the scale bar label and marker
+// names. Numbers use the decimal separator of the user's regional settings,
+// which the caller passes in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TViewerState;
+
+// Value with exactly `decimals` decimals (rounded), no grouping.
+std::u16string FormatFixed(double value, int decimals, char16_t decimalSeparator);
+// The style shown: Options.MapTypeOrder[MapStyle], 0..2 (0 for anything odd).
+std::int32_t ShownMapStyle(const TViewerState& s);
+// "Standard   Zoom 13   Center: 48.13743, 11.57549   Active: ..."
+std::u16string CoordinateLineText(const TViewerState& s, char16_t decimalSeparator);
+// Ground length in metres of 100 map pixels east of the map centre.
+double ScaleBarMetres(const TViewerState& s);
+// "850 m" below 1000 metres, else "1.9 km".
+std::u16string ScaleBarLabel(double metres, char16_t decimalSeparator);
+// The name up to its last ".", or the whole name when it has none.
+std::u16string_view NameWithoutExtension(std::u16string_view displayName);

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds dist/PinshotLister.zip: both plug-ins, both launchers, the sample
+# settings, the user README and the file manager's install description. Then
+# checks the archive (tools/check-release.sh).
+set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+cd "$root"
+jobs=${PINSHOT_JOBS:-$(nproc)}
+
+if [ "${PINSHOT_SKIP_BUILD:-}" != 1 ]; then
+  tools/install-deps.sh
+  for preset in win64 win32; do
+    tools/build-windows-deps.sh "$preset" >/dev/null
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs" >/dev/null
+  done
+fi
+
+find_built() {  # preset file-name
+  local f
+  f=$(find "build/$1" -name "$2" -type f ! -path '*/CMakeFiles/*' | head -n 1)
+  [ -n "$f" ] || { echo "release.sh: $2 was not built in build/$1" >&2; exit 1; }
+  echo "$f"
+}
+
+stage=build/release
+rm -rf "$stage" && mkdir -p "$stage" dist
+cp "$(find_built win64 PinshotLister.wlx64)" "$(find_built win32 PinshotLister.wlx)" \
+   "$(find_built win64 PinshotListerLauncher.exe)" "$(find_built win32 PinshotListerLauncher32.exe)" \
+   dist-files/PinshotLister.ini.sample dist-files/README.txt dist-files/pluginst.inf "$stage"/
+# Text files in Windows line endings.
+for f in "$stage"/*.txt "$stage"/*.sample "$stage"/*.inf; do sed -i 's/\r\?$/\r/' "$f"; done
+rm -f dist/PinshotLister.zip
+(cd "$stage" && zip -q -X ../../dist/PinshotLister.zip *)
+tools/check-release.sh dist/PinshotLister.zip
+echo "dist/PinshotLister.zip"

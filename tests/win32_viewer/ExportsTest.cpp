@@ -1,0 +1,192 @@
+// The plug-in library as the host loads it: its export table, the detect
+// string and the entry points' results and ownership rules.
+#include <algorithm>
+#include <set>
+
+#include "TestSupport.h"
+#include "ViewerFixture.h"
+#include "uHostSim.h"
+#include "uStrings.h"
+
+namespace {
+
+const std::u16string PluginFile = Utf8ToUtf16(std::string_view(PINSHOT_PLUGIN_FILE));
+
+std::u16string PluginFolder() { return PluginFile.substr(0, PluginFile.find_last_of(u"\\/") + 1); }
+
+std::set<std::string> ExportedNames(HMODULE module)
+{
+    const auto* base = reinterpret_cast<const BYTE*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    std::set<std::string> result;
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i) result.insert(reinterpret_cast<const char*>(base + names[i]));
+    EXPECT_EQ(exports->NumberOfFunctions, exports->NumberOfNames);
+    return result;
+}
+
+// The viewer state behind a window of the plug-in library: the library is
+// built from the same sources, so the layout is the same.
+const TViewerState* PluginState(HWND viewer)
+{
+    return reinterpret_cast<const TViewerState*>(GetWindowLongPtrW(viewer, GWLP_USERDATA));
+}
+
+class ExportsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Tiles off for the library's viewers: no network requests from tests.
+        ASSERT_TRUE(WriteFileText(PluginFolder() + u"PinshotLister.ini", "[PinshotLister]\r\nuseTiles=0\r\n"));
+        ASSERT_TRUE(host.LoadPlugin(PluginFile)) << Show(PluginFile);
+        ASSERT_TRUE(host.CreateLister(900, 600, false));
+        WritePhotoFiles(dir.Path(), {{u"a.jpg", 48.1, 11.5}, {u"b.jpg", 48.2, 11.6}, {u"none.jpg", 0, 0, false}});
+        CreateDirectoryW(reinterpret_cast<const wchar_t*>((dir.Path() + u"empty").c_str()), nullptr);
+        WriteFileText(dir.File(u"empty\\readme.txt"), "no media");
+    }
+    void TearDown() override
+    {
+        host.CloseViewer();
+        host.UnloadPlugin();
+        plat::DeleteFilePath(PluginFolder() + u"PinshotLister.ini");
+    }
+
+    TTempDir dir;
+    THostSim host;
+};
+
+TEST_F(ExportsTest, ExactlyTheEightListerNamesAreExported)
+{
+    const std::set<std::string> expected = {"ListCloseWindow", "ListGetDetectString", "ListLoad",
+                                            "ListLoadNext",    "ListLoadNextW",       "ListLoadW",
+                                            "ListSendCommand", "ListSetDefaultParams"};
+    EXPECT_EQ(ExportedNames(host.Library()), expected);
+}
+
+TEST_F(ExportsTest, DetectStringIsCopiedAndCutToTheBuffer)
+{
+    EXPECT_EQ(host.DetectString(),
+              "MULTIMEDIA & ((EXT=\"JPG\") | (EXT=\"JPEG\") | (EXT=\"JXL\") | (EXT=\"HEIC\") | (EXT=\"MP4\") | "
+              "(EXT=\"PINSHOTLIST\"))");
+    char buffer[10];
+    std::fill(std::begin(buffer), std::end(buffer), 'x');
+    host.ListGetDetectString(buffer, 10);
+    EXPECT_STREQ(buffer, "MULTIMEDI");
+}
+
+TEST_F(ExportsTest, LoadDeclinesWhatYieldsNoPhoto)
+{
+    EXPECT_EQ(host.ListLoadW(host.Lister(), nullptr, 0), nullptr);
+    WriteFileText(dir.File(u"map.png"), "png");
+    EXPECT_FALSE(host.Open(dir.File(u"map.png")));
+    EXPECT_FALSE(host.Open(dir.File(u"missing.jpg")));
+    EXPECT_FALSE(host.Open(dir.File(u"empty")));
+}
+
+TEST_F(ExportsTest, APhotoWithoutPositionStillOpensAViewer)
+{
+    ASSERT_TRUE(host.Open(dir.File(u"none.jpg")));
+    EXPECT_EQ(GetParent(host.Viewer()), host.Lister());
+    EXPECT_EQ(PluginState(host.Viewer())->Photos->Count(), 1);
+}
+
+TEST_F(ExportsTest, LoadNextOnAFolderWithoutMediaLeavesTheViewerUnchanged)
+{
+    ASSERT_TRUE(host.Open(dir.Path()));
+    const TViewerState* s = PluginState(host.Viewer());
+    ASSERT_EQ(s->Photos->Count(), 3);
+    const TPinshotList* photos = s->Photos.get();
+    const double x = s->CenterX, y = s->CenterY;
+    EXPECT_EQ(host.OpenNext(dir.File(u"empty")), LISTPLUGIN_ERROR);
+    EXPECT_EQ(s->Photos.get(), photos);
+    EXPECT_EQ(s->CenterX, x);
+    EXPECT_EQ(s->CenterY, y);
+    EXPECT_EQ(host.OpenNext(dir.File(u"a.jpg")), LISTPLUGIN_OK);
+    EXPECT_EQ(s->Photos->Count(), 1);
+    // A window that is no viewer: the new list is dropped, nothing else happens.
+    EXPECT_EQ(host.ListLoadNextW(host.Lister(), host.Lister(), reinterpret_cast<const wchar_t*>(dir.File(u"a.jpg").c_str()), 0),
+              LISTPLUGIN_ERROR);
+}
+
+TEST_F(ExportsTest, AnsiLoadGivesTheSameViewerAsTheWideOne)
+{
+    const std::u16string path = dir.File(u"a.jpg");
+    ASSERT_TRUE(host.OpenAnsi(std::string(path.begin(), path.end())));  // ASCII path
+    const TViewerState* s = PluginState(host.Viewer());
+    ASSERT_EQ(s->Photos->Count(), 1);
+    EXPECT_EQ(s->Photos->GetPhoto(0).FileName, path);
+}
+
+TEST_F(ExportsTest, SendCommandFitsAndReportsDarkMode)
+{
+    ASSERT_TRUE(host.Open(dir.Path()));
+    TViewerState* s = const_cast<TViewerState*>(PluginState(host.Viewer()));
+    const double x = s->CenterX;
+    s->CenterX += 500;
+    EXPECT_EQ(host.SendCommand(LC_COPY, LCP_FITTOWINDOW), LISTPLUGIN_OK);
+    EXPECT_EQ(s->CenterX, x + 500);
+    EXPECT_EQ(host.SendCommand(LC_NEWPARAMS, LCP_FITTOWINDOW | LCP_DARKMODE), LISTPLUGIN_OK);
+    EXPECT_EQ(s->CenterX, x);
+    EXPECT_TRUE(s->TCDarkMode);  // colour theme 3 follows the file manager
+    s->CenterX += 500;
+    EXPECT_EQ(host.SendCommand(LC_NEWPARAMS, 0), LISTPLUGIN_OK);
+    EXPECT_EQ(s->CenterX, x + 500);
+    EXPECT_FALSE(s->TCDarkMode);
+}
+
+TEST_F(ExportsTest, TheWindowClassGoesWithTheLibrary)
+{
+    ASSERT_TRUE(host.Open(dir.Path()));
+    HINSTANCE instance = host.Library();
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    EXPECT_TRUE(GetClassInfoExW(instance, L"PinshotListerMapWindow", &wc));
+    host.CloseViewer();
+    host.UnloadPlugin();
+    EXPECT_FALSE(GetClassInfoExW(instance, L"PinshotListerMapWindow", &wc));
+}
+
+TEST_F(ExportsTest, EscapeInTheViewerClosesLister)
+{
+    ASSERT_TRUE(host.Open(dir.Path()));
+    SendMessageW(host.Viewer(), WM_KEYDOWN, VK_ESCAPE, 1);
+    THostSim::PumpFor(50);
+    EXPECT_TRUE(host.ClosedByEscape);
+    EXPECT_EQ(host.Lister(), nullptr);
+    EXPECT_EQ(host.Viewer(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PaintedFrame, ShowsTheDotOfAPhotoAtItsAnchor)
+{
+    ASSERT_TRUE(WriteFileText(PluginFolder() + u"PinshotLister.ini",
+                              "[PinshotLister]\r\nuseTiles=0\r\nshowThumbnails=0\r\nshowFileNames=0\r\n"
+                              "showGridWhenNoTiles=0\r\n"));
+    TTempDir dir;
+    WritePhotoFiles(dir.Path(), {{u"a.jpg", 48.1, 11.5}});
+    THostSim host;
+    ASSERT_TRUE(host.LoadPlugin(PluginFile));
+    ASSERT_TRUE(host.CreateLister(700, 500, true));
+    ASSERT_TRUE(host.Open(dir.File(u"a.jpg")));
+    THostSim::PumpFor(200);
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    ASSERT_TRUE(host.CaptureViewer(width, height, pixels));
+    const POINT anchor = AnchorOf(*PluginState(host.Viewer()), 0);
+    ASSERT_TRUE(anchor.x > 30 && anchor.x < width - 30 && anchor.y > 30 && anchor.y < height - 30);
+    auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; };
+    const std::uint32_t background = at(anchor.x + 25, anchor.y + 25);
+    EXPECT_NE(at(anchor.x, anchor.y), background);
+    EXPECT_EQ(at(anchor.x - 25, anchor.y - 25), background);
+    host.CloseViewer();
+    host.UnloadPlugin();
+    plat::DeleteFilePath(PluginFolder() + u"PinshotLister.ini");
+}
+
+}  // namespace

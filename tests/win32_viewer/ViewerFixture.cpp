@@ -1,0 +1,131 @@
+#include "ViewerFixture.h"
+
+#include <cmath>
+
+#include "Fixtures.h"
+#include "ImageFixtures.h"
+#include "TestSupport.h"
+#include "uProjection.h"
+#include "uTileFetch.h"
+
+TGeoOptions QuietOptions()
+{
+    TGeoOptions options;
+    LoadOptionsFromFile(u"Z:\\nonexistent\\PinshotLister.ini", options);
+    options.UseTiles = false;
+    options.ShowThumbnails = 0;
+    options.SelectionSync = 0;
+    return options;
+}
+
+std::unique_ptr<TPinshotList> MakePhotos(const std::vector<TPhotoSpec>& specs, const std::u16string& folder)
+{
+    auto photos = std::make_unique<TPinshotList>();
+    for (const TPhotoSpec& spec : specs) {
+        auto photo = std::make_unique<TPinshot>();
+        photo->FileName = folder + spec.Name;
+        photo->DisplayName = spec.Name;
+        photo->Latitude = spec.Latitude;
+        photo->Longitude = spec.Longitude;
+        photo->HasPosition = spec.HasPosition;
+        photo->MetadataSource = spec.HasPosition ? msExif : msNone;
+        photos->Add(std::move(photo));
+    }
+    return photos;
+}
+
+void WritePhotoFiles(const std::u16string& folder, const std::vector<TPhotoSpec>& specs)
+{
+    const TBytes image = EncodeJpeg(64, 48, SolidPixels(64, 48, 0xFF3070C0));
+    for (const TPhotoSpec& spec : specs) {
+        TTiffBuilder tiff;
+        if (spec.HasPosition) tiff.Gps(spec.Latitude, spec.Longitude);
+        TBytes file = TJpegBuilder().Exif(tiff.Build()).Build();
+        file.insert(file.end(), image.begin() + 2, image.end());
+        ASSERT_TRUE(WriteFileBytes(folder + spec.Name, file));
+    }
+}
+
+TListerWindow::TListerWindow(int clientWidth, int clientHeight)
+{
+    static const ATOM atom = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"PinshotTestLister";
+        return RegisterClassW(&wc);
+    }();
+    RECT r{0, 0, clientWidth, clientHeight};
+    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+    wnd_ = CreateWindowExW(0, MAKEINTATOM(atom), L"Lister", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
+                           r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    SetWindowLongPtrW(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+TListerWindow::~TListerWindow()
+{
+    SetWindowLongPtrW(wnd_, GWLP_USERDATA, 0);
+    DestroyWindow(wnd_);
+}
+
+LRESULT CALLBACK TListerWindow::Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = reinterpret_cast<TListerWindow*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+    if (self && (msg == WM_KEYDOWN || msg == WM_KEYUP)) {
+        self->Keys.emplace_back(msg, wParam);
+        return 0;
+    }
+    return DefWindowProcW(wnd, msg, wParam, lParam);
+}
+
+void Pump(int ms)
+{
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(5);
+    } while (GetTickCount64() < end);
+}
+
+POINT AnchorOf(const TViewerState& s, int index)
+{
+    const TPinshot& photo = s.Photos->GetPhoto(index);
+    TRect r;
+    GetMapClientRect(s, r);
+    const double left = SidebarAreaWidth(s);
+    return {static_cast<LONG>(std::lround(LonToX(photo.Longitude, s.Zoom) - s.CenterX + (left + r.Right) * 0.5)),
+            static_cast<LONG>(std::lround(LatToY(photo.Latitude, s.Zoom) - s.CenterY + r.Bottom * 0.5))};
+}
+
+LPARAM PointParam(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
+
+void HoldKeys(bool ctrl, bool shift)
+{
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = ctrl ? 0x80 : 0;
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+}
+
+void ViewerTest::Open(std::unique_ptr<TPinshotList> photos, const TGeoOptions& options, bool sourceIsFolder)
+{
+    // No test reaches the network: every tile request fails at once.
+    TileFetcher = [](const std::u16string&, const std::u16string&, std::vector<std::uint8_t>&) { return false; };
+    viewer = CreateMapViewer(lister_.Handle(), std::move(photos), options, sourceIsFolder, false, u"");
+    ASSERT_NE(viewer, nullptr);
+    s = StateOf(viewer);
+    ASSERT_NE(s, nullptr);
+}
+
+void ViewerTest::Close()
+{
+    HoldKeys(false, false);
+    if (viewer) CloseMapViewer(viewer);
+    viewer = nullptr;
+    s = nullptr;
+}

@@ -1,0 +1,72 @@
+// A viewer created in this process inside a Lister-like parent window, with
+// photos built in memory or written as small geotagged JPEGs.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "uMapWindow.h"
+#include "uMarkerLayout.h"
+#include "uOptions.h"
+#include "uViewerState.h"
+
+struct TPhotoSpec {
+    const char16_t* Name;
+    double Latitude;
+    double Longitude;
+    bool HasPosition = true;
+};
+
+// Options as without a settings file, with tiles off and thumbnails off.
+TGeoOptions QuietOptions();
+std::unique_ptr<TPinshotList> MakePhotos(const std::vector<TPhotoSpec>& specs, const std::u16string& folder = u"C:\\Photos\\");
+// JPEG files with EXIF positions in folder (with trailing separator).
+void WritePhotoFiles(const std::u16string& folder, const std::vector<TPhotoSpec>& specs);
+
+// A top-level window standing in for Lister; records the keys posted to it.
+class TListerWindow {
+public:
+    TListerWindow(int clientWidth, int clientHeight);
+    ~TListerWindow();
+    TListerWindow(const TListerWindow&) = delete;
+    TListerWindow& operator=(const TListerWindow&) = delete;
+
+    HWND Handle() const { return wnd_; }
+    // WM_KEYDOWN and WM_KEYUP messages received, as (message, key).
+    std::vector<std::pair<UINT, WPARAM>> Keys;
+
+private:
+    static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    HWND wnd_ = nullptr;
+};
+
+// Handles this thread's messages for ms milliseconds.
+void Pump(int ms);
+// Client point of a photo's marker anchor in the current view.
+POINT AnchorOf(const TViewerState& s, int index);
+LPARAM PointParam(int x, int y);
+// Sets or clears the held state of Ctrl and Shift for GetKeyState.
+void HoldKeys(bool ctrl, bool shift);
+
+class ViewerTest : public testing::Test {
+protected:
+    ViewerTest() : lister_(1000, 700) {}
+    ~ViewerTest() override { Close(); }
+
+    // Creates the viewer; the state is then in s.
+    void Open(std::unique_ptr<TPinshotList> photos, const TGeoOptions& options = QuietOptions(),
+              bool sourceIsFolder = true);
+    void Open(const std::vector<TPhotoSpec>& specs) { Open(MakePhotos(specs)); }
+    void Close();
+    LRESULT Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) { return SendMessageW(viewer, msg, wParam, lParam); }
+    void Key(WPARAM key) { Send(WM_KEYDOWN, key, 1); }
+
+    TListerWindow lister_;
+    HWND viewer = nullptr;
+    TViewerState* s = nullptr;
+};

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Checks a release archive: its exact content, that every binary imports only
+# Windows system DLLs and carries the version resource, and that the plug-ins
+# export exactly the eight Lister names. Prints "release: N passed, N failed".
+set -uo pipefail
+zip=${1:?usage: check-release.sh ARCHIVE}
+root=$(cd "$(dirname "$0")/.." && pwd)
+version=$(sed -n 's/^project(PinshotLister VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+check() {  # description command...
+  if "${@:2}"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $1"; fi
+}
+
+unzip -q "$zip" -d "$work"
+expected="PinshotLister.ini.sample PinshotLister.wlx PinshotLister.wlx64 PinshotListerLauncher.exe PinshotListerLauncher32.exe README.txt pluginst.inf"
+actual=$(cd "$work" && ls | sort | tr '\n' ' ' | sed 's/ $//')
+check "archive content is: $expected (got: $actual)" test "$actual" = "$expected"
+check "no real PinshotLister.ini is shipped" test ! -e "$work/PinshotLister.ini"
+check "pluginst.inf describes the 32-bit plug-in" \
+  grep -q '^file=PinshotLister.wlx' "$work/pluginst.inf"
+for key in description descriptiondeu type=wlx defaultdir=PinshotLister; do
+  check "pluginst.inf has $key" grep -q "^$key" "$work/pluginst.inf"
+done
+
+system_dlls='^(kernel32|user32|gdi32|msvcrt|advapi32|shell32|ole32|oleaut32|comctl32|uxtheme|wininet|shlwapi|ntdll|comdlg32|version|ws2_32|dwmapi|msimg32|api-ms-win-[a-z0-9-]+)\.dll$'
+objdump_of() { case $(file -b "$1") in *x86-64*) echo x86_64-w64-mingw32-objdump ;; *) echo i686-w64-mingw32-objdump ;; esac; }
+only_system_dlls() {
+  local bad
+  bad=$("$(objdump_of "$1")" -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | grep -Ev "$system_dlls")
+  [ -z "$bad" ] || { echo "  $1 imports: $bad"; return 1; }
+}
+has_version() {  # the version resource's strings are UTF-16
+  strings -e l "$1" | grep -qx PinshotLister && strings -e l "$1" | grep -qx "$version"
+}
+exports_exactly_lister_names() {
+  local names
+  names=$("$(objdump_of "$1")" -p "$1" | awk '/\[Ordinal\/Name Pointer\] Table/{f=1;next} f&&/\]/{print $NF} f&&/^$/{exit}' | sort | tr '\n' ' ')
+  [ "$names" = "ListCloseWindow ListGetDetectString ListLoad ListLoadNext ListLoadNextW ListLoadW ListSendCommand ListSetDefaultParams " ] ||
+    { echo "  $1 exports: $names"; return 1; }
+}
+for f in PinshotLister.wlx PinshotLister.wlx64 PinshotListerLauncher.exe PinshotListerLauncher32.exe; do
+  check "$f imports only Windows system DLLs" only_system_dlls "$work/$f"
+  check "$f carries the version resource $version" has_version "$work/$f"
+done
+check "PinshotLister.wlx64 is 64-bit" sh -c "file -b '$work/PinshotLister.wlx64' | grep -q x86-64"
+check "PinshotLister.wlx is 32-bit" sh -c "file -b '$work/PinshotLister.wlx' | grep -q 'Intel 80386'"
+check "PinshotListerLauncher.exe is 64-bit" sh -c "file -b '$work/PinshotListerLauncher.exe' | grep -q x86-64"
+check "PinshotListerLauncher32.exe is 32-bit" sh -c "file -b '$work/PinshotListerLauncher32.exe' | grep -q 'Intel 80386'"
+for f in PinshotLister.wlx PinshotLister.wlx64; do
+  check "$f exports exactly the eight Lister names" exports_exactly_lister_names "$work/$f"
+done
+echo "release: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
