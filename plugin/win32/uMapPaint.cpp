@@ -198,7 +198,7 @@ void DrawViewer(const TViewerState& s, HDC dc)
                       f.Clusters);
     DrawMarkers(f);
     DrawHome(s, dc, f.MapR);
-    const char16_t separator = (s.Options.ShowCoords || s.Options.ShowScale) ? UserDecimalSeparator() : u'.';
+    const char16_t separator = UserDecimalSeparator();
     if (s.Options.ShowCoords)
         DrawHaloText(dc, f.MapR.Left + 8, 8, CoordinateLineText(s, separator), f.Colors.TextColor, f.Colors.HaloColor);
     if (s.Options.ShowScale) DrawScaleBar(s, dc, f.MapR, f.Colors, separator);
