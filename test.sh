@@ -43,10 +43,19 @@ else
   step "$win32_note"
 fi
 
+# The release archive from the binaries just built, and its check.
+step "release archive"
+release_out=$(PINSHOT_SKIP_BUILD=1 ./release.sh 2>&1) || suites_failed=1
+echo "$release_out" | grep -E '^(FAILED|  |release)' || echo "$release_out" | tail -5
+read -r rel_passed rel_failed < <(echo "$release_out" | sed -n 's/^release: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p')
+
 presets=(native win64)
 [ -z "$win32_note" ] && presets+=(win32)
 summary=$(python3 tools/test-summary.py "${presets[@]/#/build/}") || suites_failed=1
 echo "$summary" | sed '$d'
+echo "release check: ${rel_passed:-0} passed, ${rel_failed:-1} failed"
 [ -n "$win32_note" ] && echo "note: $win32_note"
-echo "$summary" | tail -n 1
+read -r passed failed < <(echo "$summary" | tail -n 1 | sed 's/^\([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/')
+[ -z "${rel_passed:-}" ] && suites_failed=1
+echo "$((passed + ${rel_passed:-0})) passed, $((failed + ${rel_failed:-1})) failed"
 exit $suites_failed
