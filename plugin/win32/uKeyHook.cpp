@@ -49,19 +49,24 @@ bool KeyMeantFor(const TViewerState& s, HWND foreground, HWND focus)
     return list && IsSelfOrDescendant(focus, list);
 }
 
+bool StillRegistered(const TViewerState* viewer)
+{
+    return KeyHookViewers && std::find(KeyHookViewers->begin(), KeyHookViewers->end(), viewer) != KeyHookViewers->end();
+}
+
 // Hands the keystroke to the most recently registered viewer it is meant for
 // and turns it into a no-op message.
 void HandOverTransferKey(MSG& msg)
 {
     HWND foreground = GetForegroundWindow();
     HWND focus = GetFocus();
-    // Indexes, checked each round: the file-list query below may let a viewer
-    // detach.
+    // Indexes, checked each round: the file-list query in KeyMeantFor may let
+    // a viewer detach.
     for (std::size_t k = KeyHookViewers->size(); k-- > 0;) {
         if (!KeyHookViewers || k >= KeyHookViewers->size()) continue;
-        const TViewerState& s = *(*KeyHookViewers)[k];
-        if (!KeyMeantFor(s, foreground, focus)) continue;
-        if (!PostMessageW(AsHwnd(s.Wnd), WM_TC_TRANSFER, 0, 0)) continue;
+        const TViewerState* viewer = (*KeyHookViewers)[k];
+        if (!KeyMeantFor(*viewer, foreground, focus) || !StillRegistered(viewer)) continue;
+        if (!PostMessageW(AsHwnd(viewer->Wnd), WM_TC_TRANSFER, 0, 0)) continue;
         msg.message = 0;
         msg.wParam = 0;
         msg.lParam = 0;
