@@ -75,7 +75,13 @@ int RunProcess(const std::u16string& commandLine, bool pump)
     return static_cast<int>(code);
 }
 
-std::u16string Quoted(const std::u16string& s) { return u"\"" + s + u"\""; }
+// s in double quotes, as the platform's command-line splitting reads it back:
+// backslashes in front of the closing quote are doubled.
+std::u16string Quoted(const std::u16string& s)
+{
+    const std::size_t trailing = s.size() - (s.find_last_not_of(u'\\') + 1);
+    return u"\"" + s + std::u16string(trailing, u'\\') + u"\"";
+}
 
 LRESULT CALLBACK TotalCommanderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -119,6 +125,8 @@ struct TLauncherRun {
     int Run(const std::vector<std::u16string>& args, bool pump = true, const std::u16string* commander = nullptr,
             bool viaCmd = false)
     {
+        DeleteFileW(W(messages));
+        DeleteFileW(W(recorded));
         TEnvironment m(L"PINSHOTLISTER_LAUNCHER_MESSAGES", &messages);
         TEnvironment r(L"PINSHOT_RECORDER_FILE", &recorded);
         TEnvironment c(L"COMMANDER_EXE", commander ? commander : &recorder);
@@ -254,12 +262,10 @@ TEST(LauncherProgram, OriginLineOnlyForTheForegroundCommanderThatStartedIt)
     EXPECT_EQ(ManifestText(run.RecordedManifest()), "\xEF\xBB\xBFPINSHOTLIST/1;SOURCE=FOLDER\r\n" + origin + body);
 
     // The window does not answer within 1000 ms: no panel, no origin line.
-    DeleteFileW(W(run.recorded));
     ASSERT_EQ(run.Run({folder}, false), 0);
     EXPECT_EQ(ManifestText(run.RecordedManifest()), "\xEF\xBB\xBFPINSHOTLIST/1;SOURCE=FOLDER" + body);
 
     // Started by another process (cmd.exe) than the foreground one.
-    DeleteFileW(W(run.recorded));
     ASSERT_EQ(run.Run({folder}, true, nullptr, true), 0);
     EXPECT_EQ(ManifestText(run.RecordedManifest()), "\xEF\xBB\xBFPINSHOTLIST/1;SOURCE=FOLDER" + body);
 }
