@@ -262,8 +262,10 @@ void ForgetHoveredPhoto(TViewerState& s)
 
 TViewerState* StateOf(HWND wnd)
 {
-    // Other windows may keep their own data in the same slot.
-    if (!wnd || !ClassRegistered || GetClassLongPtrW(wnd, GCW_ATOM) != ViewerClassAtom) return nullptr;
+    // Other windows (Lister's own, for one) may keep their own data in the
+    // same slot: only a window of the viewer class carries a state.
+    wchar_t name[64];
+    if (!wnd || !GetClassNameW(wnd, name, 64) || wcscmp(name, WideName(ViewerClassName)) != 0) return nullptr;
     return reinterpret_cast<TViewerState*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
 }
 

@@ -381,12 +381,12 @@ public:
             WNDCLASSW wc{};
             wc.lpfnWndProc = &RecordingProc;
             wc.hInstance = GetModuleHandleW(nullptr);
-            wc.lpszClassName = L"PinshotPaintTestParent";
+            wc.lpszClassName = L"PinshotListerMapWindow";  // StateOf answers only for the viewer class
             return RegisterClassW(&wc);
         }();
         (void)atom;
         LoadOptionsFromFile(u"Z:\\nonexistent\\PinshotLister.ini", s.Options);
-        parent_ = CreateWindowExW(0, L"PinshotPaintTestParent", L"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
+        parent_ = CreateWindowExW(0, L"PinshotListerMapWindow", L"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
         SetWindowLongPtrW(parent_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));
         s.Wnd = reinterpret_cast<THandle>(parent_);
