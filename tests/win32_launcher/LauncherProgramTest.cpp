@@ -25,7 +25,11 @@ std::u16string BuiltProgram(const char16_t* relative)
     return path + u"\\" + relative;
 }
 
-std::u16string LauncherPath() { return BuiltProgram(u"launcher\\PinshotListerLauncher.exe"); }
+std::u16string LauncherPath()
+{
+    return BuiltProgram(sizeof(void*) == 8 ? u"launcher\\PinshotListerLauncher.exe"
+                                           : u"launcher\\PinshotListerLauncher32.exe");
+}
 
 // Sets (or, for nullptr, removes) an environment variable of this process,
 // which the launcher inherits, for the lifetime of the object.
