@@ -1,42 +1,9 @@
 #include "uTileDraw.h"
 
+#include "uGdiObjects.h"
 #include "uTileFetch.h"
 
 namespace {
-
-class TMemoryDC {
-public:
-    explicit TMemoryDC(HDC like) : dc_(CreateCompatibleDC(like)) {}
-    ~TMemoryDC()
-    {
-        if (dc_) DeleteDC(dc_);
-    }
-    TMemoryDC(const TMemoryDC&) = delete;
-    TMemoryDC& operator=(const TMemoryDC&) = delete;
-
-    HDC Get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
-
-// Keeps an object selected into a context for its lifetime.
-class TSelection {
-public:
-    TSelection(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
-    ~TSelection()
-    {
-        if (old_ && old_ != HGDI_ERROR) SelectObject(dc_, old_);
-    }
-    TSelection(const TSelection&) = delete;
-    TSelection& operator=(const TSelection&) = delete;
-
-    bool Selected() const { return old_ && old_ != HGDI_ERROR; }
-
-private:
-    HDC dc_;
-    HGDIOBJ old_;
-};
 
 int Width(const TRect& r) { return r.Right - r.Left; }
 int Height(const TRect& r) { return r.Bottom - r.Top; }

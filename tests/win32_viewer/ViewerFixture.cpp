@@ -21,14 +21,14 @@ TGeoOptions QuietOptions()
 std::unique_ptr<TPinshotList> MakePhotos(const std::vector<TPhotoSpec>& specs, const std::u16string& folder)
 {
     auto photos = std::make_unique<TPinshotList>();
-    for (const TPhotoSpec& spec : specs) {
+    for (const TPhotoSpec& item : specs) {
         auto photo = std::make_unique<TPinshot>();
-        photo->FileName = folder + spec.Name;
-        photo->DisplayName = spec.Name;
-        photo->Latitude = spec.Latitude;
-        photo->Longitude = spec.Longitude;
-        photo->HasPosition = spec.HasPosition;
-        photo->MetadataSource = spec.HasPosition ? msExif : msNone;
+        photo->FileName = folder + item.Name;
+        photo->DisplayName = item.Name;
+        photo->Latitude = item.Latitude;
+        photo->Longitude = item.Longitude;
+        photo->HasPosition = item.HasPosition;
+        photo->MetadataSource = item.HasPosition ? msExif : msNone;
         photos->Add(std::move(photo));
     }
     return photos;
@@ -37,12 +37,12 @@ std::unique_ptr<TPinshotList> MakePhotos(const std::vector<TPhotoSpec>& specs, c
 void WritePhotoFiles(const std::u16string& folder, const std::vector<TPhotoSpec>& specs)
 {
     const TBytes image = EncodeJpeg(64, 48, SolidPixels(64, 48, 0xFF3070C0));
-    for (const TPhotoSpec& spec : specs) {
+    for (const TPhotoSpec& item : specs) {
         TTiffBuilder tiff;
-        if (spec.HasPosition) tiff.Gps(spec.Latitude, spec.Longitude);
+        if (item.HasPosition) tiff.Gps(item.Latitude, item.Longitude);
         TBytes file = TJpegBuilder().Exif(tiff.Build()).Build();
         file.insert(file.end(), image.begin() + 2, image.end());
-        ASSERT_TRUE(WriteFileBytes(folder + spec.Name, file));
+        ASSERT_TRUE(WriteFileBytes(folder + item.Name, file));
     }
 }
 
