@@ -1,26 +1,10 @@
 #include "uWindowDpi.h"
 
+#include "uGdiObjects.h"
+
 namespace {
 
 constexpr std::int32_t DefaultDPI = 96;
-
-// A window's device context, released when it goes out of scope.
-class TWindowDC {
-public:
-    explicit TWindowDC(HWND wnd) : wnd_(wnd), dc_(GetDC(wnd)) {}
-    ~TWindowDC()
-    {
-        if (dc_) ReleaseDC(wnd_, dc_);
-    }
-    TWindowDC(const TWindowDC&) = delete;
-    TWindowDC& operator=(const TWindowDC&) = delete;
-
-    HDC Handle() const { return dc_; }
-
-private:
-    HWND wnd_;
-    HDC dc_;
-};
 
 }  // namespace
 
@@ -32,8 +16,8 @@ std::int32_t WindowDPIWith(TGetDpiForWindow getDpiForWindow, plat::TWindowHandle
         dpi = static_cast<std::int32_t>(getDpiForWindow(window));
     } else {
         const TWindowDC dc(window);
-        if (!dc.Handle()) return DefaultDPI;
-        dpi = GetDeviceCaps(dc.Handle(), LOGPIXELSX);
+        if (!dc.Get()) return DefaultDPI;
+        dpi = GetDeviceCaps(dc.Get(), LOGPIXELSX);
     }
     return dpi > 0 ? dpi : DefaultDPI;
 }
