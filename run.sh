@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Shows PATH (a photo, folder or manifest) with the Lister plug-in in the host
-# simulator under Wine, as the file manager's Lister would. Without PATH it
-# shows a generated folder of sample photos. With a display the window opens;
+# simulator under Wine, as the file manager's Lister would, beside the
+# simulated file manager's main window whose left panel lists the photos'
+# folder: select photos on the map and watch the panel follow. Without PATH it
+# shows a generated folder of sample photos. With a display the windows open;
 # without one it runs under Xvfb, writes out/map.png of the viewer after tiles
-# and thumbnails had a few seconds, and prints one summary line.
+# and thumbnails had a few seconds, presses Ctrl+Shift+S in the map, writes
+# out/host.png of the main window and prints two summary lines.
 #
-#   ./run.sh [--tiles local] [--wait SECONDS] [--headless] [PATH]
+#   ./run.sh [--tiles local] [--sync off|auto|manual] [--wait SECONDS] [--headless] [PATH]
 #
 # --tiles local  map tiles from the local tile server (tools/tileserver.py)
 #                instead of the network
+# --sync         selection transfer to the panel: off, auto (follows the
+#                map's selection and visible area) or manual (Ctrl+Shift+S,
+#                the default)
 # --headless     the screenshot run even when a display is available
 set -uo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
@@ -17,10 +23,13 @@ cd "$root"
 step() { printf '== %s\n' "$*" >&2; }
 die() { printf 'run.sh: %s\n' "$*" >&2; exit 1; }
 
-tiles=network wait=6 headless= path=
+tiles=network sync=2 wait=6 headless= path=
 while [ $# -gt 0 ]; do
   case $1 in
     --tiles) [ "${2:-}" = local ] || die "--tiles takes 'local'"; tiles=local; shift 2 ;;
+    --sync)
+      case ${2:-} in off) sync=0 ;; auto) sync=1 ;; manual) sync=2 ;; *) die "--sync takes off, auto or manual" ;; esac
+      shift 2 ;;
     --wait) wait=${2:?}; shift 2 ;;
     --headless) headless=1; shift ;;
     -*) die "unknown option $1" ;;
@@ -54,7 +63,7 @@ fi
 run_dir=$root/build/run
 mkdir -p "$run_dir" out
 cp build/win64/plugin/PinshotLister.wlx64 build/win64/plugin/PinshotHostSim.exe "$run_dir/"
-rm -f "$run_dir/PinshotLister.ini"
+printf '[PinshotLister]\r\nselectionSync=%s\r\n' "$sync" >"$run_dir/PinshotLister.ini"
 
 server_pid=
 cleanup() {
@@ -75,8 +84,8 @@ if [ "$tiles" = local ]; then
   done
   rm -f "$portfile"
   [ -n "$port" ] || die "the local tile server did not start"
-  printf '[PinshotLister]\r\nstandardTileEndpoint=http://127.0.0.1:%s/{z}/{x}/{y}.png\r\nrequestDelayMs=15\r\n' \
-    "$port" >"$run_dir/PinshotLister.ini"
+  printf 'standardTileEndpoint=http://127.0.0.1:%s/{z}/{x}/{y}.png\r\nrequestDelayMs=15\r\n' \
+    "$port" >>"$run_dir/PinshotLister.ini"
 fi
 
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
@@ -84,11 +93,12 @@ winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 if [ -n "$headless" ]; then
   start_wine headless
   step "showing $path (screenshot after $wait s)"
-  rm -f out/map.png
+  rm -f out/map.png out/host.png
   timeout $((wait + 120)) "$PINSHOT_WINE" "$run_dir/PinshotHostSim.exe" --wait "$wait" \
-    --screenshot "$(winpath "$root/out/map.png")" "$(winpath "$path")" </dev/null | tr -d '\r'
-  [ -f out/map.png ] || die "no screenshot was written"
-  echo "screenshot: out/map.png"
+    --screenshot "$(winpath "$root/out/map.png")" --host-screenshot "$(winpath "$root/out/host.png")" \
+    "$(winpath "$path")" </dev/null | tr -d '\r'
+  [ -f out/map.png ] && [ -f out/host.png ] || die "no screenshot was written"
+  echo "screenshots: out/map.png, out/host.png"
 else
   start_wine
   step "showing $path"

@@ -1,23 +1,32 @@
 // PinshotHostSim: shows a path with the Lister plug-in as the file manager's
-// Lister would. Interactive by default; with --screenshot it waits, writes a
-// PNG of the viewer window, prints one summary line and exits.
+// Lister would, in a separate Lister window beside a stand-in for the file
+// manager's main window. Its left panel (the active one) lists the folder of
+// the shown photos, its right panel that folder's parent, so the map's
+// selection transfer can be tried by hand. Interactive by default; with
+// --screenshot it waits, writes a PNG of the viewer window, prints one summary
+// line and exits; --host-screenshot then also presses Ctrl+Shift+S in the
+// map, writes a PNG of the main window and prints what the left panel selects.
 //
 //   PinshotHostSim [--plugin FILE] [--size WxH] [--dark] [--wait SECONDS]
-//                  [--screenshot FILE.png] PATH
+//                  [--screenshot FILE.png [--host-screenshot FILE.png]] PATH
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "uHostMainWindow.h"
 #include "uHostSim.h"
 #include "uOptions.h"
 #include "uPhotoSources.h"
 #include "uPlatform.h"
 #include "uStrings.h"
+#include "uTCPaths.h"
 
 namespace {
 
@@ -25,6 +34,7 @@ struct TArguments {
     std::u16string Plugin;
     std::u16string Path;
     std::u16string Screenshot;
+    std::u16string HostScreenshot;
     int Width = 1200;
     int Height = 800;
     int WaitSeconds = 5;
@@ -49,6 +59,7 @@ bool ParseArguments(TArguments& args)
         const bool hasValue = i + 1 < argc;
         if (a == u"--plugin" && hasValue) args.Plugin = text(++i);
         else if (a == u"--screenshot" && hasValue) args.Screenshot = text(++i);
+        else if (a == u"--host-screenshot" && hasValue) args.HostScreenshot = text(++i);
         else if (a == u"--wait" && hasValue) args.WaitSeconds = std::wcstol(argv[++i], nullptr, 10);
         else if (a == u"--size" && hasValue) {
             wchar_t* end = nullptr;
@@ -59,20 +70,24 @@ bool ParseArguments(TArguments& args)
         else return false;
     }
     if (args.Plugin.empty()) args.Plugin = ExeFolder() + PluginFileName();
-    return !args.Path.empty() && args.Width > 0 && args.Height > 0 && args.WaitSeconds >= 0;
+    return !args.Path.empty() && args.Width > 0 && args.Height > 0 && args.WaitSeconds >= 0 &&
+           (args.HostScreenshot.empty() || !args.Screenshot.empty());
 }
 
 std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
 
-// "PATH: N photos, M with position (EXIF a, XMP sidecar b)", from the same
-// loading the plug-in does, with the settings next to the plug-in.
-std::string Summary(const TArguments& args)
+// The photos of path as the plug-in loads them, with the settings next to it.
+void LoadLikeThePlugin(const TArguments& args, TPinshotList& photos)
 {
     const std::u16string folder = args.Plugin.substr(0, args.Plugin.find_last_of(u"\\/") + 1);
     TGeoOptions options;
     LoadOptionsFromFile(folder + u"PinshotLister.ini", options);
-    TPinshotList photos;
     LoadPhotoSource(args.Path, photos, options);
+}
+
+// "PATH: N photos, M with position (EXIF a, XMP sidecar b)".
+std::string Summary(const std::u16string& path, const TPinshotList& photos)
+{
     int positioned = 0;
     std::map<std::string, int> bySource;
     for (int i = 0; i < photos.Count(); ++i) {
@@ -81,12 +96,69 @@ std::string Summary(const TArguments& args)
         ++positioned;
         ++bySource[Utf8(MetadataSourceName(photo.MetadataSource))];
     }
-    std::string line = Utf8(args.Path) + ": " + std::to_string(photos.Count()) + " photos, " +
+    std::string line = Utf8(path) + ": " + std::to_string(photos.Count()) + " photos, " +
                        std::to_string(positioned) + " with position";
     std::string sources;
     for (const auto& [name, count] : bySource) sources += (sources.empty() ? "" : ", ") + name + " " + std::to_string(count);
     if (!sources.empty()) line += " (" + sources + ")";
     return line;
+}
+
+// folder without a trailing separator, except a drive root ("C:\").
+std::u16string PlainFolder(std::u16string_view folder)
+{
+    std::u16string plain = TrimPathDelimiter(folder);
+    if (plain.size() == 2 && plain[1] == u':') plain += u'\\';
+    return plain;
+}
+
+// The folder that holds path; a drive root for a drive root.
+std::u16string FolderOf(const std::u16string& path)
+{
+    const std::u16string plain = TrimPathDelimiter(path);
+    return PlainFolder(std::u16string_view(plain).substr(0, plain.find_last_of(u"\\/")));
+}
+
+// The folder a file-manager panel would show for path: the folder itself, or
+// the folder of its first photo (a photo, or the first entry of a manifest).
+std::u16string ShownFolder(const std::u16string& path, const TPinshotList& photos)
+{
+    if (plat::DirectoryExists(path)) return PlainFolder(path);
+    return FolderOf(photos.Count() > 0 ? photos.GetPhoto(0).FileName : path);
+}
+
+// The names a panel lists for folder: subfolders first, then files, each
+// group in name order.
+std::vector<std::u16string> PanelNames(const std::u16string& folder)
+{
+    std::vector<std::u16string> folders, files;
+    plat::EnumerateDirectory(folder, [&](const plat::TDirEntry& entry) {
+        (entry.IsDirectory ? folders : files).push_back(entry.Name);
+        return true;
+    });
+    SortNames(folders, 0, static_cast<std::int32_t>(folders.size()) - 1);
+    SortNames(files, 0, static_cast<std::int32_t>(files.size()) - 1);
+    folders.insert(folders.end(), files.begin(), files.end());
+    return folders;
+}
+
+void ShowFolderInPanel(THostMainWindow& main, int side, const std::u16string& folder)
+{
+    main.SetFolder(side, folder, PanelNames(folder));
+}
+
+// Ctrl+Shift+S pressed in the viewer, as a keystroke taken from the queue.
+void PressTransferKey(HWND viewer)
+{
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    BYTE held[256];
+    std::copy(std::begin(keys), std::end(keys), std::begin(held));
+    held[VK_CONTROL] = held[VK_LCONTROL] = held[VK_SHIFT] = held[VK_LSHIFT] = 0x80;
+    SetKeyboardState(held);
+    PostMessageW(viewer, WM_KEYDOWN, 'S', 1);
+    THostSim::PumpFor(500);
+    SetKeyboardState(keys);
 }
 
 int Fail(const char* text)
@@ -102,20 +174,41 @@ int main()
     TArguments args;
     if (!ParseArguments(args))
         return Fail("usage: PinshotHostSim [--plugin FILE] [--size WxH] [--dark] [--wait SECONDS] "
-                    "[--screenshot FILE.png] PATH");
+                    "[--screenshot FILE.png [--host-screenshot FILE.png]] PATH");
+    TPinshotList photos;
+    LoadLikeThePlugin(args, photos);
+
+    // The main window exists before the viewer, which looks for it when it
+    // is created; the Lister window stands to its right.
+    constexpr int MainWidth = 400;
+    THostMainWindow main;
+    if (!main.Create(MainWidth, args.Height, true)) return Fail("cannot create the main window");
+    SetWindowPos(main.Main(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    const std::u16string folder = ShownFolder(args.Path, photos);
+    ShowFolderInPanel(main, 1, folder);
+    ShowFolderInPanel(main, 2, FolderOf(folder));
+    main.ActiveSide = 1;
+
     THostSim host;
     if (!host.LoadPlugin(args.Plugin)) return Fail("the plug-in library or one of its exports is missing");
     if (!host.DetectAccepts(args.Path)) return Fail("the plug-in's detect string does not accept this path");
     if (!host.CreateLister(args.Width, args.Height, true)) return Fail("cannot create the Lister window");
+    SetWindowPos(host.Lister(), nullptr, MainWidth, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     if (!host.Open(args.Path, args.Dark ? LCP_DARKMODE : 0)) return Fail("the plug-in declined the path");
     if (args.Screenshot.empty()) {
         host.RunUntilClosed();
         return 0;
     }
     THostSim::PumpFor(args.WaitSeconds * 1000);
-    const bool saved = host.SaveViewerPng(args.Screenshot);
-    host.CloseViewer();
-    std::printf("%s\n", Summary(args).c_str());
+    bool saved = SaveWindowPng(host.Viewer(), args.Screenshot);
+    std::printf("%s\n", Summary(args.Path, photos).c_str());
+    if (!args.HostScreenshot.empty()) {
+        PressTransferKey(host.Viewer());
+        saved = SaveWindowPng(main.Main(), args.HostScreenshot) && saved;
+        std::printf("left panel %s: %zu of %zu entries selected by Ctrl+Shift+S\n", Utf8(folder).c_str(),
+                    main.SelectedNames(1).size(), PanelNames(folder).size());
+    }
     std::fflush(stdout);
-    return saved ? 0 : Fail("cannot capture the viewer window");
+    host.CloseViewer();
+    return saved ? 0 : Fail("cannot capture the windows");
 }

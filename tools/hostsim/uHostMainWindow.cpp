@@ -58,7 +58,7 @@ bool THostMainWindow::Create(int width, int height, bool visible)
     release_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     HINSTANCE instance = GetModuleHandleW(nullptr);
     const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | (visible ? WS_VISIBLE : 0);
-    main_ = CreateWindowExW(0, MainClassName, L"Host", style, 20, 20, width, height, nullptr, nullptr, instance, this);
+    main_ = CreateWindowExW(0, MainClassName, L"File manager - PinshotHostSim", style, 20, 20, width, height, nullptr, nullptr, instance, this);
     if (!main_) return false;
     for (TPanel& panel : panels_) {
         panel.Panel = CreateWindowExW(0, PanelClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,

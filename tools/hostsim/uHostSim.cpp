@@ -102,6 +102,38 @@ bool WritePng(const std::u16string& path, int width, int height, const std::vect
     return out.Create(path) && out.Write(file.data(), file.size());
 }
 
+bool CaptureWindow(HWND wnd, int& width, int& height, std::vector<std::uint32_t>& pixels)
+{
+    RECT r{};
+    if (!GetClientRect(wnd, &r) || r.right <= 0 || r.bottom <= 0) return false;
+    width = r.right;
+    height = r.bottom;
+    RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    TWindowDC source(wnd);
+    if (!source.Get()) return false;
+    void* bits = nullptr;
+    TBitmap bitmap(CreateCaptureBitmap(source.Get(), width, height, bits));
+    TMemoryDC capture(source.Get());
+    if (!bitmap || !capture.Get()) return false;
+    {
+        TSelection selected(capture.Get(), bitmap.Get());
+        if (!selected.Selected() || !BitBlt(capture.Get(), 0, 0, width, height, source.Get(), 0, 0, SRCCOPY))
+            return false;
+    }
+    GdiFlush();
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    pixels.assign(first, first + static_cast<std::size_t>(width) * height);
+    for (auto& p : pixels) p &= 0x00FFFFFF;
+    return true;
+}
+
+bool SaveWindowPng(HWND wnd, const std::u16string& pngPath)
+{
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    return CaptureWindow(wnd, width, height, pixels) && WritePng(pngPath, width, height, pixels);
+}
+
 THostSim::THostSim() = default;
 
 THostSim::~THostSim()
@@ -253,34 +285,7 @@ void THostSim::RunUntilClosed()
 
 bool THostSim::CaptureViewer(int& width, int& height, std::vector<std::uint32_t>& pixels) const
 {
-    RECT r{};
-    if (!viewer_ || !GetClientRect(viewer_, &r) || r.right <= 0 || r.bottom <= 0) return false;
-    width = r.right;
-    height = r.bottom;
-    RedrawWindow(viewer_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    TWindowDC source(viewer_);
-    if (!source.Get()) return false;
-    void* bits = nullptr;
-    TBitmap bitmap(CreateCaptureBitmap(source.Get(), width, height, bits));
-    TMemoryDC capture(source.Get());
-    if (!bitmap || !capture.Get()) return false;
-    {
-        TSelection selected(capture.Get(), bitmap.Get());
-        if (!selected.Selected() || !BitBlt(capture.Get(), 0, 0, width, height, source.Get(), 0, 0, SRCCOPY))
-            return false;
-    }
-    GdiFlush();
-    const auto* first = static_cast<const std::uint32_t*>(bits);
-    pixels.assign(first, first + static_cast<std::size_t>(width) * height);
-    for (auto& p : pixels) p &= 0x00FFFFFF;
-    return true;
-}
-
-bool THostSim::SaveViewerPng(const std::u16string& pngPath) const
-{
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
-    return CaptureViewer(width, height, pixels) && WritePng(pngPath, width, height, pixels);
+    return viewer_ && CaptureWindow(viewer_, width, height, pixels);
 }
 
 LRESULT CALLBACK THostSim::ListerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)

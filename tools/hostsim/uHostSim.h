@@ -48,7 +48,6 @@ public:
 
     // The viewer window's pixels as 0x00RRGGBB, row by row from the top.
     bool CaptureViewer(int& width, int& height, std::vector<std::uint32_t>& pixels) const;
-    bool SaveViewerPng(const std::u16string& pngPath) const;
 
     // Key presses that reached the Lister window from the viewer.
     std::vector<WPARAM> ReceivedKeys;
@@ -75,5 +74,10 @@ private:
 
 // The plug-in file name of this build: PinshotLister.wlx64 or PinshotLister.wlx.
 std::u16string PluginFileName();
+// The client area of a window as it shows on screen (its child windows
+// included), as 0x00RRGGBB pixels row by row from the top; redrawn first.
+bool CaptureWindow(HWND wnd, int& width, int& height, std::vector<std::uint32_t>& pixels);
+// CaptureWindow written as a PNG file.
+bool SaveWindowPng(HWND wnd, const std::u16string& pngPath);
 // PNG file of 24-bit pixels (0x00RRGGBB, rows from the top).
 bool WritePng(const std::u16string& path, int width, int height, const std::vector<std::uint32_t>& pixels);
