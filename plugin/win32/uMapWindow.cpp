@@ -187,6 +187,9 @@ LRESULT OnDestroy(HWND wnd, TViewerState& s)
     KillTimer(wnd, TileTimer);
     KillTimer(wnd, ViewportSyncTimer);
     SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
+    // The window owns its state: freed here whether the host closed the
+    // viewer or destroyed its own window with the viewer inside.
+    delete &s;
     return 0;
 }
 
@@ -317,7 +320,7 @@ HWND CreateMapViewer(HWND parent, std::unique_ptr<TPinshotList> photos, const TG
     HWND wnd = CreateWindowExW(0, WideName(ViewerClassName), nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
                                r.right - r.left, r.bottom - r.top, parent, nullptr, ViewerInstance(), s.get());
     if (!wnd) return nullptr;
-    TViewerState& state = *s.release();  // the window holds it until CloseMapViewer
+    TViewerState& state = *s.release();  // the window holds it until it is destroyed
     ResolveOwnTC(state);
     AttachKeyHook(state);
     FitMapViewer(wnd);
@@ -348,8 +351,7 @@ bool ReloadMapViewer(HWND wnd, std::unique_ptr<TPinshotList>& photos, bool sourc
 
 void CloseMapViewer(HWND wnd)
 {
-    std::unique_ptr<TViewerState> s(StateOf(wnd));
-    if (wnd) DestroyWindow(wnd);
+    if (wnd) DestroyWindow(wnd);  // WM_DESTROY frees the state
 }
 
 void FitMapViewer(HWND wnd)

@@ -144,6 +144,25 @@ TEST_F(ViewerTest, ClosingWhileThumbnailsAreMadeWaitsForTheWorkersAndLeaksNothin
     EXPECT_EQ(plat::LiveBitmapCount(), bitmapsBefore);
 }
 
+TEST_F(ViewerTest, DestroyingTheListerWithoutClosingFreesTheViewer)
+{
+    TTempDir dir;
+    WritePhotoFiles(dir.Path(), {{u"a.jpg", 48.1, 11.5}, {u"b.jpg", 48.2, 11.6}});
+    const long bitmapsBefore = plat::LiveBitmapCount();
+    TGeoOptions options = QuietOptions();
+    options.ShowThumbnails = 1;
+    auto lister = std::make_unique<TListerWindow>(600, 400);
+    HWND other = CreateMapViewer(lister->Handle(), MakePhotos({{u"a.jpg", 48.1, 11.5}, {u"b.jpg", 48.2, 11.6}},
+                                                              dir.Path()),
+                                 options, true, false, u"");
+    ASSERT_NE(other, nullptr);
+    Pump(300);  // thumbnails made
+    lister.reset();  // the host destroys its window without ListCloseWindow
+    EXPECT_FALSE(IsWindow(other));
+    Pump(50);
+    EXPECT_EQ(plat::LiveBitmapCount(), bitmapsBefore);
+}
+
 TEST_F(ViewerTest, WindowsWithoutStateAreLeftAlone)
 {
     FitMapViewer(lister_.Handle());
