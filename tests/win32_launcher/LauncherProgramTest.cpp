@@ -1,6 +1,6 @@
-// The launcher program end to end under Windows: exit codes, messages, and
-// the manifest it hands to a stand-in for Total Commander that records its
-// command line.
+// The launcher program end to end under Windows: exit codes, messages, the
+// manifest it hands to a stand-in for Total Commander that records its
+// command line, and that manifest shown by the plug-in library.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "Fixtures.h"
 #include "TestSupport.h"
+#include "uHostMainWindow.h"
+#include "uHostSim.h"
 #include "uPhotoSources.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
+#include "uViewerState.h"
 
 namespace {
 
@@ -93,10 +97,11 @@ LRESULT CALLBACK TotalCommanderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-// A visible top-level window brought to the foreground.
+// A visible top-level window brought to the foreground; its class goes with
+// it, so that a later window may register the same class name.
 class TForegroundWindow {
 public:
-    TForegroundWindow(const wchar_t* className, WNDPROC proc)
+    TForegroundWindow(const wchar_t* className, WNDPROC proc) : className_(className)
     {
         WNDCLASSW wc {};
         wc.lpfnWndProc = proc;
@@ -109,11 +114,16 @@ public:
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     }
-    ~TForegroundWindow() { DestroyWindow(hwnd_); }
+    ~TForegroundWindow()
+    {
+        DestroyWindow(hwnd_);
+        UnregisterClassW(className_, GetModuleHandleW(nullptr));
+    }
     HWND Handle() const { return hwnd_; }
     bool IsForeground() const { return GetForegroundWindow() == hwnd_; }
 
 private:
+    const wchar_t* className_;
     HWND hwnd_ = nullptr;
 };
 
@@ -272,4 +282,48 @@ TEST(LauncherProgram, OriginLineOnlyForTheForegroundCommanderThatStartedIt)
     // Started by another process (cmd.exe) than the foreground one.
     ASSERT_EQ(run.Run({folder}, true, nullptr, true), 0);
     EXPECT_EQ(ManifestText(run.RecordedManifest()), "\xEF\xBB\xBFPINSHOTLIST/1;SOURCE=FOLDER" + body);
+}
+
+// The whole way of a selection: the launcher started from the file manager's
+// window, its manifest opened by the plug-in library in Lister, and the map's
+// Ctrl+Shift+S answered in the panel the launcher was started from.
+TEST(LauncherProgram, PluginShowsTheManifestAndTransfersToThePanelItCameFrom)
+{
+    TLauncherRun run;
+    THostMainWindow tc;
+    ASSERT_TRUE(tc.Create(400, 300, true));
+    SetForegroundWindow(tc.Main());
+    if (GetForegroundWindow() != tc.Main()) GTEST_SKIP() << "this display gives the test window no foreground";
+    const std::u16string folder = plat::ExpandFullPath(run.dir.File(u"photos"));
+    CreateDirectoryW(W(folder), nullptr);
+    const std::vector<std::u16string> names = {u"a.jpg", u"b.jpg", u"c.jpg"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const TBytes photo = TJpegBuilder().Exif(TTiffBuilder().Gps(48.1 + 0.1 * i, 11.5 + 0.1 * i).Build()).Build();
+        ASSERT_TRUE(WriteFileBytes(folder + u"\\" + names[i], photo));
+    }
+    tc.SetFolder(2, folder, names);
+    tc.ActiveSide = 2;
+
+    ASSERT_EQ(run.Run({folder + u"\\a.jpg", folder + u"\\c.jpg"}), 0);
+    const std::u16string manifest = run.RecordedManifest();
+    ASSERT_FALSE(manifest.empty());
+
+    const std::u16string plugin = Utf8ToUtf16(std::string_view(PINSHOT_PLUGIN_FILE));
+    const std::u16string settings = plugin.substr(0, plugin.find_last_of(u"\\/") + 1) + u"PinshotLister.ini";
+    ASSERT_TRUE(WriteFileText(settings, "[PinshotLister]\r\nuseTiles=0\r\n"));
+    {
+        THostSim lister;
+        ASSERT_TRUE(lister.LoadPlugin(plugin));
+        ASSERT_TRUE(lister.CreateLister(600, 400, false));
+        ASSERT_TRUE(lister.Open(manifest));
+        // The library is built from the same sources: the same state layout.
+        const auto* state = reinterpret_cast<const TViewerState*>(GetWindowLongPtrW(lister.Viewer(), GWLP_USERDATA));
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->Photos->Count(), 2);
+        EXPECT_EQ(state->TCWindow, reinterpret_cast<THandle>(tc.Main()));
+        EXPECT_EQ(state->TCSide, 2);
+        SendMessageW(lister.Viewer(), WM_TC_TRANSFER, 0, 0);
+        EXPECT_EQ(tc.SelectedNames(2), (std::vector<std::u16string>{u"a.jpg", u"c.jpg"}));
+    }
+    plat::DeleteFilePath(settings);
 }
