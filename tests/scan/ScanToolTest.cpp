@@ -39,25 +39,7 @@ TRun RunTool(const std::vector<std::u16string>& args, const std::u16string& outp
 #ifdef _WIN32
     std::u16string commandLine = u"\"" + ToolPath() + u"\"";
     for (const auto& a : args) commandLine += u" \"" + a + u"\"";
-    SECURITY_ATTRIBUTES sa {sizeof sa, nullptr, TRUE};
-    HANDLE out = CreateFileW(reinterpret_cast<const wchar_t*>(outputFile.c_str()), GENERIC_WRITE, FILE_SHARE_READ,
-                             &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    STARTUPINFOW si {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = out;
-    si.hStdError = out;
-    PROCESS_INFORMATION pi {};
-    std::wstring cmd(commandLine.begin(), commandLine.end());
-    if (CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        WaitForSingleObject(pi.hProcess, 60000);
-        DWORD code = 0;
-        GetExitCodeProcess(pi.hProcess, &code);
-        run.exitCode = static_cast<int>(code);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-    CloseHandle(out);
+    run.exitCode = RunWithOutput(commandLine, outputFile);
 #else
     const auto quote = [](const std::u16string& s) {
         std::string q = "'";

@@ -102,6 +102,30 @@ std::vector<plat::TPostedMessage> TakePostedMessages(plat::TWindowHandle wnd)
         taken.push_back({wnd, msg.message, msg.wParam, msg.lParam});
     return taken;
 }
+
+int RunWithOutput(const std::u16string& commandLine, const std::u16string& outputFile)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileW(reinterpret_cast<const wchar_t*>(outputFile.c_str()), GENERIC_WRITE, FILE_SHARE_READ,
+                             &inherit, CREATE_ALWAYS, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return -1;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = out;
+    si.hStdError = out;
+    PROCESS_INFORMATION pi{};
+    std::wstring cmd(commandLine.begin(), commandLine.end());
+    const BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(out);
+    if (!started) return -1;
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+    else GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(code);
+}
 #else
 TTestWindow::TTestWindow(int clientWidth, int clientHeight)
 {

@@ -56,3 +56,9 @@ bool WriteFileText(const std::u16string& path, std::string_view text);
 std::vector<std::uint8_t> Bytes(std::string_view text);
 // Readable form of a UTF-16 string for failure messages.
 std::string Show(std::u16string_view text);
+
+#ifdef _WIN32
+// Runs commandLine with its standard output and error written to outputFile;
+// the exit code, or -1 when it could not start or did not end within 60 s.
+int RunWithOutput(const std::u16string& commandLine, const std::u16string& outputFile);
+#endif
