@@ -103,6 +103,19 @@ std::vector<plat::TPostedMessage> TakePostedMessages(plat::TWindowHandle wnd)
     return taken;
 }
 
+void PumpMessagesFor(int ms)
+{
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(1);
+    } while (GetTickCount64() < end);
+}
+
 int RunWithOutput(const std::u16string& commandLine, const std::u16string& outputFile)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};

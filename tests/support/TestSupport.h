@@ -58,6 +58,8 @@ std::vector<std::uint8_t> Bytes(std::string_view text);
 std::string Show(std::u16string_view text);
 
 #ifdef _WIN32
+// Handles this thread's window messages for ms milliseconds.
+void PumpMessagesFor(int ms);
 // Runs commandLine with its standard output and error written to outputFile;
 // the exit code, or -1 when it could not start or did not end within 60 s.
 int RunWithOutput(const std::u16string& commandLine, const std::u16string& outputFile);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "TestFrame.h"
 #include "TestSupport.h"
 #include "uHelpLines.h"
 #include "uHomeGeometry.h"
@@ -23,54 +24,6 @@ constexpr int Width = 800;
 constexpr int Height = 600;
 constexpr COLORREF SelectedDot = RGB(0x02, 0xCC, 0xFD);
 
-// A top-down 32-bit frame selected into a memory DC.
-class TFrame {
-public:
-    TFrame(int width, int height) : width_(width), height_(height), dc_(CreateCompatibleDC(nullptr))
-    {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = width;
-        bi.bmiHeader.biHeight = -height;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        bitmap_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        old_ = SelectObject(dc_, bitmap_);
-    }
-    ~TFrame()
-    {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    TFrame(const TFrame&) = delete;
-    TFrame& operator=(const TFrame&) = delete;
-
-    HDC DC() const { return dc_; }
-    // The pixel as a COLORREF.
-    COLORREF At(int x, int y) const
-    {
-        GdiFlush();
-        const std::uint32_t v = bits_[static_cast<std::size_t>(y) * width_ + x];
-        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    }
-    int Count(COLORREF color) const
-    {
-        int n = 0;
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x) n += At(x, y) == color;
-        return n;
-    }
-
-private:
-    int width_, height_;
-    HDC dc_;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-    std::uint32_t* bits_ = nullptr;
-};
-
 std::string Hex(COLORREF c)
 {
     char text[16];
@@ -83,7 +36,7 @@ std::string Hex(COLORREF c)
 struct TPaintFixture {
     TTestWindow window{Width, Height};
     TViewerState s;
-    TFrame frame{Width, Height};
+    TTestFrame frame{Width, Height};
 
     TPaintFixture()
     {
@@ -221,7 +174,7 @@ TEST(WinPaint, HelpOverlayDrawnOnlyWhenVisibleAndRoomy)
 
     TTestWindow narrow(219, Height);  // map area 199 pixels wide
     f.s.Wnd = narrow.Handle();
-    TFrame narrowFrame(219, Height);
+    TTestFrame narrowFrame(219, Height);
     DrawViewer(f.s, narrowFrame.DC());
     EXPECT_EQ(narrowFrame.Count(box), 0);
 }

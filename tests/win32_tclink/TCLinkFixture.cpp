@@ -25,24 +25,11 @@ void SetModifiers(bool ctrl, bool shift, bool alt)
 
 }  // namespace
 
-void PumpFor(int ms)
-{
-    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(1);
-    } while (GetTickCount64() < end);
-}
-
 void PressKey(HWND target, WPARAM key, bool ctrl, bool shift, bool alt)
 {
     SetModifiers(ctrl, shift, alt);
     PostMessageW(target, WM_KEYDOWN, key, 1);
-    PumpFor(30);
+    PumpMessagesFor(30);
     SetModifiers(false, false, false);
 }
 
@@ -76,7 +63,7 @@ void TLinkTest::TearDown()
     }
     TransferMessageBox = &MessageBoxW;
     gMessages = nullptr;
-    PumpFor(10);
+    PumpMessagesFor(10);
 }
 
 std::unique_ptr<TPinshotList> TLinkTest::Photos(const std::vector<int>& selected) const

@@ -16,8 +16,6 @@
 #include "uMapWindow.h"
 #include "uTCLink.h"
 
-// Handles this thread's messages for ms milliseconds.
-void PumpFor(int ms);
 // Posts a key press to target with the given modifiers held and handles the
 // messages, as a keystroke taken from the queue would be.
 void PressKey(HWND target, WPARAM key, bool ctrl, bool shift, bool alt = false);

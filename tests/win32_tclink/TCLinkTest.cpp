@@ -237,13 +237,13 @@ TEST_F(TLinkTest, DragTransfersTheVisibleAreaOnce)
         SendMessageW(viewer, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x0, y0));
         for (int k = 1; k <= steps; ++k) {
             SendMessageW(viewer, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x0 - k, y0 + k));
-            PumpFor(40);
+            PumpMessagesFor(40);
         }
     };
     Host.PathQueries = 0;
     drag(15);  // 600 ms of moves, each within 150 ms of the last
     EXPECT_EQ(Host.PathQueries, 0) << "no transfer while the map moves";
-    PumpFor(400);
+    PumpMessagesFor(400);
     EXPECT_EQ(Host.PathQueries, 2) << "one transfer (two path queries) after the map came to rest";
     SendMessageW(viewer, WM_LBUTTONUP, 0, MAKELPARAM(x0 - 15, y0 + 15));
     EXPECT_EQ(Host.PathQueries, 2) << "nothing pending at the release";
@@ -251,7 +251,7 @@ TEST_F(TLinkTest, DragTransfersTheVisibleAreaOnce)
     drag(5);
     SendMessageW(viewer, WM_LBUTTONUP, 0, MAKELPARAM(x0 - 5, y0 + 5));
     EXPECT_EQ(Host.PathQueries, 4) << "the release transfers at once";
-    PumpFor(400);
+    PumpMessagesFor(400);
     EXPECT_EQ(Host.PathQueries, 4);
     EXPECT_FALSE(s.ViewportSyncPending);
     EXPECT_FALSE(s.TCSyncFailed);
@@ -265,7 +265,7 @@ TEST_F(TLinkTest, SelectionChangeReplacesAPendingViewportTransfer)
     ScheduleViewportSync(s);
     AutoTransferSelection(s);
     Host.PathQueries = 0;
-    PumpFor(300);
+    PumpMessagesFor(300);
     EXPECT_EQ(Host.PathQueries, 0);
     EXPECT_FALSE(s.ViewportSyncPending);
     EXPECT_EQ(Host.SelectedNames(2), Names{u"IMG_0004.JPG"});
@@ -370,7 +370,7 @@ TEST_F(TLinkTest, ModeOffNeverChangesOrShowsAnything)
     AutoTransferViewport(s);
     ManualTransferSelection(s);
     PressKey(viewer, 'S', true, true);
-    PumpFor(200);
+    PumpMessagesFor(200);
     EXPECT_FALSE(s.TCSyncFailed);
     EXPECT_FALSE(s.ViewportSyncPending);
     EXPECT_TRUE(Messages.empty());
@@ -511,7 +511,7 @@ TEST(TLinkHang, HungHostCostsOneTimeOutAndChangesNothing)
     EXPECT_LT(elapsed, std::chrono::milliseconds(2500)) << "one timed query gives up after about 1000 ms";
     EXPECT_FALSE(s.TCWaiting);
     host.Release();
-    PumpFor(50);
+    PumpMessagesFor(50);
     EXPECT_EQ(host.SelectedNames(1), Names{u"notes.txt"});
 
     EXPECT_TRUE(TransferSelection(s, false)) << "the host answers again";

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "../tiles/TileFixture.h"
+#include "TestFrame.h"
 #include "uTileDraw.h"
 #include "uWinInetFetch.h"
 
@@ -32,46 +33,6 @@ bool Near(std::uint32_t a, std::uint32_t b, int tolerance)
     }
     return true;
 }
-
-// A 32-bit frame to draw into, filled with one colour.
-class TFrame {
-public:
-    TFrame(int width, int height, std::uint32_t fill) : width_(width), dc_(CreateCompatibleDC(nullptr))
-    {
-        BITMAPINFO bi {};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = width;
-        bi.bmiHeader.biHeight = -height;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        bitmap_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        old_ = SelectObject(dc_, bitmap_);
-        std::fill(bits_, bits_ + static_cast<std::size_t>(width) * height, fill);
-    }
-    ~TFrame()
-    {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    TFrame(const TFrame&) = delete;
-    TFrame& operator=(const TFrame&) = delete;
-
-    HDC DC() const { return dc_; }
-    std::uint32_t At(int x, int y) const
-    {
-        GdiFlush();
-        return bits_[static_cast<std::size_t>(y) * width_ + x] | 0xFF000000u;
-    }
-
-private:
-    int width_;
-    HDC dc_;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-    std::uint32_t* bits_ = nullptr;
-};
 
 // The map area of the fixture's viewer, given directly so that drawing needs
 // no window (and no display).
@@ -180,11 +141,11 @@ TEST_F(WinTileTest, TransparentPngIsDrawnWithItsStoredColours)
     ViewAt(0, 0);
     const TMapTile& tile = Download(u"/alpha", u".png", 3, 0, 0);
     ASSERT_NE(tile.Bitmap, 0u);
-    TFrame frame(532, 512, 0xFFFF00FF);
+    TTestFrame frame(532, 512, 0xFFFF00FF);
     DrawTiles(s, frame.DC(), MapR);
-    EXPECT_EQ(frame.At(20 + 10, 10), ServerTileColour(3, 0, 0));   // transparent in the file
-    EXPECT_EQ(frame.At(20 + 200, 10), ServerTileColour(3, 0, 0));  // opaque
-    EXPECT_EQ(frame.At(20 + 300, 10), 0xFFFF00FFu);                // tile (1, 0) is not loaded
+    EXPECT_EQ(frame.Pixel(20 + 10, 10) | 0xFF000000u, ServerTileColour(3, 0, 0));   // transparent in the file
+    EXPECT_EQ(frame.Pixel(20 + 200, 10) | 0xFF000000u, ServerTileColour(3, 0, 0));  // opaque
+    EXPECT_EQ(frame.Pixel(20 + 300, 10) | 0xFF000000u, 0xFFFF00FFu);                // tile (1, 0) is not loaded
 }
 
 TEST_F(WinTileTest, OverZoomEnlargesByPixelReplication)
@@ -196,12 +157,12 @@ TEST_F(WinTileTest, OverZoomEnlargesByPixelReplication)
         for (int x = 0; x < 256; ++x) checker[y * 256 + x] = (x + y) % 2 ? 0xFF000000u : 0xFFFFFFFFu;
     AddTile(s, 17, 0, 0).Bitmap = plat::CreateBitmap32(256, 256, checker.data());
 
-    TFrame frame(532, 512, 0xFFFF00FF);
+    TTestFrame frame(532, 512, 0xFFFF00FF);
     DrawTiles(s, frame.DC(), MapR);
     for (int y = 0; y < 512; y += 37) {
         for (int x = 20; x < 532; x += 29) {
             const int sx = (x - 20) / 4, sy = y / 4;
-            ASSERT_EQ(frame.At(x, y), checker[sy * 256 + sx]) << x << "," << y;
+            ASSERT_EQ(frame.Pixel(x, y) | 0xFF000000u, checker[sy * 256 + sx]) << x << "," << y;
         }
     }
 }

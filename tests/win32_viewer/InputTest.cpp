@@ -167,11 +167,11 @@ TEST_F(ViewerTest, EscapeClosesTheHelpFirstThenGoesToLister)
     s->HelpVisible = true;
     Key(VK_ESCAPE);
     EXPECT_FALSE(s->HelpVisible);
-    Pump(20);
+    PumpMessagesFor(20);
     EXPECT_TRUE(lister_.Keys.empty());
     Key(VK_ESCAPE);
     Key('5');
-    Pump(20);
+    PumpMessagesFor(20);
     const std::vector<std::pair<UINT, WPARAM>> expected = {
         {WM_KEYDOWN, VK_ESCAPE}, {WM_KEYDOWN, '5'}, {WM_KEYUP, '5'}};
     EXPECT_EQ(lister_.Keys, expected);

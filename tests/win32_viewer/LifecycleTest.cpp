@@ -137,10 +137,10 @@ TEST_F(ViewerTest, ClosingWhileThumbnailsAreMadeWaitsForTheWorkersAndLeaksNothin
     for (int round = 0; round < 3; ++round) {
         Open(MakePhotos(specs, dir.Path()), options);
         EXPECT_FALSE(s->ThumbnailThreads.empty());
-        Pump(round * 20);
+        PumpMessagesFor(round * 20);
         Close();
     }
-    Pump(50);  // thumbnail messages for the gone window are dropped
+    PumpMessagesFor(50);  // thumbnail messages for the gone window are dropped
     EXPECT_EQ(plat::LiveBitmapCount(), bitmapsBefore);
 }
 
@@ -156,10 +156,10 @@ TEST_F(ViewerTest, DestroyingTheListerWithoutClosingFreesTheViewer)
                                                               dir.Path()),
                                  options, true, false, u"");
     ASSERT_NE(other, nullptr);
-    Pump(300);  // thumbnails made
+    PumpMessagesFor(300);  // thumbnails made
     lister.reset();  // the host destroys its window without ListCloseWindow
     EXPECT_FALSE(IsWindow(other));
-    Pump(50);
+    PumpMessagesFor(50);
     EXPECT_EQ(plat::LiveBitmapCount(), bitmapsBefore);
 }
 

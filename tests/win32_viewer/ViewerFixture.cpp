@@ -78,19 +78,6 @@ LRESULT CALLBACK TListerWindow::Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM l
     return DefWindowProcW(wnd, msg, wParam, lParam);
 }
 
-void Pump(int ms)
-{
-    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    } while (GetTickCount64() < end);
-}
-
 POINT AnchorOf(const TViewerState& s, int index)
 {
     const TPinshot& photo = s.Photos->GetPhoto(index);

@@ -45,8 +45,6 @@ private:
     HWND wnd_ = nullptr;
 };
 
-// Handles this thread's messages for ms milliseconds.
-void Pump(int ms);
 // Client point of a photo's marker anchor in the current view.
 POINT AnchorOf(const TViewerState& s, int index);
 LPARAM PointParam(int x, int y);
