@@ -52,6 +52,8 @@ private:
 std::vector<plat::TPostedMessage> TakePostedMessages(plat::TWindowHandle wnd);
 
 bool WriteFileBytes(const std::u16string& path, const std::vector<std::uint8_t>& bytes);
+// Writes seeds as fuzz/corpus/<target>/seed-N of the source tree.
+void WriteFuzzSeeds(const std::string& target, const std::vector<std::vector<std::uint8_t>>& seeds);
 bool WriteFileText(const std::u16string& path, std::string_view text);
 std::vector<std::uint8_t> Bytes(std::string_view text);
 // Readable form of a UTF-16 string for failure messages.
