@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Fixtures.h"
+#include "PhotoFixtures.h"
 #include "TestSupport.h"
 #include "uHostMainWindow.h"
 #include "uHostSim.h"
@@ -296,12 +296,8 @@ TEST(LauncherProgram, PluginShowsTheManifestAndTransfersToThePanelItCameFrom)
     if (GetForegroundWindow() != tc.Main()) GTEST_SKIP() << "this display gives the test window no foreground";
     const std::u16string folder = plat::ExpandFullPath(run.dir.File(u"photos"));
     CreateDirectoryW(W(folder), nullptr);
-    const std::vector<std::u16string> names = {u"a.jpg", u"b.jpg", u"c.jpg"};
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const TBytes photo = TJpegBuilder().Exif(TTiffBuilder().Gps(48.1 + 0.1 * i, 11.5 + 0.1 * i).Build()).Build();
-        ASSERT_TRUE(WriteFileBytes(folder + u"\\" + names[i], photo));
-    }
-    tc.SetFolder(2, folder, names);
+    WritePhotoFiles(folder + u"\\", {{u"a.jpg", 48.1, 11.5}, {u"b.jpg", 48.2, 11.6}, {u"c.jpg", 48.3, 11.7}});
+    tc.SetFolder(2, folder, {u"a.jpg", u"b.jpg", u"c.jpg"});
     tc.ActiveSide = 2;
 
     ASSERT_EQ(run.Run({folder + u"\\a.jpg", folder + u"\\c.jpg"}), 0);

@@ -68,26 +68,12 @@ void TLinkTest::TearDown()
 
 std::unique_ptr<TPinshotList> TLinkTest::Photos(const std::vector<int>& selected) const
 {
-    struct TSpot {
-        const char16_t* Name;
-        bool HasPosition;
-        double Lat, Lon;
-    };
-    const TSpot spots[] = {{u"IMG_0001.JPG", true, 48.0, 11.0},
-                           {u"img_0002.jpg", true, 48.1, 11.1},
-                           {u"IMG_0003.JPG", true, 48.2, 11.2},
-                           {u"IMG_0004.JPG", true, 48.3, 11.3},
-                           {u"nopos.jpg", false, 0, 0}};
-    auto photos = std::make_unique<TPinshotList>();
-    for (const TSpot& spot : spots) {
-        auto photo = std::make_unique<TPinshot>();
-        photo->FileName = Folder + spot.Name;
-        photo->DisplayName = spot.Name;
-        photo->HasPosition = spot.HasPosition;
-        photo->Latitude = spot.Lat;
-        photo->Longitude = spot.Lon;
-        photos->Add(std::move(photo));
-    }
+    auto photos = MakePhotos({{u"IMG_0001.JPG", 48.0, 11.0},
+                              {u"img_0002.jpg", 48.1, 11.1},
+                              {u"IMG_0003.JPG", 48.2, 11.2},
+                              {u"IMG_0004.JPG", 48.3, 11.3},
+                              {u"nopos.jpg", 0, 0, false}},
+                             Folder);
     for (int index : selected) photos->GetPhoto(index).Selected = true;
     return photos;
 }

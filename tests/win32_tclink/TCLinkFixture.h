@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PhotoFixtures.h"
 #include "TestSupport.h"
 #include "uHostMainWindow.h"
 #include "uMapWindow.h"

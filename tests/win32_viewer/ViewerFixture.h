@@ -10,23 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "PhotoFixtures.h"
 #include "uMapWindow.h"
 #include "uMarkerLayout.h"
 #include "uOptions.h"
 #include "uViewerState.h"
 
-struct TPhotoSpec {
-    const char16_t* Name;
-    double Latitude;
-    double Longitude;
-    bool HasPosition = true;
-};
-
 // Options as without a settings file, with tiles off and thumbnails off.
 TGeoOptions QuietOptions();
-std::unique_ptr<TPinshotList> MakePhotos(const std::vector<TPhotoSpec>& specs, const std::u16string& folder = u"C:\\Photos\\");
-// JPEG files with EXIF positions in folder (with trailing separator).
-void WritePhotoFiles(const std::u16string& folder, const std::vector<TPhotoSpec>& specs);
 
 // A top-level window standing in for Lister; records the keys posted to it.
 class TListerWindow {

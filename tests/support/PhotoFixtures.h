@@ -1,0 +1,22 @@
+// Photos for viewer-level tests: photo lists built in memory and small
+// geotagged JPEG files on disk, from one table of names and positions.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "uPinshotTypes.h"
+
+struct TPhotoSpec {
+    const char16_t* Name;
+    double Latitude;
+    double Longitude;
+    bool HasPosition = true;
+};
+
+// A photo list with one photo per spec under folder (with trailing separator).
+std::unique_ptr<TPinshotList> MakePhotos(const std::vector<TPhotoSpec>& specs,
+                                         const std::u16string& folder = u"C:\\Photos\\");
+// JPEG files with EXIF positions in folder (with trailing separator).
+void WritePhotoFiles(const std::u16string& folder, const std::vector<TPhotoSpec>& specs);
