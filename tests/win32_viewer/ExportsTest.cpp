@@ -177,7 +177,7 @@ TEST(PaintedFrame, ShowsTheDotOfAPhotoAtItsAnchor)
     THostSim::PumpFor(200);
     int width = 0, height = 0;
     std::vector<std::uint32_t> pixels;
-    ASSERT_TRUE(host.CaptureViewer(width, height, pixels));
+    ASSERT_TRUE(CaptureWindow(host.Viewer(), width, height, pixels));
     const POINT anchor = AnchorOf(*PluginState(host.Viewer()), 0);
     ASSERT_TRUE(anchor.x > 30 && anchor.x < width - 30 && anchor.y > 30 && anchor.y < height - 30);
     auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; };

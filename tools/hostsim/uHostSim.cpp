@@ -283,11 +283,6 @@ void THostSim::RunUntilClosed()
     }
 }
 
-bool THostSim::CaptureViewer(int& width, int& height, std::vector<std::uint32_t>& pixels) const
-{
-    return viewer_ && CaptureWindow(viewer_, width, height, pixels);
-}
-
 LRESULT CALLBACK THostSim::ListerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_NCCREATE) {

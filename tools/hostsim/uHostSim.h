@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,6 @@ public:
     static void PumpFor(int ms);
     // Handles messages until the Lister window is gone.
     void RunUntilClosed();
-
-    // The viewer window's pixels as 0x00RRGGBB, row by row from the top.
-    bool CaptureViewer(int& width, int& height, std::vector<std::uint32_t>& pixels) const;
 
     // Key presses that reached the Lister window from the viewer.
     std::vector<WPARAM> ReceivedKeys;
