@@ -6,10 +6,10 @@
 #include "ImageFixtures.h"
 #include "TestSupport.h"
 
-std::unique_ptr<TPinshotList> MakePhotos(const std::vector<TPhotoSpec>& specs, const std::u16string& folder)
+std::unique_ptr<TPinshotList> MakePhotos(const std::vector<TPhotoEntry>& entries, const std::u16string& folder)
 {
     auto photos = std::make_unique<TPinshotList>();
-    for (const TPhotoSpec& item : specs) {
+    for (const TPhotoEntry& item : entries) {
         auto photo = std::make_unique<TPinshot>();
         photo->FileName = folder + item.Name;
         photo->DisplayName = item.Name;
@@ -22,10 +22,10 @@ std::unique_ptr<TPinshotList> MakePhotos(const std::vector<TPhotoSpec>& specs, c
     return photos;
 }
 
-void WritePhotoFiles(const std::u16string& folder, const std::vector<TPhotoSpec>& specs)
+void WritePhotoFiles(const std::u16string& folder, const std::vector<TPhotoEntry>& entries)
 {
     const TBytes image = EncodeJpeg(64, 48, SolidPixels(64, 48, 0xFF3070C0));
-    for (const TPhotoSpec& item : specs) {
+    for (const TPhotoEntry& item : entries) {
         TTiffBuilder tiff;
         if (item.HasPosition) tiff.Gps(item.Latitude, item.Longitude);
         TBytes file = TJpegBuilder().Exif(tiff.Build()).Build();

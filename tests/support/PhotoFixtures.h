@@ -8,15 +8,15 @@
 
 #include "uPinshotTypes.h"
 
-struct TPhotoSpec {
+struct TPhotoEntry {
     const char16_t* Name;
     double Latitude;
     double Longitude;
     bool HasPosition = true;
 };
 
-// A photo list with one photo per spec under folder (with trailing separator).
-std::unique_ptr<TPinshotList> MakePhotos(const std::vector<TPhotoSpec>& specs,
+// A photo list with one photo per entry under folder (with trailing separator).
+std::unique_ptr<TPinshotList> MakePhotos(const std::vector<TPhotoEntry>& entries,
                                          const std::u16string& folder = u"C:\\Photos\\");
 // JPEG files with EXIF positions in folder (with trailing separator).
-void WritePhotoFiles(const std::u16string& folder, const std::vector<TPhotoSpec>& specs);
+void WritePhotoFiles(const std::u16string& folder, const std::vector<TPhotoEntry>& entries);

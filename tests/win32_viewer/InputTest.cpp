@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::vector<TPhotoSpec> Spread = {
+const std::vector<TPhotoEntry> Spread = {
     {u"a.jpg", 48.10, 11.50}, {u"b.jpg", 48.20, 11.70}, {u"c.jpg", 48.00, 11.30}, {u"d.jpg", 47.95, 11.90}};
 
 // A point of the map area far from every marker.

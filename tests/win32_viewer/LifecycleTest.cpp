@@ -7,9 +7,9 @@
 
 namespace {
 
-const std::vector<TPhotoSpec> Munich = {
+const std::vector<TPhotoEntry> Munich = {
     {u"a.jpg", 48.137, 11.575}, {u"b.jpg", 48.140, 11.580}, {u"c.jpg", 48.150, 11.560}};
-const std::vector<TPhotoSpec> Vienna = {{u"v1.jpg", 48.208, 16.372}, {u"v2.jpg", 48.210, 16.380}};
+const std::vector<TPhotoEntry> Vienna = {{u"v1.jpg", 48.208, 16.372}, {u"v2.jpg", 48.210, 16.380}};
 
 RECT WindowRectIn(HWND child, HWND parent)
 {
@@ -124,18 +124,18 @@ TEST_F(ViewerTest, SecondViewerSharesTheWindowClass)
 TEST_F(ViewerTest, ClosingWhileThumbnailsAreMadeWaitsForTheWorkersAndLeaksNothing)
 {
     TTempDir dir;
-    std::vector<TPhotoSpec> specs;
+    std::vector<TPhotoEntry> entries;
     static std::vector<std::u16string> names;
     names.clear();
     for (int i = 0; i < 40; ++i) names.push_back(u"p" + Utf8ToUtf16(std::to_string(i)) + u".jpg");
-    for (int i = 0; i < 40; ++i) specs.push_back({names[i].c_str(), 48.0 + i * 0.01, 11.0 + i * 0.01});
-    WritePhotoFiles(dir.Path(), specs);
+    for (int i = 0; i < 40; ++i) entries.push_back({names[i].c_str(), 48.0 + i * 0.01, 11.0 + i * 0.01});
+    WritePhotoFiles(dir.Path(), entries);
     const long bitmapsBefore = plat::LiveBitmapCount();
     TGeoOptions options = QuietOptions();
     options.ShowThumbnails = 1;
     options.ThumbnailWorkers = 4;
     for (int round = 0; round < 3; ++round) {
-        Open(MakePhotos(specs, dir.Path()), options);
+        Open(MakePhotos(entries, dir.Path()), options);
         EXPECT_FALSE(s->ThumbnailThreads.empty());
         PumpMessagesFor(round * 20);
         Close();

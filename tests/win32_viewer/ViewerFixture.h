@@ -50,7 +50,7 @@ protected:
     // Creates the viewer; the state is then in s.
     void Open(std::unique_ptr<TPinshotList> photos, const TGeoOptions& options = QuietOptions(),
               bool sourceIsFolder = true);
-    void Open(const std::vector<TPhotoSpec>& specs) { Open(MakePhotos(specs)); }
+    void Open(const std::vector<TPhotoEntry>& entries) { Open(MakePhotos(entries)); }
     void Close();
     LRESULT Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) { return SendMessageW(viewer, msg, wParam, lParam); }
     void Key(WPARAM key) { Send(WM_KEYDOWN, key, 1); }
