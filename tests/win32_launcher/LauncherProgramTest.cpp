@@ -305,21 +305,22 @@ TEST(LauncherProgram, PluginShowsTheManifestAndTransfersToThePanelItCameFrom)
     ASSERT_FALSE(manifest.empty());
 
     const std::u16string plugin = Utf8ToUtf16(std::string_view(PINSHOT_PLUGIN_FILE));
-    const std::u16string settings = plugin.substr(0, plugin.find_last_of(u"\\/") + 1) + u"PinshotLister.ini";
-    ASSERT_TRUE(WriteFileText(settings, "[PinshotLister]\r\nuseTiles=0\r\n"));
-    {
-        THostSim lister;
-        ASSERT_TRUE(lister.LoadPlugin(plugin));
-        ASSERT_TRUE(lister.CreateLister(600, 400, false));
-        ASSERT_TRUE(lister.Open(manifest));
-        // The library is built from the same sources: the same state layout.
-        const auto* state = reinterpret_cast<const TViewerState*>(GetWindowLongPtrW(lister.Viewer(), GWLP_USERDATA));
-        ASSERT_NE(state, nullptr);
-        EXPECT_EQ(state->Photos->Count(), 2);
-        EXPECT_EQ(state->TCWindow, reinterpret_cast<THandle>(tc.Main()));
-        EXPECT_EQ(state->TCSide, 2);
-        SendMessageW(lister.Viewer(), WM_TC_TRANSFER, 0, 0);
-        EXPECT_EQ(tc.SelectedNames(2), (std::vector<std::u16string>{u"a.jpg", u"c.jpg"}));
-    }
-    plat::DeleteFilePath(settings);
+    // Settings next to the library for this test only: no tile downloads.
+    struct TSettings {
+        std::u16string Path;
+        ~TSettings() { plat::DeleteFilePath(Path); }
+    } settings{plugin.substr(0, plugin.find_last_of(u"\\/") + 1) + u"PinshotLister.ini"};
+    ASSERT_TRUE(WriteFileText(settings.Path, "[PinshotLister]\r\nuseTiles=0\r\n"));
+    THostSim lister;
+    ASSERT_TRUE(lister.LoadPlugin(plugin));
+    ASSERT_TRUE(lister.CreateLister(600, 400, false));
+    ASSERT_TRUE(lister.Open(manifest));
+    // The library is built from the same sources: the same state layout.
+    const auto* state = reinterpret_cast<const TViewerState*>(GetWindowLongPtrW(lister.Viewer(), GWLP_USERDATA));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->Photos->Count(), 2);
+    EXPECT_EQ(state->TCWindow, reinterpret_cast<THandle>(tc.Main()));
+    EXPECT_EQ(state->TCSide, 2);
+    SendMessageW(lister.Viewer(), WM_TC_TRANSFER, 0, 0);
+    EXPECT_EQ(tc.SelectedNames(2), (std::vector<std::u16string>{u"a.jpg", u"c.jpg"}));
 }
