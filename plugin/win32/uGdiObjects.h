@@ -39,6 +39,26 @@ using TPen = TGdiObject<HPEN>;
 using TBrush = TGdiObject<HBRUSH>;
 using TBitmap = TGdiObject<HBITMAP>;
 
+// The description of a top-down 32-bit bitmap (one 0x00RRGGBB value a pixel).
+inline BITMAPINFO TopDownBitmapInfo32(int width, int height)
+{
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    return bi;
+}
+
+// A top-down 32-bit DIB section; bits receives its pixels.
+inline TBitmap CreateTopDownDib32(int width, int height, void*& bits)
+{
+    const BITMAPINFO bi = TopDownBitmapInfo32(width, height);
+    return TBitmap(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+}
+
 inline TPen SolidPen(int width, COLORREF color) { return TPen(CreatePen(PS_SOLID, width, color)); }
 inline TBrush SolidBrush(COLORREF color) { return TBrush(CreateSolidBrush(color)); }
 
@@ -59,7 +79,8 @@ private:
     HDC dc_;
 };
 
-// The device context of a window's client area (GetDC / ReleaseDC).
+// The device context of a window's client area, or of the screen for a null
+// window (GetDC / ReleaseDC).
 class TWindowDC {
 public:
     explicit TWindowDC(HWND wnd) : wnd_(wnd), dc_(GetDC(wnd)) {}

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "uGdiObjects.h"
+
 namespace {
 
 class TComApartment {
@@ -49,21 +51,6 @@ public:
     HBITMAP Handle = nullptr;
 };
 
-class TScreenDC {
-public:
-    TScreenDC() : dc_(GetDC(nullptr)) {}
-    ~TScreenDC()
-    {
-        if (dc_) ReleaseDC(nullptr, dc_);
-    }
-    TScreenDC(const TScreenDC&) = delete;
-    TScreenDC& operator=(const TScreenDC&) = delete;
-    HDC Get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
-
 // The pixels of the shell's bitmap, unchanged, in a bitmap of our own kind, so
 // that every thumbnail is a top-down 32-bit bitmap counted by LiveBitmapCount.
 plat::TBitmapHandle CopyToBitmap32(HBITMAP source, int& width, int& height)
@@ -72,15 +59,9 @@ plat::TBitmapHandle CopyToBitmap32(HBITMAP source, int& width, int& height)
     if (GetObjectW(source, sizeof bm, &bm) != sizeof bm || bm.bmWidth <= 0 || bm.bmHeight == 0) return 0;
     const int w = bm.bmWidth;
     const int h = std::abs(bm.bmHeight);
-    BITMAPINFO bi {};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bi = TopDownBitmapInfo32(w, h);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    TScreenDC screen;
+    TWindowDC screen(nullptr);
     if (!screen.Get() ||
         GetDIBits(screen.Get(), source, 0, static_cast<UINT>(h), pixels.data(), &bi, DIB_RGB_COLORS) != h)
         return 0;

@@ -3,26 +3,23 @@
 
 #include <algorithm>
 
-TTestFrame::TTestFrame(int width, int height, std::uint32_t fill)
-    : width_(width), height_(height), dc_(CreateCompatibleDC(nullptr))
+namespace {
+
+TBitmap CreateFrameBitmap(int width, int height, std::uint32_t*& bits)
 {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    bitmap_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-    old_ = SelectObject(dc_, bitmap_);
-    if (bits_) std::fill(bits_, bits_ + static_cast<std::size_t>(width) * height, fill);
+    void* pixels = nullptr;
+    TBitmap bitmap = CreateTopDownDib32(width, height, pixels);
+    bits = static_cast<std::uint32_t*>(pixels);
+    return bitmap;
 }
 
-TTestFrame::~TTestFrame()
+}  // namespace
+
+TTestFrame::TTestFrame(int width, int height, std::uint32_t fill)
+    : width_(width), height_(height), bitmap_(CreateFrameBitmap(width, height, bits_)),
+      selected_(dc_.Get(), bitmap_.Get())
 {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
+    if (bits_) std::fill(bits_, bits_ + static_cast<std::size_t>(width) * height, fill);
 }
 
 std::uint32_t TTestFrame::Pixel(int x, int y) const

@@ -6,14 +6,13 @@
 
 #include <cstdint>
 
+#include "uGdiObjects.h"
+
 class TTestFrame {
 public:
     TTestFrame(int width, int height, std::uint32_t fill = 0);
-    ~TTestFrame();
-    TTestFrame(const TTestFrame&) = delete;
-    TTestFrame& operator=(const TTestFrame&) = delete;
 
-    HDC DC() const { return dc_; }
+    HDC DC() const { return dc_.Get(); }
     // The pixel as stored: 0xAARRGGBB, the top byte as GDI left it.
     std::uint32_t Pixel(int x, int y) const;
     // The pixel as a COLORREF.
@@ -23,8 +22,8 @@ public:
 
 private:
     int width_, height_;
-    HDC dc_;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
     std::uint32_t* bits_ = nullptr;
+    TBitmap bitmap_;
+    TMemoryDC dc_{nullptr};
+    TSelection selected_;
 };

@@ -51,19 +51,6 @@ void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::vecto
     PutBigEndian32(out, static_cast<std::uint32_t>(crc));
 }
 
-// A top-down 32-bit DIB section; bits receives its pixels.
-HBITMAP CreateCaptureBitmap(HDC reference, int width, int height, void*& bits)
-{
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    return CreateDIBSection(reference, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-}
-
 }  // namespace
 
 std::u16string PluginFileName()
@@ -112,7 +99,7 @@ bool CaptureWindow(HWND wnd, int& width, int& height, std::vector<std::uint32_t>
     TWindowDC source(wnd);
     if (!source.Get()) return false;
     void* bits = nullptr;
-    TBitmap bitmap(CreateCaptureBitmap(source.Get(), width, height, bits));
+    TBitmap bitmap = CreateTopDownDib32(width, height, bits);
     TMemoryDC capture(source.Get());
     if (!bitmap || !capture.Get()) return false;
     {
