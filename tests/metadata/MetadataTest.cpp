@@ -16,14 +16,6 @@ namespace {
 
 constexpr double Tolerance = 1e-9;  // degrees and metres
 
-TGeoOptions DefaultOptions()
-{
-    TTempDir dir;
-    TGeoOptions options;
-    LoadOptionsFromFile(dir.File(u"absent.ini"), options);
-    return options;
-}
-
 void SetPriority(TGeoOptions& o, TMetadataSource a, TMetadataSource b, TMetadataSource c)
 {
     o.MetadataPriority[0] = a;

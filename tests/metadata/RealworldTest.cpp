@@ -133,20 +133,13 @@ TMetadataSource ExpectedSource(const std::string& file)
     return msExif;
 }
 
-TGeoOptions DefaultOptions(const std::u16string& folder)
-{
-    TGeoOptions options;
-    LoadOptionsFromFile(folder + u"absent.ini", options);
-    return options;
-}
-
 TEST(Realworld, PositionsMatchTheIndependentReader)
 {
     const std::u16string folder = RealworldFolder();
     if (folder.empty()) GTEST_SKIP() << "no real-world sample folder beside the project";
     const auto rows = ReadTruth(folder);
     ASSERT_GT(rows.size(), 50u);
-    const TGeoOptions options = DefaultOptions(folder);
+    const TGeoOptions options = DefaultOptions();
 
     for (const auto& row : rows) {
         TPinshot photo;
@@ -191,7 +184,7 @@ TEST(Realworld, StandaloneSidecarsBesideAPhotoWithoutPosition)
     const std::u16string files = folder + u"files" + plat::PathSeparator();
     const TBytes photoWithoutPosition = ReadFileBytesW(files + u"kim__photo_43.jpg");
     ASSERT_FALSE(photoWithoutPosition.empty());
-    const TGeoOptions options = DefaultOptions(folder);
+    const TGeoOptions options = DefaultOptions();
 
     int sidecars = 0;
     for (const auto& row : ReadTruth(folder)) {

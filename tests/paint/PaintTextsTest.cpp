@@ -16,7 +16,7 @@ struct TViewerFixture {
     TViewerState s;
     TViewerFixture(double lat = 0, double lon = 0, int zoom = 13)
     {
-        LoadOptionsFromFile(u"/nonexistent/PinshotLister.ini", s.Options);
+        s.Options = DefaultOptions();
         s.Zoom = zoom;
         s.CenterX = LonToX(lon, zoom);
         s.CenterY = LatToY(lat, zoom);

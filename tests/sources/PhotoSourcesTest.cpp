@@ -16,14 +16,6 @@
 
 namespace {
 
-TGeoOptions DefaultOptions()
-{
-    TTempDir dir;
-    TGeoOptions options;
-    LoadOptionsFromFile(dir.File(u"absent.ini"), options);
-    return options;
-}
-
 // Display names in list order, with "*" after a selected photo.
 std::vector<std::string> Names(const TPinshotList& photos)
 {

@@ -40,7 +40,7 @@ struct TPaintFixture {
 
     TPaintFixture()
     {
-        LoadOptionsFromFile(u"Z:\\nonexistent\\PinshotLister.ini", s.Options);
+        s.Options = DefaultOptions();
         s.Wnd = window.Handle();
         s.SidebarVisible = false;
         s.Options.UseTiles = false;
@@ -338,7 +338,7 @@ public:
             return RegisterClassW(&wc);
         }();
         (void)atom;
-        LoadOptionsFromFile(u"Z:\\nonexistent\\PinshotLister.ini", s.Options);
+        s.Options = DefaultOptions();
         parent_ = CreateWindowExW(0, L"PinshotListerMapWindow", L"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
         SetWindowLongPtrW(parent_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));

@@ -15,14 +15,6 @@
 
 namespace {
 
-TGeoOptions DefaultOptions()
-{
-    TTempDir dir;
-    TGeoOptions options;
-    LoadOptionsFromFile(dir.File(u"absent.ini"), options);
-    return options;
-}
-
 const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 
 std::u16string CurrentDirectory()

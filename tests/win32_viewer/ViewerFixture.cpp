@@ -8,8 +8,7 @@
 
 TGeoOptions QuietOptions()
 {
-    TGeoOptions options;
-    LoadOptionsFromFile(u"Z:\\nonexistent\\PinshotLister.ini", options);
+    TGeoOptions options = DefaultOptions();
     options.UseTiles = false;
     options.ShowThumbnails = 0;
     options.SelectionSync = 0;
