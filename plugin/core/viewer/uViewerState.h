@@ -24,6 +24,10 @@ inline constexpr unsigned WM_TC_TRANSFER = 0x8066;
 
 using THandle = plat::TWindowHandle;
 
+// How markers show (cycled with T): by the preview setting, only the selected
+// photo with a box, every photo as a dot.
+enum TDisplayMode : std::int32_t { DisplayDefault = 0, DisplayActive = 1, DisplayPoints = 2 };
+
 struct TPoint {
     std::int32_t X = 0;
     std::int32_t Y = 0;

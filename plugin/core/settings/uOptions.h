@@ -6,6 +6,15 @@
 
 #include "uPinshotTypes.h"
 
+// Marker thumbnails ("showThumbnails"): none, every photo, the active photo only.
+enum TPreviewMode : std::int32_t { PreviewOff = 0, PreviewAll = 1, PreviewActive = 2 };
+// "colorTheme": follow the system, light, dark, follow the file manager's dark mode.
+enum TColorTheme : std::int32_t { ThemeSystem = 0, ThemeLight = 1, ThemeDark = 2, ThemeFollowTC = 3 };
+// "selectionSync": no transfer, automatic, manual (Ctrl+Shift+S).
+enum TSelectionSync : std::int32_t { SyncOff = 0, SyncAuto = 1, SyncManual = 2 };
+// Map style indexes of MapTypeOrder and StyleMaxZoom.
+enum TMapStyle : std::uint8_t { StyleStandard = 0, StyleSatellite = 1, StyleTopo = 2 };
+
 // Every tunable of the plug-in; read afresh at every load and copied by value.
 struct TGeoOptions {
     std::int32_t ThumbnailSize = 0;     // edge length of marker thumbnails, pixels
