@@ -46,16 +46,17 @@ fi
 # The release archive from the binaries just built, and its check.
 step "release archive"
 release_out=$(PINSHOT_SKIP_BUILD=1 ./release.sh 2>&1) || suites_failed=1
-echo "$release_out" | grep -E '^(FAILED|  |release)' || echo "$release_out" | tail -5
-read -r rel_passed rel_failed < <(echo "$release_out" | sed -n 's/^release: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p')
+echo "$release_out" | grep -E '^(FAILED|  )'
+release_line=$(echo "$release_out" | grep -E '^release: [0-9]+ passed, [0-9]+ failed$') ||
+  { echo "$release_out" | tail -5; release_line="release: 0 passed, 1 failed"; suites_failed=1; }
 
+# One line per suite and the release check, then their sum.
 presets=(native win64)
 [ -z "$win32_note" ] && presets+=(win32)
-summary=$(python3 tools/test-summary.py "${presets[@]/#/build/}") || suites_failed=1
-echo "$summary" | sed '$d'
-echo "release check: ${rel_passed:-0} passed, ${rel_failed:-1} failed"
+counts=$(python3 tools/test-summary.py "${presets[@]/#/build/}") || suites_failed=1
+counts+=$'\n'"$release_line"
+echo "$counts"
 [ -n "$win32_note" ] && echo "note: $win32_note"
-read -r passed failed < <(echo "$summary" | tail -n 1 | sed 's/^\([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/')
-[ -z "${rel_passed:-}" ] && suites_failed=1
-echo "$((passed + ${rel_passed:-0})) passed, $((failed + ${rel_failed:-1})) failed"
+echo "$counts" | sed -E 's/.*: ([0-9]+) passed, ([0-9]+) failed.*/\1 \2/' |
+  awk '{p += $1; f += $2} END {print p " passed, " f " failed"}'
 exit $suites_failed

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # fuzz/run.sh SECONDS [TARGET...]: builds the libFuzzer targets with clang,
 # ASan and UBSan (preset "fuzz") and runs each for SECONDS, starting from its
-# seed corpus fuzz/corpus/TARGET (made by the target's seed writer when present).
+# seed corpus fuzz/corpus/TARGET (written by build/native/tests/write-fuzz-seeds).
 # Fails on any finding. Not part of ./test.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

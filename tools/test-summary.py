@@ -1,15 +1,14 @@
 #!/usr/bin/env python3
 """Sums the GoogleTest XML reports of the given build folders.
 
-Prints one line per suite and then "N passed, N failed". Exits 1 when a suite
-failed, wrote no report (crashed) or ran no test.
+Prints one line "build/suite: N passed, N failed" per suite. Exits 1 when a
+suite failed, wrote no report (crashed) or ran no test.
 """
 import glob
 import os
 import sys
 import xml.etree.ElementTree as ET
 
-passed = failed = 0
 bad = False
 for build in sys.argv[1:]:
     ctest_file = os.path.join(build, "tests", "CTestTestfile.cmake")
@@ -21,8 +20,7 @@ for build in sys.argv[1:]:
     for suite in suites:
         report = os.path.join(build, "test-reports", suite + ".xml")
         if not os.path.exists(report):
-            print(f"{os.path.basename(build)}/{suite}: no report (crashed or not run)")
-            failed += 1
+            print(f"{os.path.basename(build)}/{suite}: 0 passed, 1 failed (no report: crashed or not run)")
             bad = True
             continue
         root = ET.parse(report).getroot()
@@ -30,10 +28,7 @@ for build in sys.argv[1:]:
         fails = int(root.get("failures", 0)) + int(root.get("errors", 0))
         skipped = int(root.get("disabled", 0)) + int(root.get("skipped", 0) or 0)
         ran = total - skipped
-        passed += ran - fails
-        failed += fails
         print(f"{os.path.basename(build)}/{suite}: {ran - fails} passed, {fails} failed")
         if fails or ran == 0:
             bad = True
-print(f"{passed} passed, {failed} failed")
 sys.exit(1 if bad else 0)

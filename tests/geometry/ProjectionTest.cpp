@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "PhotoFixtures.h"
 #include "TestSupport.h"
 #include "uProjection.h"
 #include "uViewerState.h"
@@ -114,17 +115,8 @@ TEST(Projection, FitStateTable)
         s.SidebarVisible = c.sidebar;
         s.Options.SidebarWidth = 220;
         s.Options.InitialZoom = c.initialZoom;
-        for (const auto& [lat, lon] : c.positions) {
-            auto photo = std::make_unique<TPinshot>();
-            photo->Latitude = lat;
-            photo->Longitude = lon;
-            photo->HasPosition = true;
-            s.Photos->Add(std::move(photo));
-        }
-        auto unpositioned = std::make_unique<TPinshot>();  // ignored, wherever it claims to be
-        unpositioned->Latitude = -60;
-        unpositioned->Longitude = -100;
-        s.Photos->Add(std::move(unpositioned));
+        for (const auto& [lat, lon] : c.positions) AddTestPhoto(*s.Photos, {u"", lat, lon});
+        AddTestPhoto(*s.Photos, {u"", -60, -100, false});  // ignored, wherever it claims to be
 
         FitState(s);
         EXPECT_EQ(s.Zoom, c.zoom) << c.name;
@@ -143,13 +135,8 @@ TEST(Projection, FitStateLeavesOutTheStatusBar)
     s.Wnd = window.Handle();
     s.Options.SidebarWidth = 220;
     s.Options.InitialZoom = 13;
-    for (const auto& [lat, lon] : {std::pair{48.137, 11.575}, std::pair{52.52, 13.405}}) {
-        auto photo = std::make_unique<TPinshot>();
-        photo->Latitude = lat;
-        photo->Longitude = lon;
-        photo->HasPosition = true;
-        s.Photos->Add(std::move(photo));
-    }
+    AddTestPhoto(*s.Photos, {u"", 48.137, 11.575});
+    AddTestPhoto(*s.Photos, {u"", 52.52, 13.405});
     FitState(s);
     EXPECT_EQ(s.Zoom, 8);
     TTestWindow statusBar(4000, 100);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "PhotoFixtures.h"
 #include "TestSupport.h"
 #include "uHelpLines.h"
 #include "uHomeGeometry.h"
@@ -23,15 +24,7 @@ struct TViewerFixture {
     }
     TPinshot& AddPhoto(std::u16string name, bool hasPosition, double lat = 0, double lon = 0)
     {
-        auto photo = std::make_unique<TPinshot>();
-        photo->DisplayName = std::move(name);
-        photo->HasPosition = hasPosition;
-        photo->Latitude = lat;
-        photo->Longitude = lon;
-        photo->MetadataSource = hasPosition ? msExif : msNone;
-        TPinshot& ref = *photo;
-        s.Photos->Add(std::move(photo));
-        return ref;
+        return AddTestPhoto(*s.Photos, {name.c_str(), lat, lon, hasPosition});
     }
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Fixtures.h"
+#include "PhotoFixtures.h"
 #include "TestSupport.h"
 #include "uPhotoSources.h"
 #include "uPlatform.h"
@@ -271,11 +272,7 @@ void ThrowingReader(TPinshot& photo, const TGeoOptions&)
 
 void FillList(TPinshotList& photos, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        auto photo = std::make_unique<TPinshot>();
-        photo->DisplayName = U16(std::to_string(i));
-        photos.Add(std::move(photo));
-    }
+    for (int i = 0; i < count; ++i) AddTestPhoto(photos, {U16(std::to_string(i)).c_str(), 0, 0, false});
 }
 
 }  // namespace

@@ -6,19 +6,22 @@
 #include "ImageFixtures.h"
 #include "TestSupport.h"
 
+TPinshot& AddTestPhoto(TPinshotList& photos, const TPhotoEntry& entry, const std::u16string& folder)
+{
+    auto photo = std::make_unique<TPinshot>();
+    photo->FileName = folder + entry.Name;
+    photo->DisplayName = entry.Name;
+    photo->Latitude = entry.Latitude;
+    photo->Longitude = entry.Longitude;
+    photo->HasPosition = entry.HasPosition;
+    photo->MetadataSource = entry.HasPosition ? msExif : msNone;
+    return photos.GetPhoto(photos.Add(std::move(photo)));
+}
+
 std::unique_ptr<TPinshotList> MakePhotos(const std::vector<TPhotoEntry>& entries, const std::u16string& folder)
 {
     auto photos = std::make_unique<TPinshotList>();
-    for (const TPhotoEntry& item : entries) {
-        auto photo = std::make_unique<TPinshot>();
-        photo->FileName = folder + item.Name;
-        photo->DisplayName = item.Name;
-        photo->Latitude = item.Latitude;
-        photo->Longitude = item.Longitude;
-        photo->HasPosition = item.HasPosition;
-        photo->MetadataSource = item.HasPosition ? msExif : msNone;
-        photos->Add(std::move(photo));
-    }
+    for (const TPhotoEntry& item : entries) AddTestPhoto(*photos, item, folder);
     return photos;
 }
 

@@ -15,6 +15,9 @@ struct TPhotoEntry {
     bool HasPosition = true;
 };
 
+// Appends the photo of entry, its file under folder (with trailing separator),
+// and returns it for the fields a test sets beyond the entry.
+TPinshot& AddTestPhoto(TPinshotList& photos, const TPhotoEntry& entry, const std::u16string& folder = u"C:\\Photos\\");
 // A photo list with one photo per entry under folder (with trailing separator).
 std::unique_ptr<TPinshotList> MakePhotos(const std::vector<TPhotoEntry>& entries,
                                          const std::u16string& folder = u"C:\\Photos\\");

@@ -71,16 +71,6 @@ bool WriteFileBytes(const std::u16string& path, const std::vector<std::uint8_t>&
 
 bool WriteFileText(const std::u16string& path, std::string_view text) { return WriteFileBytes(path, Bytes(text)); }
 
-void WriteFuzzSeeds(const std::string& target, const std::vector<std::vector<std::uint8_t>>& seeds)
-{
-    const std::u16string folder = SourcePath("fuzz/corpus/" + target + "/");
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(folder), error);
-    ASSERT_TRUE(plat::DirectoryExists(folder)) << Show(folder);
-    for (std::size_t i = 0; i < seeds.size(); ++i)
-        ASSERT_TRUE(WriteFileBytes(folder + Utf8ToUtf16("seed-" + std::to_string(i)), seeds[i]));
-}
-
 std::vector<std::uint8_t> Bytes(std::string_view text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
 
 TGeoOptions DefaultOptions()

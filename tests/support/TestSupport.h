@@ -53,8 +53,6 @@ private:
 std::vector<plat::TPostedMessage> TakePostedMessages(plat::TWindowHandle wnd);
 
 bool WriteFileBytes(const std::u16string& path, const std::vector<std::uint8_t>& bytes);
-// Writes seeds as fuzz/corpus/<target>/seed-N of the source tree.
-void WriteFuzzSeeds(const std::string& target, const std::vector<std::vector<std::uint8_t>>& seeds);
 bool WriteFileText(const std::u16string& path, std::string_view text);
 std::vector<std::uint8_t> Bytes(std::string_view text);
 // The settings as without a settings file: every key at its default.

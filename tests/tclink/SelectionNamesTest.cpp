@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "PhotoFixtures.h"
 #include "TestSupport.h"
 #include "uSelectionSync.h"
 
@@ -7,13 +8,7 @@ namespace {
 
 void AddPhoto(TViewerState& s, std::u16string fileName, bool hasPosition, double lat, double lon, bool selected)
 {
-    auto photo = std::make_unique<TPinshot>();
-    photo->FileName = std::move(fileName);
-    photo->HasPosition = hasPosition;
-    photo->Latitude = lat;
-    photo->Longitude = lon;
-    photo->Selected = selected;
-    s.Photos->Add(std::move(photo));
+    AddTestPhoto(*s.Photos, {fileName.c_str(), lat, lon, hasPosition}, u"").Selected = selected;
 }
 
 // Zoom 3: a world of 2048 pixels; longitude 0 lies at world x 1024, 90 at

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ImageFixtures.h"
+#include "PhotoFixtures.h"
 #include "TestSupport.h"
 #include "uStrings.h"
 #include "uViewerState.h"
@@ -65,12 +66,10 @@ protected:
         state_->Options.ThumbnailSize = 24;
         state_->Options.UseExifThumbnails = true;
         for (const auto& name : names) {
-            auto photo = std::make_unique<TPinshot>();
-            photo->FileName = dir_.File(name);
+            const TPinshot& photo = AddTestPhoto(*state_->Photos, {name.c_str(), 0, 0, false}, dir_.Path());
             if (EndsWithAscii(name, u".jpg") && !name.starts_with(u"missing")) {
-                EXPECT_TRUE(WriteFileBytes(photo->FileName, jpeg_));
+                EXPECT_TRUE(WriteFileBytes(photo.FileName, jpeg_));
             }
-            state_->Photos->Add(std::move(photo));
         }
         return *state_;
     }

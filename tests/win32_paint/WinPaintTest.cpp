@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "PhotoFixtures.h"
 #include "TestFrame.h"
 #include "TestSupport.h"
 #include "uHelpLines.h"
@@ -55,13 +56,8 @@ struct TPaintFixture {
     // A positioned photo at screen offset (dx, dy) from the map centre.
     int AddPhotoAt(int dx, int dy, const char16_t* name = u"IMG_0001.JPG")
     {
-        auto photo = std::make_unique<TPinshot>();
-        photo->DisplayName = name;
-        photo->HasPosition = true;
-        photo->Longitude = XToLon(s.CenterX + dx, s.Zoom);
-        photo->Latitude = YToLat(s.CenterY + dy, s.Zoom);
-        photo->MetadataSource = msExif;
-        return s.Photos->Add(std::move(photo));
+        AddTestPhoto(*s.Photos, {name, YToLat(s.CenterY + dy, s.Zoom), XToLon(s.CenterX + dx, s.Zoom)});
+        return s.Photos->Count() - 1;
     }
     TRect MapR() const { return TRect{20, 0, Width, Height}; }
     TMarkerPlacements Layout() const
@@ -365,14 +361,9 @@ public:
 
     TPinshot& AddPhoto(const char16_t* name, bool hasPosition, bool zeroIsland = false)
     {
-        auto photo = std::make_unique<TPinshot>();
-        photo->DisplayName = name;
-        photo->HasPosition = hasPosition;
-        photo->IsZeroIsland = zeroIsland;
-        photo->MetadataSource = hasPosition ? msExif : msNone;
-        TPinshot& ref = *photo;
-        s.Photos->Add(std::move(photo));
-        return ref;
+        TPinshot& photo = AddTestPhoto(*s.Photos, {name, 0, 0, hasPosition});
+        photo.IsZeroIsland = zeroIsland;
+        return photo;
     }
     std::vector<std::string> Items() const
     {

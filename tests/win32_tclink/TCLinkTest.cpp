@@ -493,11 +493,8 @@ TEST(TLinkHang, HungHostCostsOneTimeOutAndChangesNothing)
     HWND lister = CreateHostContainer(nullptr, 0, 0, 600, 400, false);
     TGeoOptions options;
     options.SelectionSync = 1;
-    auto photos = std::make_unique<TPinshotList>();
-    auto photo = std::make_unique<TPinshot>();
-    photo->FileName = dir.Path() + u"IMG_0001.JPG";
-    photo->Selected = true;
-    photos->Add(std::move(photo));
+    auto photos = MakePhotos({{u"IMG_0001.JPG", 0, 0, false}}, dir.Path());
+    photos->GetPhoto(0).Selected = true;
     host.ActiveSide = 1;
     HWND viewer = CreateMapViewer(lister, std::move(photos), options, false, false, u"");
     ASSERT_NE(viewer, nullptr);

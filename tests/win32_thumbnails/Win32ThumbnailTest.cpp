@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ImageFixtures.h"
+#include "PhotoFixtures.h"
 #include "TestSupport.h"
 #include "uShellThumbnail.h"
 #include "uStrings.h"
@@ -92,12 +93,11 @@ TEST(Win32Thumbnails, WorkersPostReadyMessagesToTheWindow)
         s.Options.ThumbnailSize = 24;
         const auto jpeg = EncodeJpeg(40, 30, SolidPixels(40, 30, 0xFF808080));
         for (int i = 0; i < 6; ++i) {
-            auto photo = std::make_unique<TPinshot>();
-            photo->FileName = dir.File(i == 3 ? u"clip.mp4" : u"p" + U16(std::to_string(i)) + u".jpg");
+            const std::u16string name = i == 3 ? u"clip.mp4" : u"p" + U16(std::to_string(i)) + u".jpg";
+            const TPinshot& photo = AddTestPhoto(*s.Photos, {name.c_str(), 0, 0, false}, dir.Path());
             if (i != 3) {
-                ASSERT_TRUE(WriteFileBytes(photo->FileName, jpeg));
+                ASSERT_TRUE(WriteFileBytes(photo.FileName, jpeg));
             }
-            s.Photos->Add(std::move(photo));
         }
         StartThumbnailWorkers(s);
         for (auto& w : s.ThumbnailThreads) w->WaitFor();

@@ -1,0 +1,82 @@
+// Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/ from
+// the test suites' byte builders. Run after changing a builder or a target:
+//   build/native/tests/write-fuzz-seeds
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BoxFixtures.h"
+#include "Fixtures.h"
+#include "TestSupport.h"
+
+using namespace std::literals;
+
+namespace {
+
+bool failed = false;
+
+void WriteSeeds(const std::string& target, const std::vector<TBytes>& seeds)
+{
+    const std::filesystem::path folder = std::filesystem::path(PINSHOT_SOURCE_DIR) / "fuzz" / "corpus" / target;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        std::ofstream out(folder / ("seed-" + std::to_string(i)), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(seeds[i].data()), static_cast<std::streamsize>(seeds[i].size()));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s seed %zu\n", target.c_str(), i);
+            failed = true;
+        }
+    }
+}
+
+void WriteMetadataSeeds()
+{
+    const TBytes little = TTiffBuilder().Orientation(6).Gps(48.1, -11.5).Altitude(1234, 10).Thumbnail(TinyJpeg(8)).Build();
+    const TBytes big = TTiffBuilder(false).Gps(-33.8688, 151.2093).Rationals(TIfd::Gps, 6, {{5, 0}}).Build();
+    WriteSeeds("exif", {little, big});
+
+    const std::string packet = XmpPacket("48,8.5N", "11,34.2E");
+    WriteSeeds("jpeg_segments", {TJpegBuilder().Exif(little).Xmp(packet).Scan(16).Build(),
+                                 TJpegBuilder().Segment(0xE0, Bytes("JFIF")).Xmp(XmpPacket("1", "2", true)).Exif(big).Build()});
+
+    WriteSeeds("xmp", {Bytes(packet), Bytes(XmpPacket("48 deg 8' 30\" N", "-11.5", true)), Bytes("48,5")});
+
+    WriteSeeds("text_lines", {Bytes("\xEF\xBB\xBF" "a\r\nb\n\rc\xC3"), TBytes{0xFF, 0xFE, 'a', 0, 0x0D, 0, 0x3D, 0xD8, 'b'},
+                              Bytes("plain\rtext\xE2\x82")});
+}
+
+void WriteContainerSeeds()
+{
+    const TBytes tiff = Str("MM\0*\0\0\0\x08"sv);
+    const TBytes item = ExifPayload(6, Cat({Str("Exif\0\0"sv), tiff}));
+    const TBytes iinf = Iinf(0, {Infe(2, 1, "hvc1"), Infe(2, 7, "Exif")});
+    WriteSeeds("heif_exif",
+               {HeifFile([&](std::uint64_t off) { return HeifMeta({iinf, Iloc(0, {}, {{1, {{off, 2}}}, {7, {{off + 2, item.size()}}}})}); },
+                         Cat({Str("im"), item})),
+                Cat({Ftyp("heic"), HeifMeta({iinf, Iloc(1, {8, 8, 8, 2}, {{7, {{0, item.size(), 1}}, 1}}), Box("idat", item)})}),
+                Cat({Ftyp("heic"), HeifMeta({Iinf(1, {Infe(3, 0x12345, "Exif")}),
+                                             Iloc(2, {}, {{0x12345, {{0, 6}, {6, item.size() - 6}}, 1}}), Box("idat", item)})})});
+
+    const TBytes head = Cat({JxlSignature(), Ftyp("jxl ")});
+    WriteSeeds("jxl_metadata",
+               {Cat({head, Box("Exif", ExifPayload(0, tiff)), Box("xml ", Str("<x:xmpmeta/>")), Box("jxlc", Str("\xFF\x0A"))}),
+                Cat({head, LargeBox("Exif", item), Box("brob", Str("xml \x1b")), OpenBox("xml ", Str("<x/>"))})});
+
+    const TBytes keys = Keys({"com.apple.quicktime.make", "com.apple.quicktime.location.ISO6709"});
+    WriteSeeds("video_position",
+               {Cat({Ftyp("isom"), Box("mdat", Str("x")), Box("moov", Box("udta", Xyz("+48.1372+011.5756+520.000/")))}),
+                Cat({Ftyp("qt  "), Box("moov", FullBox("meta", 0, Cat({keys, Box("ilst", IlstItem(2, Data("-33.8688+151.2093/")))})))}),
+                Cat({Ftyp("3gp5"), Box("moov", Box("udta", Loci(0x000B8000, 0x00304000, -0x8000, "Home")))})});
+}
+
+}  // namespace
+
+int main()
+{
+    WriteMetadataSeeds();
+    WriteContainerSeeds();
+    return failed ? 1 : 0;
+}
