@@ -8,13 +8,15 @@
 #include <string>
 
 #include "uMapWindow.h"
+#include "uViewerClass.h"
+#include "uWinHelpers.h"
 #include "uOptions.h"
 #include "uPhotoSources.h"
 #include "uPlatform.h"
 
 namespace {
 
-std::u16string WideArg(const wchar_t* text) { return text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : u""; }
+std::u16string WideArg(const wchar_t* text) { return text ? std::u16string(U16Text(text)) : u""; }
 
 std::u16string AnsiArg(const char* text)
 {
@@ -69,7 +71,7 @@ HWND WINAPI ListLoad(HWND parentWin, const char* fileToLoad, int showFlags)
 {
     try {
         const std::u16string path = AnsiArg(fileToLoad);
-        return ListLoadW(parentWin, reinterpret_cast<const wchar_t*>(path.c_str()), showFlags);
+        return ListLoadW(parentWin, WideText(path), showFlags);
     } catch (...) {
         return nullptr;
     }
@@ -88,7 +90,7 @@ int WINAPI ListLoadNext(HWND parentWin, HWND listWin, const char* fileToLoad, in
 {
     try {
         const std::u16string path = AnsiArg(fileToLoad);
-        return ListLoadNextW(parentWin, listWin, reinterpret_cast<const wchar_t*>(path.c_str()), showFlags);
+        return ListLoadNextW(parentWin, listWin, WideText(path), showFlags);
     } catch (...) {
         return LISTPLUGIN_ERROR;
     }

@@ -31,8 +31,10 @@ only_system_dlls() {
   bad=$("$(objdump_of "$1")" -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | grep -Ev "$system_dlls")
   [ -z "$bad" ] || { echo "  $1 imports: $bad"; return 1; }
 }
-has_version() {  # the version resource's strings are UTF-16
-  strings -e l "$1" | grep -qx PinshotLister && strings -e l "$1" | grep -qx "$version"
+has_version() {  # the version resource's strings are UTF-16; read whole (grep -q would cut the pipe)
+  local text
+  text=$(strings -e l "$1")
+  grep -qx PinshotLister <<<"$text" && grep -qx "$version" <<<"$text"
 }
 exports_exactly_lister_names() {
   local names

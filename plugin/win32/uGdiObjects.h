@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "uViewerState.h"
+#include "uWinHelpers.h"
 
 // An owned pen, brush, bitmap or font. Move-only.
 template <typename THandleType>
@@ -172,14 +173,21 @@ private:
     int oldMode_;
 };
 
-inline const wchar_t* WideText(std::u16string_view text) { return reinterpret_cast<const wchar_t*>(text.data()); }
 inline int TextLength(std::u16string_view text) { return static_cast<int>(text.size()); }
 inline RECT AsRECT(const TRect& r) { return RECT{r.Left, r.Top, r.Right, r.Bottom}; }
-inline HWND AsHWND(std::uintptr_t handle) { return reinterpret_cast<HWND>(handle); }
 
 // Width of text in dc's current font; -1 when it cannot be measured.
 inline int MeasureText(HDC dc, std::u16string_view text)
 {
     SIZE size{};
     return GetTextExtentPoint32W(dc, WideText(text), TextLength(text), &size) ? size.cx : -1;
+}
+
+// Fills wnd's whole client area in dc with one colour.
+inline void FillClient(HWND wnd, HDC dc, COLORREF color)
+{
+    RECT client{};
+    GetClientRect(wnd, &client);
+    const TBrush brush = SolidBrush(color);
+    if (brush) FillRect(dc, &client, brush.Get());
 }

@@ -61,7 +61,7 @@ void DrawHome(const TViewerState& s, HDC dc, const TRect& mapR)
 bool SetHome(TViewerState& s, bool hasHome, double latitude, double longitude)
 {
     if (!HomeSaver(hasHome, latitude, longitude)) {
-        HomeMessageBox(AsHWND(s.Wnd),
+        HomeMessageBox(AsHwnd(s.Wnd),
                        s.GermanUI ? L"Die Heimatposition konnte nicht gespeichert werden."
                                   : L"The home position could not be saved.",
                        L"PinshotLister", MB_OK | MB_ICONERROR);
@@ -70,6 +70,6 @@ bool SetHome(TViewerState& s, bool hasHome, double latitude, double longitude)
     s.Options.HomeValid = hasHome;
     s.Options.HomeLatitude = hasHome ? latitude : 0;
     s.Options.HomeLongitude = hasHome ? longitude : 0;
-    InvalidateRect(AsHWND(s.Wnd), nullptr, FALSE);
+    InvalidateRect(AsHwnd(s.Wnd), nullptr, FALSE);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "uTCLink.h"
+#include "uWinHelpers.h"
 
 namespace {
 
@@ -22,10 +23,6 @@ void DestroyViewerList()
     KeyHookViewers = nullptr;
 }
 
-HWND AsHwnd(THandle h) { return reinterpret_cast<HWND>(h); }
-
-bool KeyHeld(int key) { return GetKeyState(key) < 0; }
-
 bool IsTransferKey(const MSG& msg)
 {
     return msg.message == WM_KEYDOWN && msg.wParam == 'S' && KeyHeld(VK_CONTROL) && KeyHeld(VK_SHIFT) &&
@@ -38,7 +35,7 @@ bool IsSelfOrDescendant(HWND wnd, HWND ancestor) { return wnd && (wnd == ancesto
 bool KeyMeantFor(const TViewerState& s, HWND foreground, HWND focus)
 {
     HWND viewer = AsHwnd(s.Wnd);
-    if (s.Options.SelectionSync != 2 || !IsWindow(viewer) || !IsWindowVisible(viewer)) return false;
+    if (s.Options.SelectionSync != SyncManual || !IsWindow(viewer) || !IsWindowVisible(viewer)) return false;
     HWND root = GetAncestor(viewer, GA_ROOT);
     if (!root || !foreground || GetAncestor(foreground, GA_ROOT) != root) return false;
     if (IsSelfOrDescendant(focus, viewer)) return true;
@@ -78,7 +75,7 @@ void HandOverTransferKey(MSG& msg)
 
 void AttachKeyHook(TViewerState& s)
 {
-    if (s.Options.SelectionSync != 2) return;
+    if (s.Options.SelectionSync != SyncManual) return;
     if (!KeyHookViewers) KeyHookViewers = std::make_unique<std::vector<TViewerState*>>().release();
     KeyHookViewers->push_back(&s);
     if (!KeyHook) KeyHook = SetWindowsHookExW(WH_GETMESSAGE, &KeyHookProc, nullptr, GetCurrentThreadId());

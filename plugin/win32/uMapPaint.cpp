@@ -1,13 +1,14 @@
 #include "uMapPaint.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "uGdiObjects.h"
 #include "uHelpOverlay.h"
 #include "uHomeMarker.h"
 #include "uMapLabels.h"
 #include "uMarkerLayout.h"
-#include "uSidebar.h"
+#include "uTheme.h"
 #include "uTileDraw.h"
 
 namespace {
@@ -113,7 +114,7 @@ void DrawPhoto(TFrame& f, int index)
     const TPinshot& photo = f.S.Photos->GetPhoto(index);
     if (const plat::TBitmapHandle thumbnail = photo.Thumbnail.load(std::memory_order_acquire))
         DrawThumbnail(f.DC, reinterpret_cast<HBITMAP>(thumbnail), l.Left + 3, l.Top + 3, tw, th);
-    if (f.S.Options.ShowFileNames || f.S.DisplayMode == 1)
+    if (f.S.Options.ShowFileNames || f.S.DisplayMode == DisplayActive)
         DrawHaloText(f.DC, l.Left + tw + 8, l.Top + std::max(3, (l.Bottom - l.Top - 16) / 2),
                      NameWithoutExtension(photo.DisplayName), f.Colors.TextColor, f.Colors.HaloColor);
     DrawDot(f, isSelected);
@@ -154,6 +155,22 @@ void DrawScaleBar(const TViewerState& s, HDC dc, const TRect& mapR, const TMapCo
                  colors.HaloColor);
 }
 
+// A window DC with the layout font selected, for as long as a measure lives.
+struct TLayoutFontDC {
+    explicit TLayoutFontDC(HWND wnd) : Dc(wnd), Font(Dc.Get(), Dc.Get() ? GetStockObject(DEFAULT_GUI_FONT) : nullptr) {}
+
+    int Width(std::u16string_view text) const
+    {
+        SIZE size{};
+        if (!Dc.Get() || !GetTextExtentPoint32W(Dc.Get(), WideText(text), static_cast<int>(text.size()), &size))
+            return -1;
+        return size.cx;
+    }
+
+    TWindowDC Dc;
+    TSelection Font;
+};
+
 }  // namespace
 
 TMapColors BuildMapColors(bool dark)
@@ -168,7 +185,7 @@ TMapColors BuildMapColors(bool dark)
 void PaintBuffered(const TViewerState& s, HDC dc)
 {
     RECT client{};
-    if (!GetClientRect(AsHWND(s.Wnd), &client) || client.right <= 0 || client.bottom <= 0) return;
+    if (!GetClientRect(AsHwnd(s.Wnd), &client) || client.right <= 0 || client.bottom <= 0) return;
     const TMemoryDC buffer(dc);
     const TBitmap bitmap(CreateCompatibleBitmap(dc, client.right, client.bottom));
     if (!buffer.Get() || !bitmap) return;
@@ -224,4 +241,10 @@ void DrawHaloLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF lineColor, CO
     const TPen line = SolidPen(1, lineColor);
     const TSelection selected(dc, line.Get());
     Line(dc, x1, y1, x2, y2);
+}
+
+TTextMeasure ViewerTextMeasure(const TViewerState& s)
+{
+    auto dc = std::make_shared<TLayoutFontDC>(AsHwnd(s.Wnd));
+    return [dc](std::u16string_view text) { return dc->Width(text); };
 }

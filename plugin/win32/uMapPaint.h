@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "uMapColors.h"
+#include "uMarkerLayout.h"
 #include "uViewerState.h"
 
 // The dark palette, or the light one read from the current system colours.
@@ -18,3 +19,5 @@ void DrawViewer(const TViewerState& s, HDC dc);
 void DrawHaloText(HDC dc, int x, int y, std::u16string_view text, COLORREF textColor, COLORREF haloColor);
 // A one-pixel line over a five-pixel halo line.
 void DrawHaloLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF lineColor, COLORREF haloColor);
+// Measures names in the viewer's layout font, as painting does.
+TTextMeasure ViewerTextMeasure(const TViewerState& s);

@@ -11,9 +11,6 @@
 #include "uPinshotTypes.h"
 #include "uViewerState.h"
 
-// The state of a viewer window, or nullptr outside WM_CREATE..WM_DESTROY and
-// for windows of other classes.
-TViewerState* StateOf(HWND wnd);
 LRESULT CALLBACK ViewerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Creates the viewer as a child filling parent's client area; 0 on failure.
@@ -30,18 +27,3 @@ void CloseMapViewer(HWND wnd);
 void FitMapViewer(HWND wnd);
 // Lister's dark-mode flag; applied when the colour theme follows the file manager.
 void SetTCDarkMode(HWND wnd, bool dark);
-// Places sidebar, toggle strip and status bar for a client height.
-void LayoutChildren(TViewerState& s, int height);
-// Removes the window class when the library unloads.
-void UnregisterViewerClass();
-
-// Commands of the window procedure.
-void ToggleSidebar(TViewerState& s);
-void OpenSelected(TViewerState& s);
-void CenterPhotoPreview(TViewerState& s, int index);
-void LoadCurrentPhotoDirectory(TViewerState& s);
-
-// Invalidates the whole viewer.
-void Repaint(const TViewerState& s, bool erase = false);
-// No marker under the mouse any more: HoveredPhoto -1, marker tooltip off.
-void ForgetHoveredPhoto(TViewerState& s);

@@ -81,7 +81,7 @@ plat::TBitmapHandle CreateShellThumbnail(const std::u16string& fileName, int max
     if (maxSize <= 0) return 0;
     TComApartment com;
     TImageFactory factory;
-    if (FAILED(SHCreateItemFromParsingName(reinterpret_cast<const wchar_t*>(fileName.c_str()), nullptr,
+    if (FAILED(SHCreateItemFromParsingName(WideText(fileName), nullptr,
                                            IID_PPV_ARGS(&factory.Ptr))))
         return 0;
     TShellBitmap image;

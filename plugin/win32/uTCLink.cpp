@@ -3,11 +3,13 @@
 #include <vector>
 
 #include "uSelectionSync.h"
-#include "uSidebar.h"
+#include "uStatusBar.h"
 #include "uStrings.h"
 #include "uTCPaths.h"
+#include "uWinHelpers.h"
 
 int(WINAPI* TransferMessageBox)(HWND, const wchar_t*, const wchar_t*, UINT) = &MessageBoxW;
+UINT_PTR(WINAPI* StartViewportSyncTimer)(HWND, UINT_PTR, UINT, TIMERPROC) = &SetTimer;
 
 namespace {
 
@@ -18,13 +20,11 @@ constexpr LRESULT MaxFileListItems = 1000000;
 constexpr LRESULT MaxItemTextLength = 32767;
 constexpr LRESULT ThumbnailViewMode = 5;
 
-HWND AsHwnd(THandle h) { return reinterpret_cast<HWND>(h); }
-
 bool IsTCClassWindow(HWND wnd)
 {
     wchar_t name[TCClassNameChars];
     const int length = GetClassNameW(wnd, name, TCClassNameChars);
-    return length > 0 && SameTextAscii(std::u16string_view(reinterpret_cast<const char16_t*>(name), length),
+    return length > 0 && SameTextAscii(std::u16string_view(U16Text(name), length),
                                        u"TTOTAL_CMD");
 }
 
@@ -202,7 +202,7 @@ bool AcceptTCReply(TViewerState& s, WPARAM wParam, LPARAM lParam)
 bool TransferSelection(TViewerState& s, bool visibleOnly)
 {
     s.TCGridUnsupported = false;
-    if (s.Options.SelectionSync == 0) return false;
+    if (s.Options.SelectionSync == SyncOff) return false;
     ResolveOwnTC(s);
     if (!TCWindowValid(s)) return false;
     HWND tc = AsHwnd(s.TCWindow);
@@ -245,7 +245,7 @@ bool TransferSelection(TViewerState& s, bool visibleOnly)
 
 void AutoTransferSelection(TViewerState& s)
 {
-    if (s.Options.SelectionSync != 1) return;
+    if (s.Options.SelectionSync != SyncAuto) return;
     KillTimer(AsHwnd(s.Wnd), ViewportSyncTimer);
     s.ViewportSyncPending = false;
     s.TCSyncFailed = !TransferSelection(s, false);
@@ -254,9 +254,9 @@ void AutoTransferSelection(TViewerState& s)
 
 void ScheduleViewportSync(TViewerState& s)
 {
-    if (s.Options.SelectionSync != 1) return;
+    if (s.Options.SelectionSync != SyncAuto) return;
     s.ViewportSyncPending = true;
-    SetTimer(AsHwnd(s.Wnd), ViewportSyncTimer, ViewportSyncDelayMs, nullptr);
+    StartViewportSyncTimer(AsHwnd(s.Wnd), ViewportSyncTimer, ViewportSyncDelayMs, nullptr);
 }
 
 void AutoTransferViewport(TViewerState& s)
@@ -264,14 +264,14 @@ void AutoTransferViewport(TViewerState& s)
     KillTimer(AsHwnd(s.Wnd), ViewportSyncTimer);
     if (!s.ViewportSyncPending) return;
     s.ViewportSyncPending = false;
-    if (s.Options.SelectionSync != 1) return;
+    if (s.Options.SelectionSync != SyncAuto) return;
     s.TCSyncFailed = !TransferSelection(s, true);
     UpdateStatusBar(s);
 }
 
 void ManualTransferSelection(TViewerState& s)
 {
-    if (s.Options.SelectionSync != 2) return;
+    if (s.Options.SelectionSync != SyncManual) return;
     if (!TransferSelection(s, true)) ShowTransferFailure(s);
 }
 

@@ -36,6 +36,8 @@ bool TransferSelection(TViewerState& s, bool visibleOnly);
 void AutoTransferSelection(TViewerState& s);
 // Automatic mode: (re)starts the 150 ms timer for a visible-area transfer.
 void ScheduleViewportSync(TViewerState& s);
+// Starts that timer (SetTimer); tests replace it and send the timer message themselves.
+extern UINT_PTR(WINAPI* StartViewportSyncTimer)(HWND wnd, UINT_PTR id, UINT delayMs, TIMERPROC proc);
 // Runs a pending visible-area transfer now.
 void AutoTransferViewport(TViewerState& s);
 // Manual mode: transfers the visible photos; failures are shown in a message box.

@@ -1,45 +1,29 @@
 #include "uViewerInput.h"
 
 #include <cmath>
-#include <memory>
 
-#include "uGdiObjects.h"
 #include "uHomeMarker.h"
-#include "uMapWindow.h"
+#include "uKeyTable.h"
+#include "uMapPaint.h"
+#include "uMapView.h"
 #include "uProjection.h"
 #include "uSidebar.h"
+#include "uStatusBar.h"
 #include "uTCLink.h"
 #include "uThumbnails.h"
+#include "uViewerCommands.h"
+#include "uWinHelpers.h"
 
 namespace {
 
 constexpr double ArrowPanPixels = 50;
-constexpr int MinViewZoom = 3;
-constexpr int MaxViewZoom = 19;
+static_assert(KeyEscape == VK_ESCAPE && KeyLeft == VK_LEFT && KeyUp == VK_UP && KeyRight == VK_RIGHT &&
+              KeyDown == VK_DOWN);
 
-HWND AsHwnd(THandle h) { return reinterpret_cast<HWND>(h); }
-bool KeyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 TPoint PointOf(LPARAM lParam)
 {
     return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
 }
-
-// A window DC with the layout font selected, for as long as a measure lives.
-struct TLayoutFontDC {
-    explicit TLayoutFontDC(HWND wnd) : Dc(wnd), Font(Dc.Get(), Dc.Get() ? GetStockObject(DEFAULT_GUI_FONT) : nullptr) {}
-
-    int Width(std::u16string_view text) const
-    {
-        SIZE size{};
-        if (!Dc.Get() || !GetTextExtentPoint32W(Dc.Get(), reinterpret_cast<const wchar_t*>(text.data()),
-                                                static_cast<int>(text.size()), &size))
-            return -1;
-        return size.cx;
-    }
-
-    TWindowDC Dc;
-    TSelection Font;
-};
 
 void PanBy(TViewerState& s, double dx, double dy)
 {
@@ -50,7 +34,7 @@ void PanBy(TViewerState& s, double dx, double dy)
 
 void CycleThumbnails(TViewerState& s)
 {
-    s.Options.ShowThumbnails = (s.Options.ShowThumbnails + 1) % 3;
+    s.Options.ShowThumbnails = (s.Options.ShowThumbnails + 1) % (PreviewActive + 1);
     StartThumbnailWorkers(s);
     UpdateStatusBar(s);
 }
@@ -63,7 +47,7 @@ void CycleMapStyle(TViewerState& s)
 
 void CycleDisplayMode(TViewerState& s)
 {
-    s.DisplayMode = (s.DisplayMode + 1) % 3;
+    s.DisplayMode = (s.DisplayMode + 1) % (DisplayPoints + 1);
     UpdateStatusBar(s);
 }
 
@@ -74,8 +58,9 @@ void SetHomeAt(TViewerState& s, TPoint p)
     s.HomeCtrlOnExisting = HomeHit(s, p, mapR);
     if (s.HomeCtrlOnExisting) return;
     const double worldSize = std::ldexp(256.0, s.Zoom);
-    double worldX = p.X + s.CenterX - (mapR.Left + mapR.Right) * 0.5;
-    const double worldY = p.Y + s.CenterY - mapR.Bottom * 0.5;
+    const TMapView view = MapViewOf(s, mapR);
+    double worldX = view.ToWorldX(p.X);
+    const double worldY = view.ToWorldY(p.Y);
     if (worldY < 0 || worldY > worldSize) return;
     worldX -= std::floor(worldX / worldSize) * worldSize;
     SetHome(s, true, YToLat(worldY, s.Zoom), XToLon(worldX, s.Zoom));
@@ -131,55 +116,44 @@ void OnSidebarNotification(TViewerState& s, int code)
     Repaint(s);
 }
 
-}  // namespace
-
-TTextMeasure ViewerTextMeasure(const TViewerState& s)
+// Runs the command of a key; true when a repaint follows.
+bool RunKeyCommand(TViewerState& s, TViewerCommand command, WPARAM key, LPARAM keyData)
 {
-    auto dc = std::make_shared<TLayoutFontDC>(AsHwnd(s.Wnd));
-    return [dc](std::u16string_view text) { return dc->Width(text); };
+    switch (command) {
+    case TViewerCommand::ForwardNumberKey: ForwardNumberKey(s, key, keyData); return false;
+    case TViewerCommand::Close:
+        if (!s.HelpVisible) {
+            PostMessageW(AsHwnd(s.Parent), WM_KEYDOWN, VK_ESCAPE, keyData);  // Lister closes
+            return false;
+        }
+        s.HelpVisible = false;
+        return true;
+    case TViewerCommand::PanLeft: PanBy(s, -ArrowPanPixels, 0); return true;
+    case TViewerCommand::PanUp: PanBy(s, 0, -ArrowPanPixels); return true;
+    case TViewerCommand::PanRight: PanBy(s, ArrowPanPixels, 0); return true;
+    case TViewerCommand::PanDown: PanBy(s, 0, ArrowPanPixels); return true;
+    case TViewerCommand::ToggleSidebar: ToggleSidebar(s); return false;  // repaints itself
+    case TViewerCommand::LoadDirectory: LoadCurrentPhotoDirectory(s); return false;  // repaints itself
+    case TViewerCommand::FitPhotos:
+        FitState(s);
+        ScheduleViewportSync(s);
+        return true;
+    case TViewerCommand::ToggleTiles: s.Options.UseTiles = !s.Options.UseTiles; return true;
+    case TViewerCommand::CyclePreviews: CycleThumbnails(s); return true;
+    case TViewerCommand::CycleMapStyle: CycleMapStyle(s); return true;
+    case TViewerCommand::TransferVisibleArea: ManualTransferSelection(s); return false;
+    case TViewerCommand::CycleDisplayMode: CycleDisplayMode(s); return true;
+    default: return true;  // gestures without a key
+    }
 }
+
+}  // namespace
 
 LRESULT OnKeyDown(TViewerState& s, WPARAM key, LPARAM keyData)
 {
-    if (key >= '1' && key <= '8') {
-        ForwardNumberKey(s, key, keyData);
-        return 0;
-    }
-    switch (key) {
-    case VK_ESCAPE:
-        if (!s.HelpVisible) {
-            PostMessageW(AsHwnd(s.Parent), WM_KEYDOWN, VK_ESCAPE, keyData);  // Lister closes
-            return 0;
-        }
-        s.HelpVisible = false;
-        break;
-    case VK_LEFT: PanBy(s, -ArrowPanPixels, 0); break;
-    case VK_UP: PanBy(s, 0, -ArrowPanPixels); break;
-    case VK_RIGHT: PanBy(s, ArrowPanPixels, 0); break;
-    case VK_DOWN: PanBy(s, 0, ArrowPanPixels); break;
-    case 'D':
-        if (KeyHeld(VK_CONTROL))
-            ToggleSidebar(s);
-        else
-            LoadCurrentPhotoDirectory(s);
-        return 0;  // both repaint themselves
-    case 'F':
-        FitState(s);
-        ScheduleViewportSync(s);
-        break;
-    case 'H': s.Options.UseTiles = !s.Options.UseTiles; break;
-    case 'I': CycleThumbnails(s); break;
-    case 'M': CycleMapStyle(s); break;
-    case 'S':
-        if (KeyHeld(VK_CONTROL) && KeyHeld(VK_SHIFT) && s.Options.SelectionSync == 2) {
-            ManualTransferSelection(s);
-            return 0;
-        }
-        break;
-    case 'T': CycleDisplayMode(s); break;
-    default: break;
-    }
-    Repaint(s);
+    const TKeyBinding* binding = FindKeyBinding(static_cast<std::int32_t>(key), KeyHeld(VK_CONTROL), KeyHeld(VK_SHIFT),
+                                                s.Options.SelectionSync == SyncManual);
+    if (!binding || RunKeyCommand(s, binding->Command, key, keyData)) Repaint(s);
     return 0;
 }
 
@@ -272,21 +246,11 @@ LRESULT OnMouseWheel(TViewerState& s, WPARAM wParam, LPARAM lParam)
     const int delta = static_cast<short>(HIWORD(wParam));
     POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     ScreenToClient(AsHwnd(s.Wnd), &p);
-    TRect r;
-    GetMapClientRect(s, r);
-    const double mouseWorldX = p.x + s.CenterX - (SidebarAreaWidth(s) + r.Right) * 0.5;
-    const double mouseWorldY = p.y + s.CenterY - r.Bottom * 0.5;
-    const int oldZoom = s.Zoom;
-    if (delta > 0 && s.Zoom < MaxViewZoom) {
-        ++s.Zoom;
-        s.CenterX = 2 * mouseWorldX;
-        s.CenterY = 2 * mouseWorldY;
-    } else if (delta < 0 && s.Zoom > MinViewZoom) {
-        --s.Zoom;
-        s.CenterX = 0.5 * mouseWorldX;
-        s.CenterY = 0.5 * mouseWorldY;
+    TMapView view = MapViewOf(s);
+    if (ZoomAtPoint(view, p.x, p.y, delta)) {
+        ApplyMapView(s, view);
+        ScheduleViewportSync(s);
     }
-    if (s.Zoom != oldZoom) ScheduleViewportSync(s);
     Repaint(s);
     return 0;
 }

@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include "uMarkerLayout.h"
 #include "uViewerState.h"
 
 LRESULT OnKeyDown(TViewerState& s, WPARAM key, LPARAM keyData);
@@ -14,6 +13,3 @@ LRESULT OnLButtonDown(TViewerState& s, WPARAM wParam, LPARAM lParam);
 LRESULT OnLButtonUp(TViewerState& s);
 LRESULT OnLButtonDblClk(TViewerState& s, WPARAM wParam, LPARAM lParam);
 LRESULT OnMouseWheel(TViewerState& s, WPARAM wParam, LPARAM lParam);
-
-// Measures names in the viewer's layout font, as painting does.
-TTextMeasure ViewerTextMeasure(const TViewerState& s);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "uTileCache.h"
+#include "uWinHelpers.h"
 
 namespace {
 
@@ -26,8 +27,6 @@ private:
     HINTERNET handle_;
 };
 
-const wchar_t* W(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
-
 constexpr DWORD ReadChunkBytes = 32768;
 
 }  // namespace
@@ -35,9 +34,9 @@ constexpr DWORD ReadChunkBytes = 32768;
 bool WinInetFetch(const std::u16string& url, const std::u16string& userAgent, std::vector<std::uint8_t>& body)
 {
     body.clear();
-    const TInternetHandle session(InternetOpenW(W(userAgent), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    const TInternetHandle session(InternetOpenW(WideText(userAgent), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!session) return false;
-    const TInternetHandle request(InternetOpenUrlW(session.Get(), W(url), nullptr, 0,
+    const TInternetHandle request(InternetOpenUrlW(session.Get(), WideText(url), nullptr, 0,
                                                    INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
     if (!request) return false;
 

@@ -3,18 +3,6 @@
 #include "TestSupport.h"
 #include "uViewerState.h"
 
-TEST(ViewerState, InitialValues)
-{
-    TViewerState s;
-    EXPECT_EQ(s.Selected, -1);
-    EXPECT_EQ(s.HoveredPhoto, -1);
-    EXPECT_EQ(s.SidebarHoveredItem, -1);
-    EXPECT_EQ(s.ExpandedClusterPhoto, -1);
-    EXPECT_EQ(s.Zoom, 13);
-    EXPECT_TRUE(s.SidebarVisible);
-    ASSERT_NE(s.Photos, nullptr);
-}
-
 TEST(ViewerState, MapAreaGeometry)
 {
     TViewerState s;

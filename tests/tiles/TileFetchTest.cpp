@@ -1,4 +1,5 @@
 #include "TileFixture.h"
+#include "uMapView.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ TEST_F(TileTest, TilesOffDoesNothingAndOnShowsTheTilesInMemory)
 {
     ViewAt(0, 0);
     SaveTileToDisk(s, 3, 0, 0, TilePng());
-    const TRect mapR = MapArea(s);
+    const TRect mapR = MapAreaRect(s);
     s.Options.UseTiles = false;
     EXPECT_FALSE(LoadCachedVisibleTiles(s));
     EXPECT_FALSE(DownloadOneVisibleTile(s));
@@ -234,7 +235,7 @@ TEST_F(TileTest, OverZoomDrawsMaximumZoomTilesEnlarged)
     EXPECT_EQ(Columns(range, 17), (std::vector<TXY>{{0, 0}}));  // one 1024-pixel tile covers 512 x 512
 
     const TMapTile& tile = LoadedTile(s, 17, 0, 0);
-    const TRect mapR = MapArea(s);
+    const TRect mapR = MapAreaRect(s);
     const TRect everywhere{-100000, -100000, 100000, 100000};
     auto draws = PlanTileDraws(s, mapR, everywhere);
     ASSERT_EQ(draws.size(), 1u);
@@ -274,7 +275,7 @@ TEST_F(TileTest, WrappedColumnIsLoadedOnceAndDrawnAtEveryRepetition)
     EXPECT_TRUE(LoadCachedVisibleTiles(s));
     EXPECT_EQ(s.Tiles.size(), 1u);
 
-    const TRect mapR = MapArea(s);
+    const TRect mapR = MapAreaRect(s);
     const TRect everywhere{-100000, -100000, 100000, 100000};
     std::vector<int> lefts;
     for (const auto& d : PlanTileDraws(s, mapR, everywhere)) lefts.push_back(d.Dest.Left);

@@ -17,6 +17,9 @@
 #include "uMarkerLayout.h"
 #include "uProjection.h"
 #include "uSidebar.h"
+#include "uStatusBar.h"
+#include "uTheme.h"
+#include "uViewerClass.h"
 #include "uSidebarTexts.h"
 
 namespace {

@@ -15,6 +15,8 @@
 #include "TestSupport.h"
 #include "uHostMainWindow.h"
 #include "uMapWindow.h"
+#include "uViewerClass.h"
+#include "uViewerCommands.h"
 #include "uTCLink.h"
 
 // Posts a key press to target with the given modifiers held and handles the

@@ -224,10 +224,34 @@ TEST_F(TLinkTest, FailuresShowInTheStatusUntilALaterSuccess)
     EXPECT_TRUE(Messages.empty());  // automatic mode shows no message box
 }
 
+// Records the starts of the viewport timer instead of starting it; the test
+// sends the timer message itself when the delay is meant to have run out.
+class TManualViewportTimer {
+public:
+    TManualViewportTimer()
+    {
+        Starts = 0;
+        StartViewportSyncTimer = &Start;
+    }
+    ~TManualViewportTimer() { StartViewportSyncTimer = &SetTimer; }
+    TManualViewportTimer(const TManualViewportTimer&) = delete;
+    TManualViewportTimer& operator=(const TManualViewportTimer&) = delete;
+
+    static UINT_PTR WINAPI Start(HWND, UINT_PTR id, UINT delayMs, TIMERPROC)
+    {
+        ++Starts;
+        Delay = delayMs;
+        return id;
+    }
+    static inline int Starts = 0;
+    static inline UINT Delay = 0;
+};
+
 TEST_F(TLinkTest, DragTransfersTheVisibleAreaOnce)
 {
     HWND viewer = OpenViewer(Host.Panel(1), 1);
     TViewerState& s = State(viewer);
+    const TManualViewportTimer timer;
     RECT client{};
     GetClientRect(viewer, &client);
     const int x0 = client.right - 10;
@@ -235,23 +259,25 @@ TEST_F(TLinkTest, DragTransfersTheVisibleAreaOnce)
 
     auto drag = [&](int steps) {
         SendMessageW(viewer, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x0, y0));
-        for (int k = 1; k <= steps; ++k) {
-            SendMessageW(viewer, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x0 - k, y0 + k));
-            PumpMessagesFor(40);
-        }
+        for (int k = 1; k <= steps; ++k) SendMessageW(viewer, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x0 - k, y0 + k));
     };
+    auto delayRunsOut = [&] { SendMessageW(viewer, WM_TIMER, ViewportSyncTimer, 0); };
     Host.PathQueries = 0;
-    drag(15);  // 600 ms of moves, each within 150 ms of the last
+    drag(15);
     EXPECT_EQ(Host.PathQueries, 0) << "no transfer while the map moves";
-    PumpMessagesFor(400);
+    EXPECT_EQ(timer.Starts, 15) << "every move starts the delay anew";
+    EXPECT_EQ(timer.Delay, 150u);
+    delayRunsOut();
     EXPECT_EQ(Host.PathQueries, 2) << "one transfer (two path queries) after the map came to rest";
+    delayRunsOut();
+    EXPECT_EQ(Host.PathQueries, 2) << "nothing pending any more";
     SendMessageW(viewer, WM_LBUTTONUP, 0, MAKELPARAM(x0 - 15, y0 + 15));
     EXPECT_EQ(Host.PathQueries, 2) << "nothing pending at the release";
 
     drag(5);
     SendMessageW(viewer, WM_LBUTTONUP, 0, MAKELPARAM(x0 - 5, y0 + 5));
     EXPECT_EQ(Host.PathQueries, 4) << "the release transfers at once";
-    PumpMessagesFor(400);
+    delayRunsOut();
     EXPECT_EQ(Host.PathQueries, 4);
     EXPECT_FALSE(s.ViewportSyncPending);
     EXPECT_FALSE(s.TCSyncFailed);

@@ -46,33 +46,33 @@ TEST_F(ViewerTest, DraggingByOnePixelMovesTheCentreByOneWorldPixel)
 TEST_F(ViewerTest, WheelZoomsAboutTheCursorWithinThreeToNineteen)
 {
     Open(Spread);
+    // Map area (200, 0, 1000, 700) with its centre at (600, 350): a 180-pixel
+    // sidebar and no status bar.
+    s->SidebarVisible = true;
+    s->Options.SidebarWidth = 180;
+    const THandle statusBar = s->StatusBar;
+    s->StatusBar = 0;
+    // The cursor at (650, 320) points at world pixel (131122, 102370).
     struct TCase {
         int Zoom;
         short Delta;
-        int Expected;
-    } cases[] = {{19, 120, 19}, {3, -120, 3}, {10, 120, 11}, {10, -120, 9}, {10, 1, 11}, {10, -960, 9}};
+        int ExpectedZoom;
+        double ExpectedX;
+        double ExpectedY;
+    } cases[] = {{10, 120, 11, 262244, 204740}, {10, 1, 11, 262244, 204740},   {10, -120, 9, 65561, 51185},
+                 {10, -960, 9, 65561, 51185},   {19, 120, 19, 131072, 102400}, {3, -120, 3, 131072, 102400}};
     for (const TCase& c : cases) {
         s->Zoom = c.Zoom;
-        s->CenterX = std::ldexp(128.0, c.Zoom);
-        s->CenterY = std::ldexp(100.0, c.Zoom);
-        const double x = s->CenterX, y = s->CenterY;
-        POINT p{600, 300};
+        s->CenterX = 131072;
+        s->CenterY = 102400;
+        POINT p{650, 320};
         ClientToScreen(viewer, &p);
         Send(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(c.Delta)), PointParam(p.x, p.y));
-        EXPECT_EQ(s->Zoom, c.Expected) << c.Zoom << " " << c.Delta;
-        TRect r;
-        GetMapClientRect(*s, r);
-        const double mouseX = 600 + x - (SidebarAreaWidth(*s) + r.Right) * 0.5;
-        const double mouseY = 300 + y - r.Bottom * 0.5;
-        const double factor = c.Expected > c.Zoom ? 2 : c.Expected < c.Zoom ? 0.5 : 0;
-        if (factor == 0) {
-            EXPECT_EQ(s->CenterX, x);
-            EXPECT_EQ(s->CenterY, y);
-        } else {
-            EXPECT_DOUBLE_EQ(s->CenterX, factor * mouseX) << c.Zoom << " " << c.Delta;
-            EXPECT_DOUBLE_EQ(s->CenterY, factor * mouseY) << c.Zoom << " " << c.Delta;
-        }
+        EXPECT_EQ(s->Zoom, c.ExpectedZoom) << c.Zoom << " " << c.Delta;
+        EXPECT_EQ(s->CenterX, c.ExpectedX) << c.Zoom << " " << c.Delta;
+        EXPECT_EQ(s->CenterY, c.ExpectedY) << c.Zoom << " " << c.Delta;
     }
+    s->StatusBar = statusBar;
 }
 
 TEST_F(ViewerTest, ArrowKeysPanByFiftyPixelsAndFFitsAgain)

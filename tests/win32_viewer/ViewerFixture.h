@@ -12,6 +12,8 @@
 
 #include "PhotoFixtures.h"
 #include "uMapWindow.h"
+#include "uViewerClass.h"
+#include "uViewerCommands.h"
 #include "uMarkerLayout.h"
 #include "uOptions.h"
 #include "uViewerState.h"

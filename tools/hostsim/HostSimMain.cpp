@@ -27,6 +27,7 @@
 #include "uPlatform.h"
 #include "uStrings.h"
 #include "uTCPaths.h"
+#include "uWinHelpers.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ bool ParseArguments(TArguments& args)
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv) return false;
     std::unique_ptr<wchar_t*, decltype(&LocalFree)> owner(argv, &LocalFree);
-    auto text = [&](int i) { return std::u16string(reinterpret_cast<const char16_t*>(argv[i])); };
+    auto text = [&](int i) { return std::u16string(U16Text(argv[i])); };
     for (int i = 1; i < argc; ++i) {
         const std::u16string a = text(i);
         const bool hasValue = i + 1 < argc;

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "uWinHelpers.h"
+
 namespace {
 
 constexpr wchar_t MainClassName[] = L"TTOTAL_CMD";
@@ -12,8 +14,6 @@ constexpr UINT WM_HOST_HANG = WM_APP + 1;
 constexpr ULONG_PTR PathRequestTag = 0x5747;
 constexpr ULONG_PTR PathReplyTag = 0x5752;
 constexpr int CommandLineHeight = 24;
-
-const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
 bool RegisterWindowClass(const wchar_t* name, WNDPROC proc)
 {
@@ -100,7 +100,7 @@ void THostMainWindow::SetFolder(int side, const std::u16string& folder, const st
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::u16string item = names[i] + u"\t" + std::u16string(1, static_cast<char16_t>(u'1' + i % 9)) +
                                     u"234\t2024-05-01 10:00";
-        SendMessageW(panel.List, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item)));
+        SendMessageW(panel.List, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideText(item)));
     }
 }
 

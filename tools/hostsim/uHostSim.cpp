@@ -7,12 +7,11 @@
 #include "uGdiObjects.h"
 #include "uPlatform.h"
 #include "uStrings.h"
+#include "uWinHelpers.h"
 
 namespace {
 
 constexpr wchar_t ListerClassName[] = L"PinshotHostSimLister";
-
-const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
 bool RegisterListerClass(WNDPROC proc)
 {
@@ -133,7 +132,7 @@ THostSim::~THostSim()
 bool THostSim::LoadPlugin(const std::u16string& libraryPath)
 {
     UnloadPlugin();
-    library_ = LoadLibraryW(Wide(libraryPath));
+    library_ = LoadLibraryW(WideText(libraryPath));
     if (!library_) return false;
     const bool complete = Lookup(library_, "ListLoadW", ListLoadW) && Lookup(library_, "ListLoad", ListLoad) &&
                           Lookup(library_, "ListLoadNextW", ListLoadNextW) &&
@@ -215,7 +214,7 @@ bool THostSim::CreateLister(int width, int height, bool visible)
 bool THostSim::Open(const std::u16string& path, int showFlags)
 {
     if (!ListLoadW || !lister_) return false;
-    viewer_ = ListLoadW(lister_, Wide(path), showFlags);
+    viewer_ = ListLoadW(lister_, WideText(path), showFlags);
     if (viewer_) SetFocus(viewer_);
     return viewer_ != nullptr;
 }
@@ -230,7 +229,7 @@ bool THostSim::OpenAnsi(const std::string& path, int showFlags)
 int THostSim::OpenNext(const std::u16string& path, int showFlags)
 {
     if (!ListLoadNextW) return LISTPLUGIN_ERROR;
-    return ListLoadNextW(lister_, viewer_, Wide(path), showFlags);
+    return ListLoadNextW(lister_, viewer_, WideText(path), showFlags);
 }
 
 int THostSim::SendCommand(int command, int parameter)

@@ -1,13 +1,15 @@
 #include "uSelectionSync.h"
 
+#include "uMapView.h"
 #include "uProjection.h"
 #include "uTCPaths.h"
 
 bool PhotoAnchorInMapArea(const TViewerState& s, const TPinshot& photo, const TRect& mapR)
 {
     if (!photo.HasPosition) return false;
-    const double x = LonToX(photo.Longitude, s.Zoom) - s.CenterX + (mapR.Left + mapR.Right) * 0.5;
-    const double y = LatToY(photo.Latitude, s.Zoom) - s.CenterY + mapR.Bottom * 0.5;
+    const TMapView view = MapViewOf(s, mapR);
+    const double x = view.ToScreenX(LonToX(photo.Longitude, s.Zoom));
+    const double y = view.ToScreenY(LatToY(photo.Latitude, s.Zoom));
     return mapR.Left <= x && x < mapR.Right && mapR.Top <= y && y < mapR.Bottom;
 }
 

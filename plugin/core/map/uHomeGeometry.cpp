@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "uMapView.h"
 #include "uMarkerClustering.h"
 #include "uProjection.h"
 
@@ -20,8 +21,9 @@ bool HomeMarkerGeometry(const TViewerState& s, const TRect& mapR, std::int32_t d
     const double worldSize = std::ldexp(256.0, s.Zoom);
     double homeX = LonToX(s.Options.HomeLongitude, s.Zoom);
     homeX += RoundHalfEven((s.CenterX - homeX) / worldSize) * worldSize;
-    const double sx = (mapR.Left + mapR.Right) * 0.5 + (homeX - s.CenterX);
-    const double sy = LatToY(s.Options.HomeLatitude, s.Zoom) - s.CenterY + mapR.Bottom * 0.5;
+    const TMapView view = MapViewOf(s, mapR);
+    const double sx = view.ToScreenX(homeX);
+    const double sy = view.ToScreenY(LatToY(s.Options.HomeLatitude, s.Zoom));
     const int margin = ScaleForDpi(24, dpi);
     if (!std::isfinite(sx) || !std::isfinite(sy) || sx < mapR.Left - margin || sx > mapR.Right + margin ||
         sy < mapR.Top - margin || sy > mapR.Bottom + margin)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "uProjection.h"
@@ -22,9 +23,10 @@ std::u16string FormatFixed(double value, int decimals, char16_t decimalSeparator
 
 std::int32_t ShownMapStyle(const TViewerState& s)
 {
-    if (s.MapStyle < 0 || s.MapStyle >= 3) return 0;
+    const auto positions = static_cast<std::int32_t>(std::size(s.Options.MapTypeOrder));
+    if (s.MapStyle < 0 || s.MapStyle >= positions) return StyleStandard;
     const std::int32_t style = s.Options.MapTypeOrder[s.MapStyle];
-    return style <= 2 ? style : 0;
+    return style <= StyleTopo ? style : std::int32_t{StyleStandard};
 }
 
 namespace {
@@ -42,8 +44,8 @@ int ActivePhotoForCoordinates(const TViewerState& s)
 std::u16string StylePrefix(std::int32_t style)
 {
     switch (style) {
-    case 1: return u"Satellite   ";
-    case 2: return u"Topo   ";
+    case StyleSatellite: return u"Satellite   ";
+    case StyleTopo: return u"Topo   ";
     default: return u"Standard   ";
     }
 }

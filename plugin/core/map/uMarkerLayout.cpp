@@ -11,10 +11,6 @@ namespace {
 constexpr std::int32_t EligibleMarginX = 200;  // left and right of the map rectangle
 constexpr std::int32_t EligibleMarginY = 100;  // above and below it
 constexpr std::int32_t SpiderClampMargin = 8;
-constexpr std::int32_t EmptyThumbSize = 12;    // thumbnail area while no thumbnail is decoded
-constexpr std::int32_t BoxMarginHeight = 6;     // total, above and below the thumbnail
-constexpr std::int32_t BoxMarginNoName = 6;     // total width without a name
-constexpr std::int32_t BoxMarginWithName = 12;  // total width with a name
 constexpr std::int32_t FallbackCharWidth = 7;
 constexpr std::int32_t ClusterBubbleHeight = 28;
 constexpr std::int32_t ClusterBubbleMinWidth = 28;
@@ -48,8 +44,7 @@ void ProjectPhotos(const TViewerState& s, const TRect& mapR, TMarkerPoints& poin
     const std::size_t count = static_cast<std::size_t>(s.Photos->Count());
     points.assign(count, {});
     eligible.assign(count, false);
-    const double halfX = (static_cast<double>(mapR.Left) + mapR.Right) * 0.5;
-    const double halfY = mapR.Bottom * 0.5;
+    const TMapView view = MapViewOf(s, mapR);
     const double minX = static_cast<double>(mapR.Left) - EligibleMarginX;
     const double maxX = static_cast<double>(mapR.Right) + EligibleMarginX;
     const double minY = -EligibleMarginY;
@@ -59,8 +54,8 @@ void ProjectPhotos(const TViewerState& s, const TRect& mapR, TMarkerPoints& poin
         if (!photo.HasPosition) continue;
         TMarkerPoint p;
         // x first: it needs no trigonometry and rules out most photos of a close view
-        if (!ScreenCoordinate(LonToX(photo.Longitude, s.Zoom) - s.CenterX + halfX, minX, maxX, p.X)) continue;
-        if (!ScreenCoordinate(LatToY(photo.Latitude, s.Zoom) - s.CenterY + halfY, minY, maxY, p.Y)) continue;
+        if (!ScreenCoordinate(view.ToScreenX(LonToX(photo.Longitude, s.Zoom)), minX, maxX, p.X)) continue;
+        if (!ScreenCoordinate(view.ToScreenY(LatToY(photo.Latitude, s.Zoom)), minY, maxY, p.Y)) continue;
         points[i] = p;
         eligible[i] = true;
     }
@@ -153,14 +148,14 @@ public:
         const TPinshot& photo = s_.Photos->GetPhoto(index);
         p.ThumbWidth = EmptyThumbSize;
         p.ThumbHeight = EmptyThumbSize;
-        if ((s_.DisplayMode == 1 || s_.Options.ShowThumbnails >= 1) &&
+        if ((s_.DisplayMode == DisplayActive || s_.Options.ShowThumbnails >= PreviewAll) &&
             photo.Thumbnail.load(std::memory_order_acquire) != 0) {
             p.ThumbWidth = photo.ThumbWidth;
             p.ThumbHeight = photo.ThumbHeight;
         }
         const std::int32_t height = p.ThumbHeight + BoxMarginHeight;
         std::int32_t width = p.ThumbWidth + BoxMarginNoName;
-        if (s_.Options.ShowFileNames || s_.DisplayMode == 1)
+        if (s_.Options.ShowFileNames || s_.DisplayMode == DisplayActive)
             width = p.ThumbWidth + NameWidth(photo.DisplayName) + BoxMarginWithName;
 
         if (s_.Options.LabelCollisionAvoidance) {
@@ -168,7 +163,7 @@ public:
             occupied_.Add(p.LabelRect);
         } else {
             // identical positions fan out diagonally up and to the right
-            const std::int32_t shift = (index % 5) * 8;
+            const std::int32_t shift = FanOutShift(index);
             p.AnchorX += shift;
             p.AnchorY -= shift;
             p.LabelRect = MarkerRectAt(p.AnchorX, p.AnchorY, width, height, 0);
@@ -190,11 +185,11 @@ private:
     bool HasBox(std::int32_t index) const
     {
         switch (s_.DisplayMode) {
-        case 2: return false;                  // Points
-        case 1: return index == s_.Selected;  // Active
+        case DisplayPoints: return false;
+        case DisplayActive: return index == s_.Selected;
         default:
-            if (s_.Options.ShowThumbnails <= 0) return false;
-            if (s_.Options.ShowThumbnails == 2) return index == active_;
+            if (s_.Options.ShowThumbnails <= PreviewOff) return false;
+            if (s_.Options.ShowThumbnails == PreviewActive) return index == active_;
             return true;
         }
     }
@@ -240,14 +235,6 @@ bool HitsPhoto(const TMarkerPlacement& p, TPoint point)
 }
 
 }  // namespace
-
-TRect MapAreaRect(const TViewerState& s)
-{
-    TRect r;
-    GetMapClientRect(s, r);
-    r.Left = SidebarAreaWidth(s);
-    return r;
-}
 
 void BuildMarkerLayout(const TViewerState& s, const TRect& mapR, const TTextMeasure& measure,
                        TMarkerPlacements& placements, TMarkerClusters& clusters)

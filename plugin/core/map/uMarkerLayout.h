@@ -8,13 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "uMapView.h"
+#include "uMarkerBox.h"
 #include "uMarkerClustering.h"
 #include "uViewerState.h"
 
-// Box search: pixels between anchor and box, and the steps between candidates.
-inline constexpr std::int32_t Gap = 8;
-inline constexpr std::int32_t StepX = 20;
-inline constexpr std::int32_t StepY = 10;
 inline constexpr std::int32_t MarkerCandidateCount = 110;
 
 struct TMarkerPlacement {
@@ -36,9 +34,6 @@ using TMarkerPlacements = std::vector<TMarkerPlacement>;  // indexed like the ph
 // viewer window); negative when it cannot be measured. An empty function
 // measures nothing, and names then count 7 pixels per character.
 using TTextMeasure = std::function<int(std::u16string_view)>;
-
-// The map area of the viewer: GetMapClientRect with Left at SidebarAreaWidth.
-TRect MapAreaRect(const TViewerState& s);
 
 // Computes the whole layout for map rectangle MapR (its top is 0). Placements
 // get one entry per photo; photos far outside MapR or inside a collapsed

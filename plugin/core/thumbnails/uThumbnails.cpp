@@ -59,7 +59,7 @@ void StartThumbnailWorkers(TViewerState& state)
 {
     StopThumbnailWorkers(state);
     const int photoCount = state.Photos ? state.Photos->Count() : 0;
-    if (state.Options.ShowThumbnails == 0 || photoCount == 0) return;
+    if (state.Options.ShowThumbnails == PreviewOff || photoCount == 0) return;
     state.NextThumbnailIndex = 0;
     const int workers = std::min(state.Options.ThumbnailWorkers, photoCount);
     for (int k = 0; k < workers; ++k) state.ThumbnailThreads.push_back(std::make_unique<TThumbnailWorker>(state));

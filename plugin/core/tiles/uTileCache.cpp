@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -77,10 +78,11 @@ TMapTile& AddTile(TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t 
 std::u16string TileEndpoint(const TViewerState& s)
 {
     const auto& o = s.Options;
-    const int style = s.MapStyle >= 0 && s.MapStyle < 3 ? o.MapTypeOrder[s.MapStyle] : 0;
+    const auto positions = static_cast<int>(std::size(o.MapTypeOrder));
+    const int style = s.MapStyle >= 0 && s.MapStyle < positions ? o.MapTypeOrder[s.MapStyle] : int{StyleStandard};
     switch (style) {
-    case 1: return o.SatelliteTileEndpoint;
-    case 2: return o.TopoTileEndpoint;
+    case StyleSatellite: return o.SatelliteTileEndpoint;
+    case StyleTopo: return o.TopoTileEndpoint;
     default: return o.StandardTileEndpoint;
     }
 }

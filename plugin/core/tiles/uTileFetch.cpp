@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "uMapView.h"
 #include "uProjection.h"
 #include "uStrings.h"
 
@@ -46,8 +47,9 @@ TTileView ViewOf(const TViewerState& s, const TRect& mapR)
     v.Scale = std::int64_t{1} << std::clamp(s.Zoom - v.Zoom, 0, 30);
     v.Size = TileSize * v.Scale;
     v.Count = std::int64_t{1} << v.Zoom;
-    v.Left = s.CenterX - (mapR.Right - mapR.Left) * 0.5;
-    v.Top = s.CenterY - mapR.Bottom * 0.5;
+    const TMapView view = MapViewOf(s, mapR);
+    v.Left = view.WorldLeft();
+    v.Top = view.WorldTop();
     return v;
 }
 
@@ -61,17 +63,9 @@ std::u16string ReplaceAll(std::u16string text, std::u16string_view what, std::in
 
 }  // namespace
 
-TRect MapArea(const TViewerState& s)
-{
-    TRect r;
-    GetMapClientRect(s, r);
-    r.Left = SidebarAreaWidth(s);
-    return r;
-}
-
 std::vector<TTilePosition> TileRangeInRingOrder(const TViewerState& s)
 {
-    const TRect mapR = MapArea(s);
+    const TRect mapR = MapAreaRect(s);
     const TTileView v = ViewOf(s, mapR);
     const double size = static_cast<double>(v.Size);
     const std::int64_t w = mapR.Right - mapR.Left;

@@ -29,8 +29,6 @@ struct TTilePosition {
     std::int32_t Y = 0;
 };
 
-// The map area: GetMapClientRect with Left at SidebarAreaWidth.
-TRect MapArea(const TViewerState& s);
 // Tile positions at TileZoom covering the map area plus PrefetchRings rings,
 // ring by ring, each ring top to bottom and left to right; rows outside the
 // world are left out and columns wrapped (a column may occur repeatedly).

@@ -25,8 +25,6 @@ std::u16string OnOff(bool german, bool value)
     return value ? u"On" : u"Off";
 }
 
-std::u16string Bracketed(const std::u16string& value) { return u" [" + value + u"]"; }
-
 }  // namespace
 
 std::u16string DisplayModeName(bool german, int displayMode)
@@ -39,31 +37,34 @@ std::u16string PreviewName(bool german, int showThumbnails)
     return NameOf(german ? PreviewDE : PreviewEN, showThumbnails);
 }
 
+std::u16string KeyValueText(const TViewerState& s, TKeyValue value)
+{
+    const bool de = s.GermanUI;
+    switch (value) {
+    case TKeyValue::Sidebar: return OnOff(de, s.SidebarVisible);
+    case TKeyValue::MapStyle: return NameOf(de ? MapDE : MapEN, ShownMapStyle(s));
+    case TKeyValue::DisplayMode: return DisplayModeName(de, s.DisplayMode);
+    case TKeyValue::Preview: return PreviewName(de, s.Options.ShowThumbnails);
+    case TKeyValue::Tiles: return OnOff(de, s.Options.UseTiles);
+    case TKeyValue::None: break;
+    }
+    return {};
+}
+
+std::u16string BracketedValue(const TViewerState& s, TKeyValue value)
+{
+    return value == TKeyValue::None ? std::u16string() : u" [" + KeyValueText(s, value) + u"]";
+}
+
 TShortcutHelpLines BuildHelpLines(const TViewerState& s)
 {
     const bool de = s.GermanUI;
-    const int style = ShownMapStyle(s);
+    const bool manual = s.Options.SelectionSync == SyncManual;
     TShortcutHelpLines lines;
-    auto AddLine = [&lines](std::u16string key, std::u16string description) {
-        lines.push_back({std::move(key), std::move(description)});
-    };
-    AddLine(u"?", de ? u"Diese Hilfe ein-/ausblenden" : u"Show or hide this help");
-    AddLine(u"Ctrl+D", (de ? u"Seitenleiste umschalten" : u"Toggle sidebar") + Bracketed(OnOff(de, s.SidebarVisible)));
-    AddLine(de ? u"Strg+Klick" : u"Ctrl+click", de ? u"Heimatposition setzen" : u"Set home position");
-    AddLine(de ? u"Strg+Doppelklick" : u"Ctrl+double-click",
-            de ? u"Heimatposition auf der Karte löschen" : u"Remove home anywhere on the map");
-    AddLine(u"D", de ? u"Medien aus dem aktuellen Ordner laden" : u"Load media from the current directory");
-    if (s.Options.SelectionSync == 2)
-        AddLine(u"Ctrl+Shift+S", de ? u"Sichtbaren Kartenausschnitt an Total Commander übertragen"
-                                    : u"Transfer visible map area to Total Commander");
-    AddLine(u"F", de ? u"Alle Fotos in die Karte einpassen" : u"Fit all photos into the map");
-    AddLine(u"M", de ? u"Kartenstil wechseln" + Bracketed(NameOf(MapDE, style))
-                     : u"Cycle map style" + Bracketed(NameOf(MapEN, style)));
-    AddLine(u"T", de ? u"Anzeigemodus wechseln" + Bracketed(DisplayModeName(true, s.DisplayMode))
-                     : u"Cycle display mode" + Bracketed(DisplayModeName(false, s.DisplayMode)));
-    AddLine(u"I", de ? u"Vorschaudichte wechseln" + Bracketed(PreviewName(true, s.Options.ShowThumbnails))
-                     : u"Cycle preview density" + Bracketed(PreviewName(false, s.Options.ShowThumbnails)));
-    AddLine(u"H", (de ? u"Kartenkacheln umschalten" : u"Toggle map tiles") + Bracketed(OnOff(de, s.Options.UseTiles)));
+    for (const TKeyBinding& row : KeyTable) {
+        if (!row.HelpKey.En || (row.ManualSyncOnly && !manual)) continue;
+        lines.push_back({row.HelpKey.In(de), row.HelpText.In(de) + BracketedValue(s, row.Value)});
+    }
     return lines;
 }
 

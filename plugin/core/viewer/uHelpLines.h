@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "uKeyTable.h"
 #include "uViewerState.h"
 
 struct TShortcutHelpLine {
@@ -19,6 +20,11 @@ inline constexpr int HelpLineHeight = 20;
 // (Off, All, Active); the first name for values out of range.
 std::u16string DisplayModeName(bool german, int displayMode);
 std::u16string PreviewName(bool german, int showThumbnails);
+
+// The current value a key row shows, in the UI language of s, and the same
+// as " [value]" (empty for TKeyValue::None).
+std::u16string KeyValueText(const TViewerState& s, TKeyValue value);
+std::u16string BracketedValue(const TViewerState& s, TKeyValue value);
 
 // The rows in the UI language of s: 10, or 11 with manual selection transfer.
 TShortcutHelpLines BuildHelpLines(const TViewerState& s);

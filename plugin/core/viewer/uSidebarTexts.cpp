@@ -14,21 +14,32 @@ std::u16string SidebarItemText(const TPinshot& photo)
     return u"[No Position] " + photo.DisplayName;
 }
 
+namespace {
+
+// "Key: Text", with the value when the entry shows one.
+std::u16string StatusEntry(const TViewerState& s, const TKeyBinding& row)
+{
+    const bool de = s.GermanUI;
+    std::u16string entry = std::u16string(row.StatusKey.In(de)) + u": " + row.StatusText.In(de);
+    if (row.ValueInStatus) entry += BracketedValue(s, row.Value);
+    return entry;
+}
+
+}  // namespace
+
 std::u16string StatusBarText(const TViewerState& s)
 {
+    // The keys of manual transfer close the list.
     std::u16string text;
-    if (s.GermanUI) {
-        text = std::u16string(u"Ctrl+D: Seitenleiste   D: Ordner laden   F: Fotos einpassen   M: Kartenstil   T: Modus [") +
-               DisplayModeName(true, s.DisplayMode) + u"]   I: Vorschauen [" +
-               PreviewName(true, s.Options.ShowThumbnails) + u"]   H: Kartenkacheln   Escape: Schließen";
-        if (s.Options.SelectionSync == 2) text += u"   Strg+Umschalt+S: Kartenausschnitt nach TC";
-        if (s.TCSyncFailed) text += u"   [TC-Auswahl nicht übertragen]";
-    } else {
-        text = std::u16string(u"Ctrl+D: Sidebar   D: Load directory   F: Fit photos   M: Map style   T: Mode [") +
-               DisplayModeName(false, s.DisplayMode) + u"]   I: Previews [" +
-               PreviewName(false, s.Options.ShowThumbnails) + u"]   H: Map tiles   Escape: Close";
-        if (s.Options.SelectionSync == 2) text += u"   Ctrl+Shift+S: Send map area to TC";
-        if (s.TCSyncFailed) text += u"   [TC selection not transferred]";
-    }
+    auto Add = [&](bool manualSyncOnly) {
+        for (const TKeyBinding& row : KeyTable) {
+            if (!row.StatusKey.En || row.ManualSyncOnly != manualSyncOnly) continue;
+            if (!text.empty()) text += u"   ";
+            text += StatusEntry(s, row);
+        }
+    };
+    Add(false);
+    if (s.Options.SelectionSync == SyncManual) Add(true);
+    if (s.TCSyncFailed) text += s.GermanUI ? u"   [TC-Auswahl nicht übertragen]" : u"   [TC selection not transferred]";
     return text;
 }

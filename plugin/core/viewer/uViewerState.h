@@ -78,7 +78,7 @@ public:
     THandle SidebarTooltip = 0;
     std::u16string SidebarTooltipText;
     std::int32_t SidebarHoveredItem = -1;
-    std::int32_t DisplayMode = 0;  // 0 Default, 1 Active, 2 Points
+    std::int32_t DisplayMode = DisplayDefault;  // a TDisplayMode
     std::int32_t ExpandedClusterPhoto = -1;
     bool HelpVisible = false;
     bool GermanUI = false;

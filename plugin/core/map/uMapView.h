@@ -1,0 +1,47 @@
+// The view of the map: centre and zoom of a viewer with its map rectangle on
+// screen, and the conversions between client points and world pixels.
+#pragma once
+
+#include <cstdint>
+
+#include "uViewerState.h"
+
+// Wheel zoom stops at these levels.
+inline constexpr std::int32_t MinViewZoom = 3;
+inline constexpr std::int32_t MaxViewZoom = 19;
+
+struct TMapView {
+    double CenterX = 0;  // world pixel at Zoom shown at the centre of Area
+    double CenterY = 0;
+    std::int32_t Zoom = 0;
+    TRect Area;  // the map rectangle; its top is 0
+
+    // The screen point where the centre shows: (Left + Right) / 2, Bottom / 2.
+    double ScreenCenterX() const { return (static_cast<double>(Area.Left) + Area.Right) * 0.5; }
+    double ScreenCenterY() const { return Area.Bottom * 0.5; }
+    double ToScreenX(double worldX) const { return worldX - CenterX + ScreenCenterX(); }
+    double ToScreenY(double worldY) const { return worldY - CenterY + ScreenCenterY(); }
+    double ToWorldX(double screenX) const { return screenX + CenterX - ScreenCenterX(); }
+    double ToWorldY(double screenY) const { return screenY + CenterY - ScreenCenterY(); }
+    // World pixel at the left and top edges of Area.
+    double WorldLeft() const { return CenterX - (Area.Right - Area.Left) * 0.5; }
+    double WorldTop() const { return CenterY - Area.Bottom * 0.5; }
+};
+
+// The map area of the viewer: GetMapClientRect with Left at SidebarAreaWidth.
+TRect MapAreaRect(const TViewerState& s);
+// The viewer's centre and zoom over mapR, or over its map area.
+TMapView MapViewOf(const TViewerState& s, const TRect& mapR);
+TMapView MapViewOf(const TViewerState& s);
+// Stores the view's centre and zoom into s.
+void ApplyMapView(TViewerState& s, const TMapView& v);
+
+// One wheel step at client point p: one level in (delta > 0) or out
+// (delta < 0) within MinViewZoom..MaxViewZoom, and the world point under p
+// becomes the new centre. False when the zoom stays (nothing changes then).
+bool ZoomAtPoint(TMapView& v, double pointX, double pointY, std::int32_t delta);
+
+// The world pixel at the centre of photo index's preview box as the marker
+// layout places it (its thumbnail, or the empty thumbnail area); false for an
+// index out of range or a photo without position.
+bool PreviewCentre(const TViewerState& s, std::int32_t index, double& centerX, double& centerY);

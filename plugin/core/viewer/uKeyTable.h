@@ -1,0 +1,108 @@
+// The viewer's keys and mouse gestures in one table: what each does, whether
+// the sidebar passes it on, and how the help overlay and the status bar name
+// it. The rows stand in the order of the help overlay.
+#pragma once
+
+#include <cstdint>
+
+// Virtual-key codes the table uses besides digits and upper-case letters.
+inline constexpr std::int32_t KeyEscape = 0x1B;
+inline constexpr std::int32_t KeyLeft = 0x25;
+inline constexpr std::int32_t KeyUp = 0x26;
+inline constexpr std::int32_t KeyRight = 0x27;
+inline constexpr std::int32_t KeyDown = 0x28;
+
+enum class TViewerCommand : std::uint8_t {
+    ForwardNumberKey,  // Lister's view-mode keys 1..8
+    ToggleHelp,
+    ToggleSidebar,
+    SetHome,
+    RemoveHome,
+    LoadDirectory,
+    TransferVisibleArea,
+    FitPhotos,
+    CycleMapStyle,
+    CycleDisplayMode,
+    CyclePreviews,
+    ToggleTiles,
+    Close,  // hides the help overlay first
+    PanLeft,
+    PanUp,
+    PanRight,
+    PanDown,
+};
+
+// The current value a help row or status entry shows after its text.
+enum class TKeyValue : std::uint8_t { None, Sidebar, MapStyle, DisplayMode, Preview, Tiles };
+
+// An English and a German text; En is null where a row has no such text.
+struct TKeyTexts {
+    const char16_t* En = nullptr;
+    const char16_t* De = nullptr;
+    const char16_t* In(bool german) const { return german ? De : En; }
+};
+
+struct TKeyBinding {
+    TViewerCommand Command;
+    std::int32_t Key;      // virtual-key code; 0 for a mouse gesture or the character "?"
+    std::int32_t LastKey;  // last code of a range of keys, else Key
+    bool Ctrl;             // only with Ctrl held
+    bool Shift;            // only with Shift held
+    bool ManualSyncOnly;   // only with manual selection transfer
+    bool FromSidebar;      // the sidebar passes the key on to the viewer
+    TKeyTexts HelpKey;
+    TKeyTexts HelpText;
+    TKeyTexts StatusKey;
+    TKeyTexts StatusText;
+    TKeyValue Value;
+    bool ValueInStatus;  // the status entry shows the value too (the help row always does)
+};
+
+// clang-format off
+inline constexpr TKeyBinding KeyTable[] = {
+    {TViewerCommand::ForwardNumberKey, '1', '8', false, false, false, true, {}, {}, {}, {}, TKeyValue::None, false},
+    {TViewerCommand::ToggleHelp, 0, 0, false, false, false, false,
+     {u"?", u"?"}, {u"Show or hide this help", u"Diese Hilfe ein-/ausblenden"}, {}, {}, TKeyValue::None, false},
+    {TViewerCommand::ToggleSidebar, 'D', 'D', true, false, false, true,
+     {u"Ctrl+D", u"Ctrl+D"}, {u"Toggle sidebar", u"Seitenleiste umschalten"},
+     {u"Ctrl+D", u"Ctrl+D"}, {u"Sidebar", u"Seitenleiste"}, TKeyValue::Sidebar, false},
+    {TViewerCommand::SetHome, 0, 0, false, false, false, false,
+     {u"Ctrl+click", u"Strg+Klick"}, {u"Set home position", u"Heimatposition setzen"}, {}, {}, TKeyValue::None, false},
+    {TViewerCommand::RemoveHome, 0, 0, false, false, false, false,
+     {u"Ctrl+double-click", u"Strg+Doppelklick"},
+     {u"Remove home anywhere on the map", u"Heimatposition auf der Karte löschen"}, {}, {}, TKeyValue::None, false},
+    {TViewerCommand::LoadDirectory, 'D', 'D', false, false, false, true,
+     {u"D", u"D"}, {u"Load media from the current directory", u"Medien aus dem aktuellen Ordner laden"},
+     {u"D", u"D"}, {u"Load directory", u"Ordner laden"}, TKeyValue::None, false},
+    {TViewerCommand::TransferVisibleArea, 'S', 'S', true, true, true, true,
+     {u"Ctrl+Shift+S", u"Ctrl+Shift+S"},
+     {u"Transfer visible map area to Total Commander", u"Sichtbaren Kartenausschnitt an Total Commander übertragen"},
+     {u"Ctrl+Shift+S", u"Strg+Umschalt+S"}, {u"Send map area to TC", u"Kartenausschnitt nach TC"},
+     TKeyValue::None, false},
+    {TViewerCommand::FitPhotos, 'F', 'F', false, false, false, true,
+     {u"F", u"F"}, {u"Fit all photos into the map", u"Alle Fotos in die Karte einpassen"},
+     {u"F", u"F"}, {u"Fit photos", u"Fotos einpassen"}, TKeyValue::None, false},
+    {TViewerCommand::CycleMapStyle, 'M', 'M', false, false, false, true,
+     {u"M", u"M"}, {u"Cycle map style", u"Kartenstil wechseln"},
+     {u"M", u"M"}, {u"Map style", u"Kartenstil"}, TKeyValue::MapStyle, false},
+    {TViewerCommand::CycleDisplayMode, 'T', 'T', false, false, false, true,
+     {u"T", u"T"}, {u"Cycle display mode", u"Anzeigemodus wechseln"},
+     {u"T", u"T"}, {u"Mode", u"Modus"}, TKeyValue::DisplayMode, true},
+    {TViewerCommand::CyclePreviews, 'I', 'I', false, false, false, true,
+     {u"I", u"I"}, {u"Cycle preview density", u"Vorschaudichte wechseln"},
+     {u"I", u"I"}, {u"Previews", u"Vorschauen"}, TKeyValue::Preview, true},
+    {TViewerCommand::ToggleTiles, 'H', 'H', false, false, false, true,
+     {u"H", u"H"}, {u"Toggle map tiles", u"Kartenkacheln umschalten"},
+     {u"H", u"H"}, {u"Map tiles", u"Kartenkacheln"}, TKeyValue::Tiles, false},
+    {TViewerCommand::Close, KeyEscape, KeyEscape, false, false, false, true,
+     {}, {}, {u"Escape", u"Escape"}, {u"Close", u"Schließen"}, TKeyValue::None, false},
+    {TViewerCommand::PanLeft, KeyLeft, KeyLeft, false, false, false, false, {}, {}, {}, {}, TKeyValue::None, false},
+    {TViewerCommand::PanUp, KeyUp, KeyUp, false, false, false, false, {}, {}, {}, {}, TKeyValue::None, false},
+    {TViewerCommand::PanRight, KeyRight, KeyRight, false, false, false, false, {}, {}, {}, {}, TKeyValue::None, false},
+    {TViewerCommand::PanDown, KeyDown, KeyDown, false, false, false, false, {}, {}, {}, {}, TKeyValue::None, false},
+};
+// clang-format on
+
+// The first row for a key press: its key, every modifier it names held (more
+// may be), and manual transfer on when it asks for it; nullptr for none.
+const TKeyBinding* FindKeyBinding(std::int32_t key, bool ctrl, bool shift, bool manualSync);

@@ -1,0 +1,117 @@
+#include "uViewerCommands.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "uMapView.h"
+#include "uPhotoSources.h"
+#include "uProjection.h"
+#include "uSidebar.h"
+#include "uStatusBar.h"
+#include "uTCLink.h"
+#include "uThumbnails.h"
+#include "uWinHelpers.h"
+
+namespace {
+
+// The folder of a file without its trailing separator, except for a drive root.
+std::u16string PhotoFolder(const std::u16string& fileName)
+{
+    const std::size_t cut = fileName.find_last_of(u"\\/");
+    if (cut == std::u16string::npos) return {};
+    std::u16string folder = fileName.substr(0, cut);
+    if (folder.size() == 2 && folder[1] == u':') folder += fileName[cut];
+    return folder;
+}
+
+}  // namespace
+
+void ToggleSidebar(TViewerState& s)
+{
+    s.SidebarVisible = !s.SidebarVisible;
+    LayoutChildren(s, ClientHeight(s));
+    ScheduleViewportSync(s);
+    Repaint(s);
+    SetFocus(AsHwnd(s.Wnd));
+}
+
+void OpenSelected(TViewerState& s)
+{
+    if (s.Selected < 0 || s.Selected >= s.Photos->Count()) return;
+    const std::u16string& file = s.Photos->GetPhoto(s.Selected).FileName;
+    ShellExecuteW(AsHwnd(s.Wnd), L"open", WideText(file), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void CenterPhotoPreview(TViewerState& s, int index)
+{
+    double x = 0, y = 0;
+    if (!PreviewCentre(s, index, x, y)) return;
+    s.CenterX = x;
+    s.CenterY = y;
+}
+
+void LoadCurrentPhotoDirectory(TViewerState& s)
+{
+    if (s.Photos->Count() == 0) return;
+    StopThumbnailWorkers(s);
+    ForgetHoveredPhoto(s);
+    const int index = s.Selected >= 0 && s.Selected < s.Photos->Count() ? s.Selected : 0;
+    auto photos = std::make_unique<TPinshotList>();
+    if (!LoadPhotoDirectory(PhotoFolder(s.Photos->GetPhoto(index).FileName), *photos, s.Options)) {
+        StartThumbnailWorkers(s);  // the old list stays
+        return;
+    }
+    ReplacePhotos(s, std::move(photos));
+    s.SidebarVisible = !s.Options.NoSidebarForFolder;
+    LayoutChildren(s, ClientHeight(s));
+    UpdateSidebar(s);
+    FitState(s);
+    StartThumbnailWorkers(s);
+    AutoTransferSelection(s);
+    Repaint(s);
+}
+
+void Repaint(const TViewerState& s, bool erase) { InvalidateRect(AsHwnd(s.Wnd), nullptr, erase ? TRUE : FALSE); }
+
+void ForgetHoveredPhoto(TViewerState& s)
+{
+    s.HoveredPhoto = -1;
+    if (s.Tooltip) SendMessageW(AsHwnd(s.Tooltip), TTM_ACTIVATE, FALSE, 0);
+}
+
+void LayoutChildren(TViewerState& s, int height)
+{
+    if (s.StatusBar) {
+        SendMessageW(AsHwnd(s.StatusBar), WM_SIZE, 0, 0);  // docks itself at the bottom
+        UpdateStatusBar(s);
+    }
+    const int contentHeight = std::max(0, height - StatusBarHeight(s));
+    HWND sidebar = AsHwnd(s.Sidebar), toggle = AsHwnd(s.SidebarToggle);
+    if (s.SidebarVisible) {
+        ShowWindow(sidebar, SW_SHOW);
+        MoveWindow(sidebar, 0, 0, s.Options.SidebarWidth, contentHeight, TRUE);
+        MoveWindow(toggle, s.Options.SidebarWidth, 0, SidebarToggleWidth, contentHeight, TRUE);
+    } else {
+        ShowWindow(sidebar, SW_HIDE);
+        MoveWindow(toggle, 0, 0, SidebarToggleWidth, contentHeight, TRUE);
+    }
+    SetWindowTextW(toggle, s.SidebarVisible ? L"<" : L">");
+}
+
+int ClientHeight(const TViewerState& s)
+{
+    RECT r{};
+    GetClientRect(AsHwnd(s.Wnd), &r);
+    return r.bottom;
+}
+
+void ReplacePhotos(TViewerState& s, std::unique_ptr<TPinshotList> photos)
+{
+    s.Photos = std::move(photos);
+    s.Selected = -1;
+    s.HomeCtrlOnExisting = false;
+    s.ExpandedClusterPhoto = -1;
+}

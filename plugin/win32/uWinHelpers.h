@@ -1,0 +1,47 @@
+// Small conversions and window helpers every part of the Win32 shell uses:
+// handle casts, key state, UTF-16 text between char16_t and wchar_t (both
+// 16-bit on Windows), and the previous window procedure of a subclassed control.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline HWND AsHwnd(std::uintptr_t handle) { return reinterpret_cast<HWND>(handle); }
+inline std::uintptr_t AsHandle(HWND wnd) { return reinterpret_cast<std::uintptr_t>(wnd); }
+
+// SendMessageW to a window kept as a plain handle value.
+inline LRESULT SendTo(std::uintptr_t wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return SendMessageW(AsHwnd(wnd), msg, wParam, lParam);
+}
+
+// The key is held down now (GetKeyState's high bit).
+inline bool KeyHeld(int key) { return GetKeyState(key) < 0; }
+
+inline const wchar_t* WideText(std::u16string_view text) { return reinterpret_cast<const wchar_t*>(text.data()); }
+inline const wchar_t* WideText(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+inline wchar_t* WideBuffer(std::u16string& text) { return reinterpret_cast<wchar_t*>(text.data()); }
+inline const char16_t* U16Text(const wchar_t* text) { return reinterpret_cast<const char16_t*>(text); }
+
+// Replaces wnd's window procedure by proc and keeps the previous one in property prop.
+inline void SubclassControl(HWND wnd, WNDPROC proc, const wchar_t* prop)
+{
+    SetPropW(wnd, prop, reinterpret_cast<HANDLE>(SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc))));
+}
+
+// Puts back the window procedure kept in property prop.
+inline void RestoreControlProc(HWND wnd, const wchar_t* prop)
+{
+    HANDLE previous = RemovePropW(wnd, prop);
+    if (previous) SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+}
+
+// Passes a message on to the window procedure kept in property prop.
+inline LRESULT CallPrevious(HWND wnd, const wchar_t* prop, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const auto previous = reinterpret_cast<WNDPROC>(GetPropW(wnd, prop));
+    return previous ? CallWindowProcW(previous, wnd, msg, wParam, lParam) : DefWindowProcW(wnd, msg, wParam, lParam);
+}

@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include "uKeyTable.h"
+
+namespace {
+
+TEST(KeyTable, FindsTheCommandOfAKeyPress)
+{
+    using C = TViewerCommand;
+    struct TCase {
+        std::int32_t Key;
+        bool Ctrl, Shift, Manual;
+        bool Found;
+        C Command;
+    } cases[] = {
+        {'1', false, false, false, true, C::ForwardNumberKey}, {'8', false, false, false, true, C::ForwardNumberKey},
+        {'9', false, false, false, false, C::ForwardNumberKey}, {'D', false, false, false, true, C::LoadDirectory},
+        {'D', true, false, false, true, C::ToggleSidebar},      {'D', true, true, false, true, C::ToggleSidebar},
+        {'S', true, true, true, true, C::TransferVisibleArea},  {'S', true, true, false, false, C::Close},
+        {'S', true, false, true, false, C::Close},              {'F', true, false, false, true, C::FitPhotos},
+        {KeyEscape, false, false, false, true, C::Close},       {KeyDown, false, false, false, true, C::PanDown},
+        {'X', false, false, false, false, C::Close},            {0, false, false, false, false, C::Close},
+    };
+    for (const TCase& c : cases) {
+        const TKeyBinding* row = FindKeyBinding(c.Key, c.Ctrl, c.Shift, c.Manual);
+        ASSERT_EQ(row != nullptr, c.Found) << c.Key << " " << c.Ctrl << c.Shift << c.Manual;
+        if (row) {
+            EXPECT_EQ(row->Command, c.Command) << c.Key << " " << c.Ctrl << c.Shift << c.Manual;
+        }
+    }
+}
+
+}  // namespace
