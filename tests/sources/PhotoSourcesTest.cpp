@@ -77,7 +77,7 @@ TEST(PhotoSources, FolderYieldsItsMediaFilesUnselected)
     plat::CreateDirectoryPath(dir.File(u"f.jpg"));
 
     TPinshotList photos;
-    EXPECT_TRUE(LoadPhotoSource(dir.Path(), photos, DefaultOptions()));
+    EXPECT_TRUE(LoadPhotoSource(dir.Path(), photos, TGeoOptions{}));
     EXPECT_EQ(SortedNames(photos), (std::vector<std::string>{"a.JPG", "b.jpeg", "d.mp4"}));
     for (int i = 0; i < photos.Count(); ++i) {
         EXPECT_EQ(photos.GetPhoto(i).FileName, plat::ExpandFullPath(dir.File(photos.GetPhoto(i).DisplayName)));
@@ -100,7 +100,7 @@ TEST(PhotoSources, PathsWithoutMediaYieldFalse)
     TPinshotList photos;
     photos.Add(std::make_unique<TPinshot>());  // cleared by every load
     for (const auto& path : {empty, pngOnly, dir.File(u"notes.txt"), dir.File(u"missing.jpg"), emptyManifest}) {
-        EXPECT_FALSE(LoadPhotoSource(path, photos, DefaultOptions())) << Show(path);
+        EXPECT_FALSE(LoadPhotoSource(path, photos, TGeoOptions{})) << Show(path);
         EXPECT_EQ(photos.Count(), 0) << Show(path);
     }
 }
@@ -110,7 +110,7 @@ TEST(PhotoSources, SingleFileIsReadWithItsPosition)
     TTempDir dir;
     WriteFileBytes(dir.File(u"p.jpg"), GpsJpeg(48.5, 11.25));
     TPinshotList photos;
-    ASSERT_TRUE(LoadPhotoSource(dir.File(u"p.jpg"), photos, DefaultOptions()));
+    ASSERT_TRUE(LoadPhotoSource(dir.File(u"p.jpg"), photos, TGeoOptions{}));
     ASSERT_EQ(photos.Count(), 1);
     const TPinshot& p = photos.GetPhoto(0);
     EXPECT_TRUE(p.HasPosition);
@@ -144,7 +144,7 @@ TEST(PhotoSources, ManifestSelectsItsFilesOnceAndNotThoseOfItsFolders)
         const std::u16string manifest = f.dir.File(u"m.pinshotlist");
         WriteManifest(manifest, c.lines);
         TPinshotList photos;
-        EXPECT_EQ(LoadPhotoSource(manifest, photos, DefaultOptions()), !c.expected.empty()) << c.name;
+        EXPECT_EQ(LoadPhotoSource(manifest, photos, TGeoOptions{}), !c.expected.empty()) << c.name;
         EXPECT_EQ(SortedNames(photos), c.expected) << c.name;
     }
 }
@@ -162,14 +162,14 @@ TEST(PhotoSources, ManifestIsRecognisedByExtensionInAnyCaseAndEncoding)
     const std::u16string manifest = f.dir.File(u"Sel.PinShotList");
     WriteFileBytes(manifest, bytes);
     TPinshotList photos;
-    EXPECT_TRUE(LoadPhotoSource(manifest, photos, DefaultOptions()));
+    EXPECT_TRUE(LoadPhotoSource(manifest, photos, TGeoOptions{}));
     EXPECT_EQ(Names(photos), std::vector<std::string>{"a.jpg*"});
 
     // A folder whose name ends in the manifest extension is a folder.
     const std::u16string folder = f.dir.File(u"Trip.pinshotlist");
     plat::CreateDirectoryPath(folder);
     WriteFileBytes(folder + plat::PathSeparator() + u"c.jpg", GpsJpeg(5, 6));
-    EXPECT_TRUE(LoadPhotoSource(folder, photos, DefaultOptions()));
+    EXPECT_TRUE(LoadPhotoSource(folder, photos, TGeoOptions{}));
     EXPECT_EQ(Names(photos), std::vector<std::string>{"c.jpg"});
     EXPECT_TRUE(PhotoSourceIsFolder(folder));
 }
@@ -207,13 +207,13 @@ TEST(PhotoSources, NamesOutsideAsciiAreFoundAndKept)
     const std::u16string name = u"\u6771\u4EAC \u00DCber.jpg";  // CJK letters, a blank and an umlaut
     WriteFileBytes(dir.File(name), GpsJpeg(35.6, 139.7));
     TPinshotList photos;
-    ASSERT_TRUE(LoadPhotoSource(dir.Path(), photos, DefaultOptions()));
+    ASSERT_TRUE(LoadPhotoSource(dir.Path(), photos, TGeoOptions{}));
     ASSERT_EQ(photos.Count(), 1);
     EXPECT_EQ(photos.GetPhoto(0).DisplayName, name);
     EXPECT_TRUE(photos.GetPhoto(0).HasPosition);
 
     WriteManifest(dir.File(u"m.pinshotlist"), {ManifestFileHeader, dir.File(name)});
-    ASSERT_TRUE(LoadPhotoSource(dir.File(u"m.pinshotlist"), photos, DefaultOptions()));
+    ASSERT_TRUE(LoadPhotoSource(dir.File(u"m.pinshotlist"), photos, TGeoOptions{}));
     ASSERT_EQ(photos.Count(), 1);
     EXPECT_EQ(photos.GetPhoto(0).FileName, plat::ExpandFullPath(dir.File(name)));
     EXPECT_TRUE(photos.GetPhoto(0).Selected);
@@ -288,7 +288,7 @@ TEST(PhotoSources, WorkersNeverOutnumberPhotosAndReadEachOnce)
     for (const auto& c : cases) {
         TPinshotList photos;
         FillList(photos, c.photos);
-        TGeoOptions options = DefaultOptions();
+        TGeoOptions options = TGeoOptions{};
         options.Workers = c.workers;
         gReads = 0;
         TMetadataWork work(photos, options, CountingReader);
@@ -304,7 +304,7 @@ TEST(PhotoSources, FailingPhotoMarksOnlyItself)
     FillList(photos, 50);
     photos.GetPhoto(10).DisplayName = u"bad";
     photos.GetPhoto(30).DisplayName = u"oom";
-    TMetadataWork work(photos, DefaultOptions(), ThrowingReader);
+    TMetadataWork work(photos, TGeoOptions{}, ThrowingReader);
     ReadMetadataInParallel(work);
     for (int i = 0; i < photos.Count(); ++i) EXPECT_EQ(photos.GetPhoto(i).HasPosition, i != 10 && i != 30) << i;
 }

@@ -90,5 +90,5 @@ HWND TLinkTest::OpenViewer(HWND parent, int selectionSync, const std::vector<int
     options.SelectionSync = selectionSync;
     options.SidebarWidth = 150;
     options.MaxBitmaps = 500;
-    return CreateMapViewer(container, Photos(selected), options, false, false, u"");
+    return CreateMapViewer(container, Photos(selected), options, false, false, {});
 }

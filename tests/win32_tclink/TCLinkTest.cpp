@@ -57,7 +57,7 @@ TEST_F(TLinkTest, ManifestOriginIsKeptWithoutSearching)
     HWND container = CreateHostContainer(Host.Panel(1), 0, 0, 400, 400, true);
     TGeoOptions options;
     options.SelectionSync = 1;
-    HWND viewer = CreateMapViewer(container, Photos({0}), options, false, false, manifest);
+    HWND viewer = CreateMapViewer(container, Photos({0}), options, false, false, LiveTCOrigin(ReadManifest(manifest)));
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(State(viewer).TCWindow, reinterpret_cast<THandle>(Host.Main()));
     EXPECT_EQ(State(viewer).TCSide, 1);
@@ -499,7 +499,7 @@ TEST(TLinkHang, HungHostCostsOneTimeOutAndChangesNothing)
     photo->Selected = true;
     photos->Add(std::move(photo));
     host.ActiveSide = 1;
-    HWND viewer = CreateMapViewer(lister, std::move(photos), options, false, false, u"");
+    HWND viewer = CreateMapViewer(lister, std::move(photos), options, false, false, {});
     ASSERT_NE(viewer, nullptr);
     TViewerState& s = *StateOf(viewer);
     ASSERT_EQ(s.TCWindow, reinterpret_cast<THandle>(host.Main()));
