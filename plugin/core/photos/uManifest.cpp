@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "uDecimal.h"
 #include "uStrings.h"
 #include "uTCProtocol.h"
 
@@ -10,20 +11,6 @@ namespace {
 bool StartsWith(std::u16string_view text, std::u16string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
-}
-
-// A plain decimal number (digits only) not above max.
-bool ParseDecimal(std::u16string_view text, std::uint64_t max, std::uint64_t& value)
-{
-    value = 0;
-    if (text.empty()) return false;
-    for (char16_t c : text) {
-        if (c < u'0' || c > u'9') return false;
-        const unsigned digit = c - u'0';
-        if (digit > max || value > (max - digit) / 10) return false;
-        value = value * 10 + digit;
-    }
-    return true;
 }
 
 std::u16string Decimal(std::uint64_t value) { return U16(std::to_string(value)); }
@@ -76,8 +63,8 @@ bool ParseTCOrigin(std::u16string_view fields, plat::TWindowHandle& tcWindow, st
         fields.remove_prefix(semicolon + 1);
     }
     std::uint64_t window = 0, pid = 0, panel = 0;
-    if (parts.size() != 3 || !ParseDecimal(parts[0], std::numeric_limits<plat::TWindowHandle>::max(), window) ||
-        !ParseDecimal(parts[1], 0xFFFFFFFFu, pid) || !ParseDecimal(parts[2], TCSideRight, panel) ||
+    if (parts.size() != 3 || !ParseUnsignedDecimal(parts[0], std::numeric_limits<plat::TWindowHandle>::max(), window) ||
+        !ParseUnsignedDecimal(parts[1], 0xFFFFFFFFu, pid) || !ParseUnsignedDecimal(parts[2], TCSideRight, panel) ||
         panel < TCSideLeft)
         return false;
     tcWindow = static_cast<plat::TWindowHandle>(window);

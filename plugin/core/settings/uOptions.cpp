@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "uDecimal.h"
 #include "uStrings.h"
 
 std::u16string IniPath()
@@ -187,24 +188,6 @@ void LoadOptionsFromFile(const std::u16string& f, TGeoOptions& o)
 
 void LoadOptions(TGeoOptions& options) { LoadOptionsFromFile(IniPath(), options); }
 
-// A decimal number with "." as separator, optional sign and exponent; the
-// whole text must be the number.
-static std::optional<double> ParseDecimal(std::u16string_view text)
-{
-    std::string ascii;
-    for (char16_t c : text) {
-        if (c > 127) return std::nullopt;
-        ascii.push_back(static_cast<char>(c));
-    }
-    std::string_view s = ascii;
-    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-    if (s.empty() || s[0] == '+') return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return value;
-}
-
 bool ParseHome(const std::u16string& value, double& latitude, double& longitude)
 {
     latitude = 0;
@@ -214,10 +197,10 @@ bool ParseHome(const std::u16string& value, double& latitude, double& longitude)
     const std::u16string_view left = TrimBlanks(std::u16string_view(value).substr(0, comma));
     const std::u16string_view right = TrimBlanks(std::u16string_view(value).substr(comma + 1));
     if (right.empty() || right.find(u',') != std::u16string_view::npos) return false;
-    const auto lat = ParseDecimal(left);
+    const auto lat = ParseDotDecimal(left, SettingsDecimal);
     if (!lat) return false;
     latitude = *lat;
-    const auto lon = ParseDecimal(right);
+    const auto lon = ParseDotDecimal(right, SettingsDecimal);
     if (!lon) return false;
     longitude = *lon;
     if (!std::isfinite(latitude) || !std::isfinite(longitude)) return false;
