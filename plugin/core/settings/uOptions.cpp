@@ -40,46 +40,55 @@ std::int32_t ClampInt(std::int32_t value, std::int32_t minValue, std::int32_t ma
 
 namespace {
 
-// One integer key (Int set, clamped to Min..Max) or bool key (Bool set, any
-// value but 0 is true). The default is the field of a default TGeoOptions.
-struct TNumberKey {
+// An integer key, clamped to Min..Max. Its default is the field of a
+// default-constructed TGeoOptions.
+struct TIntKey {
     const char16_t* Key;
-    std::int32_t TGeoOptions::*Int;
-    bool TGeoOptions::*Bool;
+    std::int32_t TGeoOptions::*Field;
     std::int32_t Min, Max;
 };
 
-constexpr TNumberKey NumberKeys[] = {
-    {u"selectionSync", &TGeoOptions::SelectionSync, nullptr, SyncOff, SyncManual},
-    {u"thumbnailSize", &TGeoOptions::ThumbnailSize, nullptr, 24, 256},
-    {u"workers", &TGeoOptions::Workers, nullptr, 1, 32},
-    {u"thumbnailWorkers", &TGeoOptions::ThumbnailWorkers, nullptr, 1, 16},
-    {u"useExifThumbnails", nullptr, &TGeoOptions::UseExifThumbnails, 0, 0},
-    {u"NoSidebarForFile", nullptr, &TGeoOptions::NoSidebarForFile, 0, 0},
-    {u"NoSidebarForFolder", nullptr, &TGeoOptions::NoSidebarForFolder, 0, 0},
-    {u"sidebarWidth", &TGeoOptions::SidebarWidth, nullptr, 120, 600},
-    {u"showFileNames", nullptr, &TGeoOptions::ShowFileNames, 0, 0},
-    {u"showThumbnails", &TGeoOptions::ShowThumbnails, nullptr, PreviewOff, PreviewActive},
-    {u"showUntaggedPhotos", nullptr, &TGeoOptions::ShowUntaggedPhotos, 0, 0},
-    {u"labelCollisionAvoidance", nullptr, &TGeoOptions::LabelCollisionAvoidance, 0, 0},
-    {u"clusterNearbyPhotos", nullptr, &TGeoOptions::ClusterNearbyPhotos, 0, 0},
-    {u"clusterRadiusPx", &TGeoOptions::ClusterRadiusPx, nullptr, 8, 128},
-    {u"clusterMinPhotos", &TGeoOptions::ClusterMinPhotos, nullptr, 2, 1000},
-    {u"openOnDoubleClick", nullptr, &TGeoOptions::OpenOnDoubleClick, 0, 0},
-    {u"readEmbeddedXmp", nullptr, &TGeoOptions::ReadEmbeddedXmp, 0, 0},
-    {u"readSidecarXmp", nullptr, &TGeoOptions::ReadSidecarXmp, 0, 0},
-    {u"initialZoom", &TGeoOptions::InitialZoom, nullptr, 3, 19},
-    {u"useTiles", nullptr, &TGeoOptions::UseTiles, 0, 0},
-    {u"showScale", nullptr, &TGeoOptions::ShowScale, 0, 0},
-    {u"showCoords", nullptr, &TGeoOptions::ShowCoords, 0, 0},
-    {u"showGridWhenNoTiles", nullptr, &TGeoOptions::ShowGridWhenNoTiles, 0, 0},
-    {u"requestDelayMs", &TGeoOptions::RequestDelayMs, nullptr, 0, 10000},
-    {u"backoffStartMs", &TGeoOptions::BackoffStartMs, nullptr, 0, 60000},
-    {u"backoffMaxMs", &TGeoOptions::BackoffMaxMs, nullptr, 0, 300000},  // and at least backoffStartMs
-    {u"prefetchRings", &TGeoOptions::PrefetchRings, nullptr, 0, 8},
-    {u"maxBitmaps", &TGeoOptions::MaxBitmaps, nullptr, 64, 4096},
-    {u"ignoreZeroIsland", nullptr, &TGeoOptions::IgnoreZeroIsland, 0, 0},
-    {u"colorTheme", &TGeoOptions::ColorTheme, nullptr, ThemeSystem, ThemeFollowTC},
+constexpr TIntKey IntKeys[] = {
+    {u"selectionSync", &TGeoOptions::SelectionSync, SyncOff, SyncManual},
+    {u"thumbnailSize", &TGeoOptions::ThumbnailSize, 24, 256},
+    {u"workers", &TGeoOptions::Workers, 1, 32},
+    {u"thumbnailWorkers", &TGeoOptions::ThumbnailWorkers, 1, 16},
+    {u"sidebarWidth", &TGeoOptions::SidebarWidth, 120, 600},
+    {u"showThumbnails", &TGeoOptions::ShowThumbnails, PreviewOff, PreviewActive},
+    {u"clusterRadiusPx", &TGeoOptions::ClusterRadiusPx, 8, 128},
+    {u"clusterMinPhotos", &TGeoOptions::ClusterMinPhotos, 2, 1000},
+    {u"initialZoom", &TGeoOptions::InitialZoom, 3, 19},
+    {u"requestDelayMs", &TGeoOptions::RequestDelayMs, 0, 10000},
+    {u"backoffStartMs", &TGeoOptions::BackoffStartMs, 0, 60000},
+    {u"backoffMaxMs", &TGeoOptions::BackoffMaxMs, 0, 300000},  // and at least backoffStartMs
+    {u"prefetchRings", &TGeoOptions::PrefetchRings, 0, 8},
+    {u"maxBitmaps", &TGeoOptions::MaxBitmaps, 64, 4096},
+    {u"colorTheme", &TGeoOptions::ColorTheme, ThemeSystem, ThemeFollowTC},
+};
+
+// A bool key: any value but 0 is true. Its default is the field of a
+// default-constructed TGeoOptions.
+struct TBoolKey {
+    const char16_t* Key;
+    bool TGeoOptions::*Field;
+};
+
+constexpr TBoolKey BoolKeys[] = {
+    {u"useExifThumbnails", &TGeoOptions::UseExifThumbnails},
+    {u"NoSidebarForFile", &TGeoOptions::NoSidebarForFile},
+    {u"NoSidebarForFolder", &TGeoOptions::NoSidebarForFolder},
+    {u"showFileNames", &TGeoOptions::ShowFileNames},
+    {u"showUntaggedPhotos", &TGeoOptions::ShowUntaggedPhotos},
+    {u"labelCollisionAvoidance", &TGeoOptions::LabelCollisionAvoidance},
+    {u"clusterNearbyPhotos", &TGeoOptions::ClusterNearbyPhotos},
+    {u"openOnDoubleClick", &TGeoOptions::OpenOnDoubleClick},
+    {u"readEmbeddedXmp", &TGeoOptions::ReadEmbeddedXmp},
+    {u"readSidecarXmp", &TGeoOptions::ReadSidecarXmp},
+    {u"useTiles", &TGeoOptions::UseTiles},
+    {u"showScale", &TGeoOptions::ShowScale},
+    {u"showCoords", &TGeoOptions::ShowCoords},
+    {u"showGridWhenNoTiles", &TGeoOptions::ShowGridWhenNoTiles},
+    {u"ignoreZeroIsland", &TGeoOptions::IgnoreZeroIsland},
 };
 
 // Highest zoom per style, indexed by TMapStyle; clamped to 1..19.
@@ -161,10 +170,8 @@ void LoadOptionsFromFile(const std::u16string& f, TGeoOptions& o)
     const TGeoOptions defaults;
     o = defaults;
     o.HomeValid = ParseHome(ReadStrFrom(f, u"home", u""), o.HomeLatitude, o.HomeLongitude);
-    for (const TNumberKey& k : NumberKeys) {
-        if (k.Int) o.*k.Int = ClampInt(ReadIntFrom(f, k.Key, defaults.*k.Int), k.Min, k.Max);
-        if (k.Bool) o.*k.Bool = ReadIntFrom(f, k.Key, defaults.*k.Bool ? 1 : 0) != 0;
-    }
+    for (const TIntKey& k : IntKeys) o.*k.Field = ClampInt(ReadIntFrom(f, k.Key, defaults.*k.Field), k.Min, k.Max);
+    for (const TBoolKey& k : BoolKeys) o.*k.Field = ReadIntFrom(f, k.Key, defaults.*k.Field ? 1 : 0) != 0;
     o.BackoffMaxMs = std::max(o.BackoffMaxMs, o.BackoffStartMs);
 
     // The legacy "tileEndpoint" is the default of "standardTileEndpoint".
