@@ -356,3 +356,33 @@ TEST(PhotoSources, OriginFieldsAreCheckedOneByOne)
         EXPECT_FALSE(ParseTCOrigin(u"4294967296;1;1", window, pid, side));
     }
 }
+
+TEST(PhotoSources, ManifestIsParsedOnceIntoHeaderOriginAndEntries)
+{
+    const struct {
+        const char* name;
+        TLines lines;
+        TManifestHeader header;
+        std::int32_t side;  // of the origin, 0 for none
+        std::vector<std::u16string> entries;
+    } cases[] = {
+        {"launcher's manifest",
+         {u"PINSHOTLIST/1;SOURCE=FILE", u"PINSHOTLIST/TC=658;812;1", u"C:\\a.jpg", u"C:\\b.jpg"},
+         TManifestHeader::Other, 1, {u"C:\\a.jpg", u"C:\\b.jpg"}},
+        {"folder header in lower case, trimmed; entries trimmed, blanks dropped",
+         {u" pinshotlist/1;source=folder ", u"", u"  D:\\x  ", u"PINSHOTLIST/1;SOURCE=FILE"},
+         TManifestHeader::Folder, 0, {u"pinshotlist/1;source=folder", u"D:\\x"}},
+        {"origin line with a leading blank is no origin", {u" PINSHOTLIST/TC=1;2;1", u"a.jpg"},
+         TManifestHeader::Other, 0, {u"a.jpg"}},
+        {"only the first origin line counts", {u"PINSHOTLIST/TC=1;2;3", u"PINSHOTLIST/TC=1;2;2"},
+         TManifestHeader::Other, 0, {}},
+        {"a header after a path line still counts", {u"a.jpg", u"PINSHOTLIST/1;SOURCE=FOLDER"}, TManifestHeader::Folder, 0, {u"a.jpg"}},
+        {"empty", {}, TManifestHeader::None, 0, {}},
+    };
+    for (const auto& c : cases) {
+        const TManifest m = ParseManifest(c.lines);
+        EXPECT_EQ(m.Header, c.header) << c.name;
+        EXPECT_EQ(m.Origin.Side, c.side) << c.name;
+        EXPECT_EQ(m.Entries, c.entries) << c.name;
+    }
+}
