@@ -376,7 +376,8 @@ TEST(PhotoSources, ManifestIsParsedOnceIntoHeaderOriginAndEntries)
          TManifestHeader::Other, 0, {u"a.jpg"}},
         {"only the first origin line counts", {u"PINSHOTLIST/TC=1;2;3", u"PINSHOTLIST/TC=1;2;2"},
          TManifestHeader::Other, 0, {}},
-        {"a header after a path line still counts", {u"a.jpg", u"PINSHOTLIST/1;SOURCE=FOLDER"}, TManifestHeader::Folder, 0, {u"a.jpg"}},
+        {"a header after a path line still counts", {u"a.jpg", u"PINSHOTLIST/1;SOURCE=FOLDER"},
+         TManifestHeader::Folder, 0, {u"a.jpg"}},
         {"empty", {}, TManifestHeader::None, 0, {}},
     };
     for (const auto& c : cases) {
