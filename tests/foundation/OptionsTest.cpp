@@ -246,7 +246,8 @@ TEST(Options, NumberKeysTable)
         {"", 0, 19}, {"", 1, 19}, {"", 2, 17}, {"standardMaxZoom=0", 0, 1}, {"satelliteMaxZoom=20", 1, 19},
         {"topoMaxZoom=12", 2, 12},
     };
-    for (const auto& c : zoomCases) EXPECT_EQ(LoadWith(std::string(c.line) + "\r\n").StyleMaxZoom[c.style], c.expected) << c.line;
+    for (const auto& c : zoomCases)
+        EXPECT_EQ(LoadWith(std::string(c.line) + "\r\n").StyleMaxZoom[c.style], c.expected) << c.line;
 }
 
 TEST(Options, BoolKeysAnyNonZeroIsTrue)

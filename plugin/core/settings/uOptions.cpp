@@ -186,7 +186,8 @@ void LoadOptionsFromFile(const std::u16string& f, TGeoOptions& o)
     const auto rgb = static_cast<std::uint32_t>(
         ReadIntFrom(f, u"selectedDot", static_cast<std::int32_t>(SwapRedBlue(defaults.SelectedDotColor))));
     o.SelectedDotColor = SwapRedBlue(rgb);
-    ParseMapTypeOrder(ReadStrFrom(f, u"mapTypeOrder", ListText(MapTypeNames, defaults.MapTypeOrder, defaults.MapTypeCount)), o);
+    ParseMapTypeOrder(
+        ReadStrFrom(f, u"mapTypeOrder", ListText(MapTypeNames, defaults.MapTypeOrder, defaults.MapTypeCount)), o);
     ParseMetadataPriority(
         ReadStrFrom(f, u"metadataPriority",
                     ListText(MetadataSourceNames, defaults.MetadataPriority, defaults.MetadataPriorityCount)),
