@@ -87,6 +87,8 @@ HWND TLinkTest::OpenViewer(HWND parent, int selectionSync, const std::vector<int
     if (!container) return nullptr;
     containers_.push_back(container);
     TGeoOptions options;
+    options.UseTiles = false;  // no network
+    options.ShowThumbnails = PreviewOff;
     options.SelectionSync = selectionSync;
     options.SidebarWidth = 150;
     options.MaxBitmaps = 500;

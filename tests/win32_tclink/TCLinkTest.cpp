@@ -56,6 +56,8 @@ TEST_F(TLinkTest, ManifestOriginIsKeptWithoutSearching)
     ASSERT_TRUE(WriteFileText(manifest, "PINSHOTLIST/1;SOURCE=FILE\r\n" + origin + "\r\n"));
     HWND container = CreateHostContainer(Host.Panel(1), 0, 0, 400, 400, true);
     TGeoOptions options;
+    options.UseTiles = false;  // no network
+    options.ShowThumbnails = PreviewOff;
     options.SelectionSync = 1;
     HWND viewer = CreateMapViewer(container, Photos({0}), options, false, false, LiveTCOrigin(ReadManifest(manifest)));
     ASSERT_NE(viewer, nullptr);
@@ -492,6 +494,8 @@ TEST(TLinkHang, HungHostCostsOneTimeOutAndChangesNothing)
 
     HWND lister = CreateHostContainer(nullptr, 0, 0, 600, 400, false);
     TGeoOptions options;
+    options.UseTiles = false;  // no network
+    options.ShowThumbnails = PreviewOff;
     options.SelectionSync = 1;
     auto photos = std::make_unique<TPinshotList>();
     auto photo = std::make_unique<TPinshot>();
