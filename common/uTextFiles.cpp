@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "uBytes.h"
 #include "uPlatform.h"
 #include "uStrings.h"
 
@@ -43,7 +44,7 @@ void DecodeTextLines(const TByteArray& bytes, TLines& lines)
         const std::size_t units = (bytes.size() - 2) / 2;
         text.resize(units);
         for (std::size_t i = 0; i < units; ++i)
-            text[i] = static_cast<char16_t>(bytes[2 + 2 * i] | (bytes[3 + 2 * i] << 8));
+            text[i] = static_cast<char16_t>(LoadU16(&bytes[2 + 2 * i], true));
     } else if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
         text = Utf8ToUtf16(all.subspan(3));
     } else {

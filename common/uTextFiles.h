@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "uReaderLimits.h"
+
 using TByteArray = std::vector<std::uint8_t>;
 using TLines = std::vector<std::u16string>;
-
-constexpr std::uint64_t MaxReadableFileSize = 0x4000000;  // 64 MiB, inclusive
 
 // The whole file; empty when it cannot be opened or read, or is larger than
 // MaxReadableFileSize (an empty file reads as empty too).

@@ -21,6 +21,7 @@
 #include "uLauncherInputs.h"
 #include "uPhotoSources.h"
 #include "uStrings.h"
+#include "uTCProtocol.h"
 #include "uTextFiles.h"
 
 namespace {
@@ -32,9 +33,6 @@ constexpr int ExitCommanderNotStarted = 3;
 constexpr int ExitManifestNotCreated = 4;
 
 constexpr wchar_t Caption[] = L"PinshotListerLauncher";
-constexpr UINT WM_TC_QUERY = WM_USER + 50;  // wParam 1000: active panel, 1 left, 2 right
-constexpr WPARAM TCActivePanel = 1000;
-constexpr UINT TCQueryTimeoutMs = 1000;
 
 const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 std::u16string U(const wchar_t* s) { return std::u16string(reinterpret_cast<const char16_t*>(s)); }
@@ -97,14 +95,14 @@ TOrigin CallingTotalCommander()
 {
     TOrigin o;
     const HWND window = GetForegroundWindow();
-    wchar_t className[64];
-    if (!window || GetClassNameW(window, className, 64) == 0 || !SameTextAscii(U(className), TCWindowClass))
+    wchar_t className[TCClassNameChars];
+    if (!window || GetClassNameW(window, className, TCClassNameChars) == 0 || !SameTextAscii(U(className), TCWindowClass))
         return o;
     o.TCWindow = window;
     GetWindowThreadProcessId(window, &o.TCPid);
     if (ParentProcessId() != o.TCPid) return o;
     DWORD_PTR answer = 0;
-    if (SendMessageTimeoutW(window, WM_TC_QUERY, TCActivePanel, 0, SMTO_ABORTIFHUNG, TCQueryTimeoutMs, &answer) &&
+    if (SendMessageTimeoutW(window, WM_TC_QUERY, TCQueryActiveSide, 0, SMTO_ABORTIFHUNG, TCQueryTimeoutMs, &answer) &&
         answer <= 0xFFFFFFFF)
         o.Side = static_cast<DWORD>(answer);
     return o;
@@ -170,12 +168,12 @@ int RunLauncher()
         return ExitManifestNotCreated;
     }
 
-    const std::u16string commander = Environment(L"COMMANDER_EXE");
+    const std::u16string commander = Environment(W(TCExecutableVariable));
     if (commander.empty()) {
         ShowMessage(u"COMMANDER_EXE is not set.", MB_ICONERROR);
         return ExitCommanderNotSet;
     }
-    const std::u16string params = u"/S=L \"" + manifest + u"\"";
+    const std::u16string params = TCOpenInViewerSwitch + (u" \"" + manifest + u"\"");
     const HINSTANCE started = ShellExecuteW(nullptr, L"open", W(commander), W(params), nullptr, SW_SHOWNORMAL);
     if (reinterpret_cast<INT_PTR>(started) <= 32) {
         ShowMessage(u"Total Commander could not be started.", MB_ICONERROR);

@@ -23,8 +23,6 @@ void RemoveTrailingSeparator(std::u16string& path)
     if (!path.empty() && IsSeparator(path.back()) && !IsRoot(path)) path.pop_back();
 }
 
-std::u16string Decimal(std::uint64_t value) { return U16(std::to_string(value)); }
-
 }  // namespace
 
 void AddDestination(const std::u16string& path, TStringList& dst)
@@ -40,7 +38,7 @@ void AddDestination(const std::u16string& path, TStringList& dst)
         // The folder that holds the ".." entry, not its parent.
         p = folderEnd == std::u16string::npos ? std::u16string() : p.substr(0, folderEnd + 1);
         RemoveTrailingSeparator(p);
-        if (p.empty()) p = u".";  // the current directory
+        if (p.empty()) p = std::u16string(u".");  // the current directory
     }
     const std::u16string full = plat::ExpandFullPath(p);
     if (!full.empty()) dst.push_back(full);
@@ -54,13 +52,7 @@ void CollectLauncherInputs(const TStringList& arguments, TStringList& dst)
         if (plat::DirectoryExists(a) || (plat::FileExists(a) && IsJpeg(a))) {
             AddDestination(a, dst);
         } else if (plat::FileExists(a)) {
-            TLines lines;
-            LoadTextLinesAuto(a, lines);
-            for (const auto& line : lines) {
-                const std::u16string_view entry = TrimBlanks(line);
-                if (entry.empty() || entry.substr(0, std::size(ManifestLinePrefix) - 1) == ManifestLinePrefix) continue;
-                AddDestination(std::u16string(entry), dst);
-            }
+            for (const auto& entry : ReadManifest(a).Entries) AddDestination(entry, dst);  // a list file
         }
     }
 }
@@ -89,10 +81,9 @@ void SplitLauncherArguments(const TStringList& commandLine, TStringList& argumen
 void InsertManifestHeader(TStringList& dst, plat::TWindowHandle tcWindow, std::uint32_t tcPid, std::uint32_t side)
 {
     const bool folder = dst.size() == 1 && plat::DirectoryExists(dst[0]);
-    dst.insert(dst.begin(), folder ? ManifestFolderHeader : ManifestFileHeader);
+    dst.insert(dst.begin(), ManifestHeaderLine(folder));
     if (tcWindow != 0 && tcPid != 0 && (side == 1 || side == 2))
-        dst.insert(dst.begin() + 1, ManifestOriginPrefix + Decimal(tcWindow) + u";" + Decimal(tcPid) + u";" +
-                                        Decimal(side));
+        dst.insert(dst.begin() + 1, ManifestOriginLine({tcWindow, tcPid, static_cast<std::int32_t>(side)}));
 }
 
 std::u16string InputDiagnostics(const TStringList& arguments, const TStringList& destinations,

@@ -25,11 +25,11 @@ std::u16string AnsiArg(const char* text)
     return plat::AnsiToUtf16(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
-// The photos of path, or nullptr when it yields none.
-std::unique_ptr<TPinshotList> LoadPhotos(const std::u16string& path, const TGeoOptions& options)
+// The photos of the source, or nullptr when it yields none.
+std::unique_ptr<TPinshotList> LoadPhotos(const TPhotoSource& source, const TGeoOptions& options)
 {
     auto photos = std::make_unique<TPinshotList>();
-    if (!LoadPhotoSource(path, *photos, options)) return nullptr;
+    if (!LoadPhotoSource(source, *photos, options)) return nullptr;
     return photos;
 }
 
@@ -37,20 +37,24 @@ HWND LoadViewer(HWND parentWin, const std::u16string& path, int showFlags)
 {
     TGeoOptions options;
     LoadOptions(options);
-    auto photos = LoadPhotos(path, options);
+    const TPhotoSource source = ReadPhotoSource(path);
+    auto photos = LoadPhotos(source, options);
     if (!photos) return nullptr;
-    return CreateMapViewer(parentWin, std::move(photos), options, PhotoSourceIsFolder(path),
-                           (showFlags & LCP_DARKMODE) != 0, path);
+    return CreateMapViewer(parentWin, std::move(photos), options, PhotoSourceIsFolder(source),
+                           (showFlags & LCP_DARKMODE) != 0, LiveTCOrigin(source.Manifest));
 }
 
 int LoadNext(HWND listWin, const std::u16string& path)
 {
     TGeoOptions options;
     LoadOptions(options);
-    auto photos = LoadPhotos(path, options);
+    const TPhotoSource source = ReadPhotoSource(path);
+    auto photos = LoadPhotos(source, options);
     if (!photos) return LISTPLUGIN_ERROR;
     // On false the list comes back and is freed here.
-    return ReloadMapViewer(listWin, photos, PhotoSourceIsFolder(path), path) ? LISTPLUGIN_OK : LISTPLUGIN_ERROR;
+    return ReloadMapViewer(listWin, photos, PhotoSourceIsFolder(source), LiveTCOrigin(source.Manifest))
+               ? LISTPLUGIN_OK
+               : LISTPLUGIN_ERROR;
 }
 
 }  // namespace

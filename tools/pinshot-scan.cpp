@@ -162,10 +162,8 @@ int Run(const std::vector<std::u16string>& args)
         std::fprintf(stderr, "pinshot-scan: settings file not found: %s\n", Utf16ToUtf8(a.Ini).c_str());
         return 2;
     }
-    TGeoOptions options;
-    // Without --ini, a file in a folder that does not exist: every key at its default.
-    const std::u16string absent = plat::TempFolder() + u"pinshot-scan-absent" + plat::PathSeparator() + u"none.ini";
-    LoadOptionsFromFile(a.Ini.empty() ? absent : a.Ini, options);
+    TGeoOptions options;  // without --ini every key keeps its default
+    if (!a.Ini.empty()) LoadOptionsFromFile(a.Ini, options);
 
     std::string out;
     out += a.Format == TFormat::Json ? "[" : a.Format == TFormat::GeoJson ? "{\"type\":\"FeatureCollection\",\"features\":[" : "";

@@ -41,8 +41,8 @@ bool KeyMeantFor(const TViewerState& s, HWND foreground, HWND focus)
     if (IsSelfOrDescendant(focus, viewer)) return true;
     HWND tc = AsHwnd(s.TCWindow);
     if (root != tc) return IsSelfOrDescendant(focus, root);  // a separate Lister window
-    if (!tc || (s.TCSide != 1 && s.TCSide != 2)) return false;
-    HWND list = reinterpret_cast<HWND>(SendMessageW(tc, WM_TC_QUERY, static_cast<WPARAM>(s.TCSide), 0));
+    if (!tc || (s.TCSide != TCSideLeft && s.TCSide != TCSideRight)) return false;
+    HWND list = reinterpret_cast<HWND>(SendMessageW(tc, WM_TC_QUERY, TCQueryFileList(s.TCSide), 0));
     return list && IsSelfOrDescendant(focus, list);
 }
 

@@ -100,9 +100,11 @@ void InitialSidebarVisibility(TViewerState& s, bool sourceIsFolder)
     s.SidebarVisible = sourceIsFolder ? !s.Options.NoSidebarForFolder : !s.Options.NoSidebarForFile;
 }
 
-void ReadTCOrigin(TViewerState& s, const std::u16string& sourcePath)
+void ReadTCOrigin(TViewerState& s, const TManifestOrigin& origin)
 {
-    ManifestTCOrigin(sourcePath, s.TCWindow, s.TCPid, s.TCSide);
+    s.TCWindow = origin.TCWindow;
+    s.TCPid = origin.TCPid;
+    s.TCSide = origin.Side;
 }
 
 LRESULT OnCreate(HWND wnd, LPARAM lParam)
@@ -211,7 +213,7 @@ LRESULT CALLBACK ViewerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 HWND CreateMapViewer(HWND parent, std::unique_ptr<TPinshotList> photos, const TGeoOptions& options,
-                     bool sourceIsFolder, bool tcDark, const std::u16string& sourcePath)
+                     bool sourceIsFolder, bool tcDark, const TManifestOrigin& origin)
 {
     if (!RegisterViewerClass(&ViewerProc)) return nullptr;
     InstallShellSeams();
@@ -221,7 +223,7 @@ HWND CreateMapViewer(HWND parent, std::unique_ptr<TPinshotList> photos, const TG
     s->Options = options;
     s->CurrentBackoffMs = 0;
     s->TCDarkMode = tcDark;
-    ReadTCOrigin(*s, sourcePath);
+    ReadTCOrigin(*s, origin);
     TrimTileDiskCache(s->Options.MaxBitmaps);
     InitialSidebarVisibility(*s, sourceIsFolder);
     RECT r{};
@@ -238,13 +240,13 @@ HWND CreateMapViewer(HWND parent, std::unique_ptr<TPinshotList> photos, const TG
 }
 
 bool ReloadMapViewer(HWND wnd, std::unique_ptr<TPinshotList>& photos, bool sourceIsFolder,
-                     const std::u16string& sourcePath)
+                     const TManifestOrigin& origin)
 {
     TViewerState* s = StateOf(wnd);
     if (!s) return false;
     KillTimer(wnd, ViewportSyncTimer);
     s->ViewportSyncPending = false;
-    ReadTCOrigin(*s, sourcePath);
+    ReadTCOrigin(*s, origin);
     ResolveOwnTC(*s);
     StopThumbnailWorkers(*s);
     ForgetHoveredPhoto(*s);

@@ -13,19 +13,15 @@ UINT_PTR(WINAPI* StartViewportSyncTimer)(HWND, UINT_PTR, UINT, TIMERPROC) = &Set
 
 namespace {
 
-constexpr UINT TCQueryTimeoutMs = 1000;
-constexpr int TCClassNameChars = 64;
 constexpr DWORD MaxReplyBytes = 65536;
 constexpr LRESULT MaxFileListItems = 1000000;
 constexpr LRESULT MaxItemTextLength = 32767;
-constexpr LRESULT ThumbnailViewMode = 5;
 
 bool IsTCClassWindow(HWND wnd)
 {
     wchar_t name[TCClassNameChars];
     const int length = GetClassNameW(wnd, name, TCClassNameChars);
-    return length > 0 && SameTextAscii(std::u16string_view(U16Text(name), length),
-                                       u"TTOTAL_CMD");
+    return length > 0 && SameTextAscii(std::u16string_view(U16Text(name), length), TCWindowClass);
 }
 
 bool WindowOfProcess(HWND wnd, DWORD pid)
@@ -69,7 +65,7 @@ private:
 HWND TCFileList(const TViewerState& s)
 {
     LRESULT answer = 0;
-    if (!QueryTC(AsHwnd(s.TCWindow), static_cast<WPARAM>(s.TCSide), answer)) return nullptr;
+    if (!QueryTC(AsHwnd(s.TCWindow), TCQueryFileList(s.TCSide), answer)) return nullptr;
     HWND list = reinterpret_cast<HWND>(answer);
     return WindowOfProcess(list, s.TCPid) ? list : nullptr;
 }
@@ -145,18 +141,18 @@ void ResolveOwnTC(TViewerState& s)
     s.TCPid = GetCurrentProcessId();
     HWND viewer = AsHwnd(s.Wnd);
     const bool viewerExists = viewer && IsWindow(viewer);
-    HWND left = reinterpret_cast<HWND>(SendMessageW(tc, WM_TC_QUERY, 15, 0));
-    HWND right = reinterpret_cast<HWND>(SendMessageW(tc, WM_TC_QUERY, 16, 0));
+    HWND left = reinterpret_cast<HWND>(SendMessageW(tc, WM_TC_QUERY, TCQueryPanel(TCSideLeft), 0));
+    HWND right = reinterpret_cast<HWND>(SendMessageW(tc, WM_TC_QUERY, TCQueryPanel(TCSideRight), 0));
     if (viewerExists && IsDescendantOf(viewer, left)) {
-        s.TCSide = 2;  // quick view in the left panel drives the right list
+        s.TCSide = TCSideRight;  // quick view in the left panel drives the right list
         return;
     }
     if (viewerExists && IsDescendantOf(viewer, right)) {
-        s.TCSide = 1;
+        s.TCSide = TCSideLeft;
         return;
     }
     LRESULT active = 0;
-    if (!QueryTC(tc, 1000, active) || (active != 1 && active != 2)) {
+    if (!QueryTC(tc, TCQueryActiveSide, active) || (active != TCSideLeft && active != TCSideRight)) {
         s.TCWindow = 0;  // searched again next time
         return;
     }
@@ -166,14 +162,14 @@ void ResolveOwnTC(TViewerState& s)
 bool QueryTCPath(TViewerState& s, std::u16string& path)
 {
     path.clear();
-    if (s.TCSide != 1 && s.TCSide != 2) return false;
+    if (s.TCSide != TCSideLeft && s.TCSide != TCSideRight) return false;
     // Static records: a receiver that handles the request only after the
     // time-out (another thread of this process) still reads valid memory.
-    static char leftRequest[3] = {'L', 'P', 0};
-    static char rightRequest[3] = {'R', 'P', 0};
+    static char leftRequest[3] = {TCPathRequestLeft[0], TCPathRequestLeft[1], TCPathRequestLeft[2]};
+    static char rightRequest[3] = {TCPathRequestRight[0], TCPathRequestRight[1], TCPathRequestRight[2]};
     static COPYDATASTRUCT leftRecord{TCPathRequestTag, sizeof leftRequest, leftRequest};
     static COPYDATASTRUCT rightRecord{TCPathRequestTag, sizeof rightRequest, rightRequest};
-    COPYDATASTRUCT& record = s.TCSide == 1 ? leftRecord : rightRecord;
+    COPYDATASTRUCT& record = s.TCSide == TCSideLeft ? leftRecord : rightRecord;
     s.TCReply.clear();
     bool sent;
     {
@@ -210,7 +206,7 @@ bool TransferSelection(TViewerState& s, bool visibleOnly)
     std::u16string folder;
     if (!QueryTCPath(s, folder) || !plat::DirectoryExists(folder)) return false;
     LRESULT viewMode = 0;
-    if (QueryTC(tc, 1014 + static_cast<WPARAM>(s.TCSide), viewMode) && viewMode == ThumbnailViewMode) {
+    if (QueryTC(tc, TCQueryViewMode(s.TCSide), viewMode) && viewMode == TCThumbnailViewMode) {
         s.TCGridUnsupported = true;
         return false;
     }
@@ -227,7 +223,7 @@ bool TransferSelection(TViewerState& s, bool visibleOnly)
     const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
     if (count < 0 || count > MaxFileListItems) return false;
     LRESULT tcCount = 0;
-    if (!QueryTC(tc, 1000 + static_cast<WPARAM>(s.TCSide), tcCount)) return false;
+    if (!QueryTC(tc, TCQueryItemCount(s.TCSide), tcCount)) return false;
     if (tcCount != count) {
         s.TCGridUnsupported = true;  // the list box is not what the file manager shows
         return false;

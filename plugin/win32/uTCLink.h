@@ -7,11 +7,9 @@
 
 #include <string>
 
+#include "uTCProtocol.h"
 #include "uViewerState.h"
 
-inline constexpr UINT WM_TC_QUERY = WM_USER + 50;
-inline constexpr ULONG_PTR TCPathRequestTag = 0x5747;  // "GW"
-inline constexpr ULONG_PTR TCPathReplyTag = 0x5752;    // "RW"
 inline constexpr UINT_PTR ViewportSyncTimer = 2;
 inline constexpr UINT ViewportSyncDelayMs = 150;
 

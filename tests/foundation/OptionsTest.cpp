@@ -51,6 +51,7 @@ TEST(Options, DefaultsWithoutFile)
     EXPECT_EQ(o.StyleMaxZoom[2], 17);
     EXPECT_EQ(o.UserAgent, u"PinshotLister");
     EXPECT_EQ(o.StandardTileEndpoint, DefaultStandardTileEndpoint);
+    EXPECT_TRUE(o == TGeoOptions{});  // the record's initialisers are the loader's defaults
 }
 
 TEST(Options, ClampsAndKeyCase)
@@ -187,9 +188,74 @@ TEST(Options, IniPathIsNextToTheModule)
     plat::DeleteFilePath(path);
 }
 
-TEST(Options, ClampInt)
+TEST(Options, NumberKeysTable)
 {
-    EXPECT_EQ(ClampInt(-5, 0, 10), 0);
-    EXPECT_EQ(ClampInt(15, 0, 10), 10);
-    EXPECT_EQ(ClampInt(7, 0, 10), 7);
+    struct Case {
+        const char* line;  // empty: the key is missing
+        std::int32_t TGeoOptions::*field;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"", &TGeoOptions::SelectionSync, 2},
+        {"selectionSync=-1", &TGeoOptions::SelectionSync, 0},
+        {"selectionSync=3", &TGeoOptions::SelectionSync, 2},
+        {"selectionSync=1", &TGeoOptions::SelectionSync, 1},
+        {"", &TGeoOptions::ThumbnailWorkers, 2},
+        {"thumbnailWorkers=17", &TGeoOptions::ThumbnailWorkers, 16},
+        {"thumbnailWorkers=x", &TGeoOptions::ThumbnailWorkers, 1},
+        {"", &TGeoOptions::SidebarWidth, 220},
+        {"sidebarWidth=119", &TGeoOptions::SidebarWidth, 120},
+        {"sidebarWidth=601", &TGeoOptions::SidebarWidth, 600},
+        {"", &TGeoOptions::ShowThumbnails, 1},
+        {"showThumbnails=9", &TGeoOptions::ShowThumbnails, 2},
+        {"showThumbnails=abc", &TGeoOptions::ShowThumbnails, 0},
+        {"", &TGeoOptions::ClusterRadiusPx, 24},
+        {"clusterRadiusPx=7", &TGeoOptions::ClusterRadiusPx, 8},
+        {"clusterRadiusPx=129", &TGeoOptions::ClusterRadiusPx, 128},
+        {"", &TGeoOptions::ClusterMinPhotos, 4},
+        {"clusterMinPhotos=1001", &TGeoOptions::ClusterMinPhotos, 1000},
+        {"", &TGeoOptions::InitialZoom, 13},
+        {"initialZoom=2", &TGeoOptions::InitialZoom, 3},
+        {"initialZoom=20", &TGeoOptions::InitialZoom, 19},
+        {"", &TGeoOptions::RequestDelayMs, 75},
+        {"requestDelayMs=-5", &TGeoOptions::RequestDelayMs, 0},
+        {"requestDelayMs=10001", &TGeoOptions::RequestDelayMs, 10000},
+        {"backoffStartMs=60001", &TGeoOptions::BackoffStartMs, 60000},
+        {"backoffMaxMs=300001", &TGeoOptions::BackoffMaxMs, 300000},
+        {"backoffMaxMs=-1", &TGeoOptions::BackoffMaxMs, 500},
+        {"", &TGeoOptions::PrefetchRings, 2},
+        {"prefetchRings=9", &TGeoOptions::PrefetchRings, 8},
+        {"", &TGeoOptions::MaxBitmaps, 512},
+        {"maxBitmaps=63", &TGeoOptions::MaxBitmaps, 64},
+        {"maxBitmaps=4097", &TGeoOptions::MaxBitmaps, 4096},
+        {"", &TGeoOptions::ColorTheme, 3},
+        {"colorTheme=4", &TGeoOptions::ColorTheme, 3},
+        {"colorTheme=-1", &TGeoOptions::ColorTheme, 0},
+        {"", &TGeoOptions::Workers, 4},
+    };
+    for (const auto& c : cases) {
+        const auto o = LoadWith(std::string(c.line) + "\r\n");
+        EXPECT_EQ(o.*c.field, c.expected) << c.line;
+    }
+    struct ZoomCase {
+        const char* line;
+        int style;
+        std::int32_t expected;
+    };
+    const ZoomCase zoomCases[] = {
+        {"", 0, 19}, {"", 1, 19}, {"", 2, 17}, {"standardMaxZoom=0", 0, 1}, {"satelliteMaxZoom=20", 1, 19},
+        {"topoMaxZoom=12", 2, 12},
+    };
+    for (const auto& c : zoomCases)
+        EXPECT_EQ(LoadWith(std::string(c.line) + "\r\n").StyleMaxZoom[c.style], c.expected) << c.line;
+}
+
+TEST(Options, BoolKeysAnyNonZeroIsTrue)
+{
+    const auto o = LoadWith("useExifThumbnails=0\r\nshowFileNames=5\r\nNoSidebarForFolder=2\r\nuseTiles=no\r\n");
+    EXPECT_FALSE(o.UseExifThumbnails);
+    EXPECT_TRUE(o.ShowFileNames);
+    EXPECT_TRUE(o.NoSidebarForFolder);
+    EXPECT_FALSE(o.UseTiles);  // non-numeric reads as 0
+    EXPECT_TRUE(o.ShowScale);  // missing: default
 }

@@ -2,18 +2,6 @@
 
 #include "uPinshotTypes.h"
 
-TEST(PhotoModel, NewPhotoDefaults)
-{
-    TPinshot p;
-    EXPECT_EQ(p.Orientation, 1);
-    EXPECT_EQ(p.MetadataSource, msNone);
-    EXPECT_FALSE(p.HasPosition);
-    EXPECT_FALSE(p.IsZeroIsland);
-    EXPECT_FALSE(p.Selected);
-    EXPECT_EQ(p.Thumbnail.load(), 0u);
-    EXPECT_EQ(p.ThumbWidth, 0);
-}
-
 TEST(PhotoModel, PhotoDeletesItsThumbnailExactlyOnce)
 {
     const long before = plat::LiveBitmapCount();

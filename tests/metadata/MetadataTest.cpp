@@ -81,7 +81,7 @@ void ExpectResolved(const TCase& c)
     photo.IsZeroIsland = true;
     ASSERT_TRUE(!c.file || WriteFileBytes(photo.FileName, *c.file)) << c.name;
     ASSERT_TRUE(!c.sidecar || WriteFileText(dir.File(u"photo.xmp"), *c.sidecar)) << c.name;
-    TGeoOptions options = DefaultOptions();
+    TGeoOptions options = TGeoOptions{};
     if (c.configure) c.configure(options);
 
     ReadPhotoMetadata(photo, options);
@@ -193,7 +193,7 @@ TEST(ReadPhotoMetadata, KeepsOldValuesWhereNothingIsWritten)
     photo.Longitude = 2;
     photo.Altitude = 3;
     ASSERT_TRUE(WriteFileBytes(photo.FileName, TJpegBuilder().Scan(10).Build()));
-    ReadPhotoMetadata(photo, DefaultOptions());
+    ReadPhotoMetadata(photo, TGeoOptions{});
     EXPECT_FALSE(photo.HasPosition);
     EXPECT_EQ(photo.MetadataSource, msNone);
     EXPECT_EQ(photo.Latitude, 1);
@@ -216,7 +216,7 @@ TReadResult ResolveFile(const std::u16string& path)
     TPinshot photo;
     photo.FileName = path;
     const std::uint64_t before = plat::BytesRead();
-    ReadPhotoMetadata(photo, DefaultOptions());
+    ReadPhotoMetadata(photo, TGeoOptions{});
     return {photo.HasPosition, photo.Latitude, photo.Longitude, plat::BytesRead() - before};
 }
 

@@ -139,7 +139,7 @@ TEST(Realworld, PositionsMatchTheIndependentReader)
     if (folder.empty()) GTEST_SKIP() << "no real-world sample folder beside the project";
     const auto rows = ReadTruth(folder);
     ASSERT_GT(rows.size(), 50u);
-    const TGeoOptions options = DefaultOptions();
+    const TGeoOptions options = TGeoOptions{};
 
     for (const auto& row : rows) {
         TPinshot photo;
@@ -184,7 +184,7 @@ TEST(Realworld, StandaloneSidecarsBesideAPhotoWithoutPosition)
     const std::u16string files = folder + u"files" + plat::PathSeparator();
     const TBytes photoWithoutPosition = ReadFileBytesW(files + u"kim__photo_43.jpg");
     ASSERT_FALSE(photoWithoutPosition.empty());
-    const TGeoOptions options = DefaultOptions();
+    const TGeoOptions options = TGeoOptions{};
 
     int sidecars = 0;
     for (const auto& row : ReadTruth(folder)) {

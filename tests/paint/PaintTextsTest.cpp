@@ -17,7 +17,7 @@ struct TViewerFixture {
     TViewerState s;
     TViewerFixture(double lat = 0, double lon = 0, int zoom = 13)
     {
-        s.Options = DefaultOptions();
+        s.Options = TGeoOptions{};
         s.Zoom = zoom;
         s.CenterX = LonToX(lon, zoom);
         s.CenterY = LatToY(lat, zoom);

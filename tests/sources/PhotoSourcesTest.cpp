@@ -78,7 +78,7 @@ TEST(PhotoSources, FolderYieldsItsMediaFilesUnselected)
     plat::CreateDirectoryPath(dir.File(u"f.jpg"));
 
     TPinshotList photos;
-    EXPECT_TRUE(LoadPhotoSource(dir.Path(), photos, DefaultOptions()));
+    EXPECT_TRUE(LoadPhotoSource(dir.Path(), photos, TGeoOptions{}));
     EXPECT_EQ(SortedNames(photos), (std::vector<std::string>{"a.JPG", "b.jpeg", "d.mp4"}));
     for (int i = 0; i < photos.Count(); ++i) {
         EXPECT_EQ(photos.GetPhoto(i).FileName, plat::ExpandFullPath(dir.File(photos.GetPhoto(i).DisplayName)));
@@ -101,7 +101,7 @@ TEST(PhotoSources, PathsWithoutMediaYieldFalse)
     TPinshotList photos;
     photos.Add(std::make_unique<TPinshot>());  // cleared by every load
     for (const auto& path : {empty, pngOnly, dir.File(u"notes.txt"), dir.File(u"missing.jpg"), emptyManifest}) {
-        EXPECT_FALSE(LoadPhotoSource(path, photos, DefaultOptions())) << Show(path);
+        EXPECT_FALSE(LoadPhotoSource(path, photos, TGeoOptions{})) << Show(path);
         EXPECT_EQ(photos.Count(), 0) << Show(path);
     }
 }
@@ -111,7 +111,7 @@ TEST(PhotoSources, SingleFileIsReadWithItsPosition)
     TTempDir dir;
     WriteFileBytes(dir.File(u"p.jpg"), GpsJpeg(48.5, 11.25));
     TPinshotList photos;
-    ASSERT_TRUE(LoadPhotoSource(dir.File(u"p.jpg"), photos, DefaultOptions()));
+    ASSERT_TRUE(LoadPhotoSource(dir.File(u"p.jpg"), photos, TGeoOptions{}));
     ASSERT_EQ(photos.Count(), 1);
     const TPinshot& p = photos.GetPhoto(0);
     EXPECT_TRUE(p.HasPosition);
@@ -145,7 +145,7 @@ TEST(PhotoSources, ManifestSelectsItsFilesOnceAndNotThoseOfItsFolders)
         const std::u16string manifest = f.dir.File(u"m.pinshotlist");
         WriteManifest(manifest, c.lines);
         TPinshotList photos;
-        EXPECT_EQ(LoadPhotoSource(manifest, photos, DefaultOptions()), !c.expected.empty()) << c.name;
+        EXPECT_EQ(LoadPhotoSource(manifest, photos, TGeoOptions{}), !c.expected.empty()) << c.name;
         EXPECT_EQ(SortedNames(photos), c.expected) << c.name;
     }
 }
@@ -163,14 +163,14 @@ TEST(PhotoSources, ManifestIsRecognisedByExtensionInAnyCaseAndEncoding)
     const std::u16string manifest = f.dir.File(u"Sel.PinShotList");
     WriteFileBytes(manifest, bytes);
     TPinshotList photos;
-    EXPECT_TRUE(LoadPhotoSource(manifest, photos, DefaultOptions()));
+    EXPECT_TRUE(LoadPhotoSource(manifest, photos, TGeoOptions{}));
     EXPECT_EQ(Names(photos), std::vector<std::string>{"a.jpg*"});
 
     // A folder whose name ends in the manifest extension is a folder.
     const std::u16string folder = f.dir.File(u"Trip.pinshotlist");
     plat::CreateDirectoryPath(folder);
     WriteFileBytes(folder + plat::PathSeparator() + u"c.jpg", GpsJpeg(5, 6));
-    EXPECT_TRUE(LoadPhotoSource(folder, photos, DefaultOptions()));
+    EXPECT_TRUE(LoadPhotoSource(folder, photos, TGeoOptions{}));
     EXPECT_EQ(Names(photos), std::vector<std::string>{"c.jpg"});
     EXPECT_TRUE(PhotoSourceIsFolder(folder));
 }
@@ -208,13 +208,13 @@ TEST(PhotoSources, NamesOutsideAsciiAreFoundAndKept)
     const std::u16string name = u"\u6771\u4EAC \u00DCber.jpg";  // CJK letters, a blank and an umlaut
     WriteFileBytes(dir.File(name), GpsJpeg(35.6, 139.7));
     TPinshotList photos;
-    ASSERT_TRUE(LoadPhotoSource(dir.Path(), photos, DefaultOptions()));
+    ASSERT_TRUE(LoadPhotoSource(dir.Path(), photos, TGeoOptions{}));
     ASSERT_EQ(photos.Count(), 1);
     EXPECT_EQ(photos.GetPhoto(0).DisplayName, name);
     EXPECT_TRUE(photos.GetPhoto(0).HasPosition);
 
     WriteManifest(dir.File(u"m.pinshotlist"), {ManifestFileHeader, dir.File(name)});
-    ASSERT_TRUE(LoadPhotoSource(dir.File(u"m.pinshotlist"), photos, DefaultOptions()));
+    ASSERT_TRUE(LoadPhotoSource(dir.File(u"m.pinshotlist"), photos, TGeoOptions{}));
     ASSERT_EQ(photos.Count(), 1);
     EXPECT_EQ(photos.GetPhoto(0).FileName, plat::ExpandFullPath(dir.File(name)));
     EXPECT_TRUE(photos.GetPhoto(0).Selected);
@@ -285,7 +285,7 @@ TEST(PhotoSources, WorkersNeverOutnumberPhotosAndReadEachOnce)
     for (const auto& c : cases) {
         TPinshotList photos;
         FillList(photos, c.photos);
-        TGeoOptions options = DefaultOptions();
+        TGeoOptions options = TGeoOptions{};
         options.Workers = c.workers;
         gReads = 0;
         TMetadataWork work(photos, options, CountingReader);
@@ -301,7 +301,7 @@ TEST(PhotoSources, FailingPhotoMarksOnlyItself)
     FillList(photos, 50);
     photos.GetPhoto(10).DisplayName = u"bad";
     photos.GetPhoto(30).DisplayName = u"oom";
-    TMetadataWork work(photos, DefaultOptions(), ThrowingReader);
+    TMetadataWork work(photos, TGeoOptions{}, ThrowingReader);
     ReadMetadataInParallel(work);
     for (int i = 0; i < photos.Count(); ++i) EXPECT_EQ(photos.GetPhoto(i).HasPosition, i != 10 && i != 30) << i;
 }
@@ -351,5 +351,36 @@ TEST(PhotoSources, OriginFieldsAreCheckedOneByOne)
         std::uint32_t pid;
         std::int32_t side;
         EXPECT_FALSE(ParseTCOrigin(u"4294967296;1;1", window, pid, side));
+    }
+}
+
+TEST(PhotoSources, ManifestIsParsedOnceIntoHeaderOriginAndEntries)
+{
+    const struct {
+        const char* name;
+        TLines lines;
+        TManifestHeader header;
+        std::int32_t side;  // of the origin, 0 for none
+        std::vector<std::u16string> entries;
+    } cases[] = {
+        {"launcher's manifest",
+         {u"PINSHOTLIST/1;SOURCE=FILE", u"PINSHOTLIST/TC=658;812;1", u"C:\\a.jpg", u"C:\\b.jpg"},
+         TManifestHeader::Other, 1, {u"C:\\a.jpg", u"C:\\b.jpg"}},
+        {"folder header in lower case, trimmed; entries trimmed, blanks dropped",
+         {u" pinshotlist/1;source=folder ", u"", u"  D:\\x  ", u"PINSHOTLIST/1;SOURCE=FILE"},
+         TManifestHeader::Folder, 0, {u"pinshotlist/1;source=folder", u"D:\\x"}},
+        {"origin line with a leading blank is no origin", {u" PINSHOTLIST/TC=1;2;1", u"a.jpg"},
+         TManifestHeader::Other, 0, {u"a.jpg"}},
+        {"only the first origin line counts", {u"PINSHOTLIST/TC=1;2;3", u"PINSHOTLIST/TC=1;2;2"},
+         TManifestHeader::Other, 0, {}},
+        {"a header after a path line still counts", {u"a.jpg", u"PINSHOTLIST/1;SOURCE=FOLDER"},
+         TManifestHeader::Folder, 0, {u"a.jpg"}},
+        {"empty", {}, TManifestHeader::None, 0, {}},
+    };
+    for (const auto& c : cases) {
+        const TManifest m = ParseManifest(c.lines);
+        EXPECT_EQ(m.Header, c.header) << c.name;
+        EXPECT_EQ(m.Origin.Side, c.side) << c.name;
+        EXPECT_EQ(m.Entries, c.entries) << c.name;
     }
 }

@@ -73,14 +73,6 @@ bool WriteFileText(const std::u16string& path, std::string_view text) { return W
 
 std::vector<std::uint8_t> Bytes(std::string_view text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
 
-TGeoOptions DefaultOptions()
-{
-    TTempDir dir;
-    TGeoOptions options;
-    LoadOptionsFromFile(dir.File(u"absent.ini"), options);
-    return options;
-}
-
 std::string Show(std::u16string_view text) { return Utf16ToUtf8(text); }
 
 #ifdef _WIN32

@@ -55,8 +55,6 @@ std::vector<plat::TPostedMessage> TakePostedMessages(plat::TWindowHandle wnd);
 bool WriteFileBytes(const std::u16string& path, const std::vector<std::uint8_t>& bytes);
 bool WriteFileText(const std::u16string& path, std::string_view text);
 std::vector<std::uint8_t> Bytes(std::string_view text);
-// The settings as without a settings file: every key at its default.
-TGeoOptions DefaultOptions();
 // Readable form of a UTF-16 string for failure messages.
 std::string Show(std::u16string_view text);
 

@@ -51,7 +51,7 @@ protected:
 
     TileTest() : window_(20 + 512, 512)
     {
-        s.Options = DefaultOptions();
+        s.Options = TGeoOptions{};
         s.Options.StandardTileEndpoint = u"http://tiles.test/{z}/{x}/{y}.png";
         s.Wnd = window_.Handle();
         s.SidebarVisible = false;  // map area x 20..532, y 0..512

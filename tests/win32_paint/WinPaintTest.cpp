@@ -44,7 +44,7 @@ struct TPaintFixture {
 
     TPaintFixture()
     {
-        s.Options = DefaultOptions();
+        s.Options = TGeoOptions{};
         s.Wnd = window.Handle();
         s.SidebarVisible = false;
         s.Options.UseTiles = false;
@@ -337,7 +337,7 @@ public:
             return RegisterClassW(&wc);
         }();
         (void)atom;
-        s.Options = DefaultOptions();
+        s.Options = TGeoOptions{};
         parent_ = CreateWindowExW(0, L"PinshotListerMapWindow", L"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
         SetWindowLongPtrW(parent_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "uPhotoSources.h"
 #include "uStrings.h"
+#include "uTCProtocol.h"
 #include "uTextFiles.h"
 
 namespace {
@@ -153,7 +154,7 @@ TEST(WindowsSources, PathsAreExpandedAndComparedIgnoringCase)
                           u"  " + x + u"\\a.jpg  "};
     SaveTextLinesUTF8(dir.File(u"m.pinshotlist"), lines);
     TPinshotList photos;
-    ASSERT_TRUE(LoadPhotoSource(dir.File(u"m.pinshotlist"), photos, DefaultOptions()));
+    ASSERT_TRUE(LoadPhotoSource(dir.File(u"m.pinshotlist"), photos, TGeoOptions{}));
     ASSERT_EQ(photos.Count(), 1);
     EXPECT_EQ(Show(photos.GetPhoto(0).FileName), Show(expected));
     EXPECT_EQ(Show(photos.GetPhoto(0).DisplayName), "a.jpg");
@@ -165,7 +166,7 @@ TEST(WindowsSources, PathsAreExpandedAndComparedIgnoringCase)
     for (const std::u16string& path : {std::u16string(u"a.jpg"), std::u16string(u"sub\\..\\a.jpg"),
                                        x.substr(0, 2) + u"a.jpg"}) {
         TPinshotList one;
-        ASSERT_TRUE(LoadPhotoSource(path, one, DefaultOptions())) << Show(path);
+        ASSERT_TRUE(LoadPhotoSource(path, one, TGeoOptions{})) << Show(path);
         EXPECT_EQ(Show(one.GetPhoto(0).FileName), Show(expected)) << Show(path);
         EXPECT_EQ(Show(one.GetPhoto(0).DisplayName), "a.jpg") << Show(path);
     }
@@ -176,7 +177,7 @@ TEST(WindowsSources, FolderWithTrailingSeparatorAndDriveRoot)
     TTempDir dir;
     WriteFileBytes(dir.File(u"b.jpeg"), GpsJpeg());
     TPinshotList photos;
-    ASSERT_TRUE(LoadPhotoSource(dir.Path(), photos, DefaultOptions()));  // ends with "\"
+    ASSERT_TRUE(LoadPhotoSource(dir.Path(), photos, TGeoOptions{}));  // ends with "\"
     ASSERT_EQ(photos.Count(), 1);
     EXPECT_EQ(Show(photos.GetPhoto(0).FileName), Show(plat::ExpandFullPath(dir.File(u"b.jpeg"))));
 
@@ -203,13 +204,13 @@ TEST(WindowsSources, NamesOutsideTheAnsiCodePageAreFoundAndKept)
     ASSERT_TRUE(WriteFileBytes(folder + u"\\" + name, GpsJpeg()));
 
     TPinshotList photos;
-    ASSERT_TRUE(LoadPhotoSource(folder, photos, DefaultOptions()));
+    ASSERT_TRUE(LoadPhotoSource(folder, photos, TGeoOptions{}));
     ASSERT_EQ(photos.Count(), 1);
     EXPECT_EQ(photos.GetPhoto(0).DisplayName, name);
     EXPECT_TRUE(photos.GetPhoto(0).HasPosition);
 
     SaveTextLinesUTF8(dir.File(u"m.pinshotlist"), {ManifestFileHeader, folder + u"\\" + name});
-    ASSERT_TRUE(LoadPhotoSource(dir.File(u"m.pinshotlist"), photos, DefaultOptions()));
+    ASSERT_TRUE(LoadPhotoSource(dir.File(u"m.pinshotlist"), photos, TGeoOptions{}));
     ASSERT_EQ(photos.Count(), 1);
     EXPECT_EQ(photos.GetPhoto(0).FileName, plat::ExpandFullPath(folder + u"\\" + name));
     EXPECT_TRUE(photos.GetPhoto(0).Selected);

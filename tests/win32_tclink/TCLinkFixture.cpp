@@ -87,8 +87,10 @@ HWND TLinkTest::OpenViewer(HWND parent, int selectionSync, const std::vector<int
     if (!container) return nullptr;
     containers_.push_back(container);
     TGeoOptions options;
+    options.UseTiles = false;  // no network
+    options.ShowThumbnails = PreviewOff;
     options.SelectionSync = selectionSync;
     options.SidebarWidth = 150;
     options.MaxBitmaps = 500;
-    return CreateMapViewer(container, Photos(selected), options, false, false, u"");
+    return CreateMapViewer(container, Photos(selected), options, false, false, {});
 }

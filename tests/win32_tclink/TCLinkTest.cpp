@@ -56,8 +56,10 @@ TEST_F(TLinkTest, ManifestOriginIsKeptWithoutSearching)
     ASSERT_TRUE(WriteFileText(manifest, "PINSHOTLIST/1;SOURCE=FILE\r\n" + origin + "\r\n"));
     HWND container = CreateHostContainer(Host.Panel(1), 0, 0, 400, 400, true);
     TGeoOptions options;
+    options.UseTiles = false;  // no network
+    options.ShowThumbnails = PreviewOff;
     options.SelectionSync = 1;
-    HWND viewer = CreateMapViewer(container, Photos({0}), options, false, false, manifest);
+    HWND viewer = CreateMapViewer(container, Photos({0}), options, false, false, LiveTCOrigin(ReadManifest(manifest)));
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(State(viewer).TCWindow, reinterpret_cast<THandle>(Host.Main()));
     EXPECT_EQ(State(viewer).TCSide, 1);
@@ -518,11 +520,13 @@ TEST(TLinkHang, HungHostCostsOneTimeOutAndChangesNothing)
 
     HWND lister = CreateHostContainer(nullptr, 0, 0, 600, 400, false);
     TGeoOptions options;
+    options.UseTiles = false;  // no network
+    options.ShowThumbnails = PreviewOff;
     options.SelectionSync = 1;
     auto photos = MakePhotos({{u"IMG_0001.JPG", 0, 0, false}}, dir.Path());
     photos->GetPhoto(0).Selected = true;
     host.ActiveSide = 1;
-    HWND viewer = CreateMapViewer(lister, std::move(photos), options, false, false, u"");
+    HWND viewer = CreateMapViewer(lister, std::move(photos), options, false, false, {});
     ASSERT_NE(viewer, nullptr);
     TViewerState& s = *StateOf(viewer);
     ASSERT_EQ(s.TCWindow, reinterpret_cast<THandle>(host.Main()));

@@ -82,7 +82,7 @@ TEST_F(ViewerTest, ReloadKeepsStyleModeAndHelpRefitsAndClearsTheSelection)
     s->ExpandedClusterPhoto = 1;
     s->HomeCtrlOnExisting = true;
     auto vienna = MakePhotos(Vienna);
-    ASSERT_TRUE(ReloadMapViewer(viewer, vienna, true, u""));
+    ASSERT_TRUE(ReloadMapViewer(viewer, vienna, true, {}));
     EXPECT_EQ(vienna, nullptr);  // taken over
     EXPECT_EQ(StateOf(viewer), s);
     EXPECT_EQ(s->Photos->Count(), 2);
@@ -103,7 +103,7 @@ TEST_F(ViewerTest, ReloadKeepsStyleModeAndHelpRefitsAndClearsTheSelection)
 TEST_F(ViewerTest, ReloadOfAWindowThatIsNoViewerLeavesTheListToTheCaller)
 {
     auto photos = MakePhotos(Vienna);
-    EXPECT_FALSE(ReloadMapViewer(lister_.Handle(), photos, true, u""));
+    EXPECT_FALSE(ReloadMapViewer(lister_.Handle(), photos, true, {}));
     ASSERT_NE(photos, nullptr);
     EXPECT_EQ(photos->Count(), 2);
 }
@@ -112,7 +112,7 @@ TEST_F(ViewerTest, SecondViewerSharesTheWindowClass)
 {
     Open(Munich);
     TListerWindow secondLister(600, 400);
-    HWND second = CreateMapViewer(secondLister.Handle(), MakePhotos(Vienna), QuietOptions(), true, false, u"");
+    HWND second = CreateMapViewer(secondLister.Handle(), MakePhotos(Vienna), QuietOptions(), true, false, {});
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(GetClassLongPtrW(second, GCW_ATOM), GetClassLongPtrW(viewer, GCW_ATOM));
     EXPECT_NE(StateOf(second), s);
@@ -154,7 +154,7 @@ TEST_F(ViewerTest, DestroyingTheListerWithoutClosingFreesTheViewer)
     auto lister = std::make_unique<TListerWindow>(600, 400);
     HWND other = CreateMapViewer(lister->Handle(), MakePhotos({{u"a.jpg", 48.1, 11.5}, {u"b.jpg", 48.2, 11.6}},
                                                               dir.Path()),
-                                 options, true, false, u"");
+                                 options, true, false, {});
     ASSERT_NE(other, nullptr);
     PumpMessagesFor(300);  // thumbnails made
     lister.reset();  // the host destroys its window without ListCloseWindow

@@ -8,7 +8,7 @@
 
 TGeoOptions QuietOptions()
 {
-    TGeoOptions options = DefaultOptions();
+    TGeoOptions options = TGeoOptions{};
     options.UseTiles = false;
     options.ShowThumbnails = 0;
     options.SelectionSync = 0;
@@ -72,7 +72,7 @@ void ViewerTest::Open(std::unique_ptr<TPinshotList> photos, const TGeoOptions& o
 {
     // No test reaches the network: every tile request fails at once.
     TileFetcher = [](const std::u16string&, const std::u16string&, std::vector<std::uint8_t>&) { return false; };
-    viewer = CreateMapViewer(lister_.Handle(), std::move(photos), options, sourceIsFolder, false, u"");
+    viewer = CreateMapViewer(lister_.Handle(), std::move(photos), options, sourceIsFolder, false, {});
     ASSERT_NE(viewer, nullptr);
     s = StateOf(viewer);
     ASSERT_NE(s, nullptr);

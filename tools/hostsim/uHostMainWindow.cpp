@@ -2,17 +2,17 @@
 
 #include <commctrl.h>
 
+#include <cstring>
+
+#include "uTCProtocol.h"
 #include "uWinHelpers.h"
 
 namespace {
 
-constexpr wchar_t MainClassName[] = L"TTOTAL_CMD";
+const wchar_t* const MainClassName = WideText(TCWindowClass);
 constexpr wchar_t PanelClassName[] = L"PinshotHostSimPanel";
 constexpr wchar_t ContainerClassName[] = L"PinshotHostSimContainer";
-constexpr UINT WM_TC_QUERY = WM_USER + 50;
 constexpr UINT WM_HOST_HANG = WM_APP + 1;
-constexpr ULONG_PTR PathRequestTag = 0x5747;
-constexpr ULONG_PTR PathReplyTag = 0x5752;
 constexpr int CommandLineHeight = 24;
 
 bool RegisterWindowClass(const wchar_t* name, WNDPROC proc)
@@ -159,25 +159,26 @@ LRESULT THostMainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 LRESULT THostMainWindow::Answer(WPARAM code)
 {
     switch (code) {
-    case 1:
-    case 2: return reinterpret_cast<LRESULT>(Side(static_cast<int>(code)).List);
-    case 15:
-    case 16: return reinterpret_cast<LRESULT>(Side(static_cast<int>(code) - 14).Panel);
-    case 1000: return ActiveSide;
-    case 1001:
-    case 1002: return ItemCount(Side(static_cast<int>(code) - 1000).List) + CountOffset[code - 1001];
-    case 1015:
-    case 1016: return ViewMode[code - 1015];
+    case TCQueryFileList(TCSideLeft): return reinterpret_cast<LRESULT>(Side(TCSideLeft).List);
+    case TCQueryFileList(TCSideRight): return reinterpret_cast<LRESULT>(Side(TCSideRight).List);
+    case TCQueryPanel(TCSideLeft): return reinterpret_cast<LRESULT>(Side(TCSideLeft).Panel);
+    case TCQueryPanel(TCSideRight): return reinterpret_cast<LRESULT>(Side(TCSideRight).Panel);
+    case TCQueryActiveSide: return ActiveSide;
+    case TCQueryItemCount(TCSideLeft): return ItemCount(Side(TCSideLeft).List) + CountOffset[0];
+    case TCQueryItemCount(TCSideRight): return ItemCount(Side(TCSideRight).List) + CountOffset[1];
+    case TCQueryViewMode(TCSideLeft): return ViewMode[0];
+    case TCQueryViewMode(TCSideRight): return ViewMode[1];
     default: return 0;
     }
 }
 
 LRESULT THostMainWindow::AnswerPathQuery(HWND asker, const COPYDATASTRUCT* request)
 {
-    if (!request || request->dwData != PathRequestTag || request->cbData != 3 || !request->lpData) return 0;
-    const auto* text = static_cast<const char*>(request->lpData);
-    if ((text[0] != 'L' && text[0] != 'R') || text[1] != 'P' || text[2] != 0) return 0;
-    const int side = text[0] == 'L' ? 1 : 2;
+    if (!request || request->dwData != TCPathRequestTag || request->cbData != 3 || !request->lpData) return 0;
+    const void* text = request->lpData;
+    const bool left = std::memcmp(text, TCPathRequestLeft, 3) == 0;
+    if (!left && std::memcmp(text, TCPathRequestRight, 3) != 0) return 0;
+    const int side = left ? TCSideLeft : TCSideRight;
     ++PathQueries;
     if (BeforePathReply) BeforePathReply(side);
     if (CustomPathReply)
@@ -198,7 +199,7 @@ LRESULT CALLBACK THostMainWindow::KeyLogProc(HWND wnd, UINT msg, WPARAM wParam, 
 void SendPathReply(HWND asker, HWND sender, const std::u16string& path)
 {
     COPYDATASTRUCT reply{};
-    reply.dwData = PathReplyTag;
+    reply.dwData = TCPathReplyTag;
     reply.cbData = static_cast<DWORD>((path.size() + 1) * sizeof(char16_t));
     reply.lpData = const_cast<char16_t*>(path.c_str());
     SendMessageW(asker, WM_COPYDATA, reinterpret_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&reply));

@@ -4,14 +4,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "uBytes.h"
 #include "uPlatform.h"
 #include "uTextFiles.h"
 
 std::optional<std::span<const std::uint8_t>> TByteView::Bytes(std::int64_t offset, std::int64_t count) const
 {
-    if (offset < 0 || count < 0 || offset > length_ || count > length_ - offset) return std::nullopt;
-    const auto loaded = static_cast<std::int64_t>(data_.size());
-    if (offset > loaded || count > loaded - offset) {
+    if (offset < 0 || count < 0 || !BytesFit(static_cast<std::uint64_t>(length_), static_cast<std::uint64_t>(offset),
+                                                  static_cast<std::uint64_t>(count)))
+        return std::nullopt;
+    if (!BytesFit(data_.size(), static_cast<std::uint64_t>(offset), static_cast<std::uint64_t>(count))) {
         missedEnd_ = std::max(missedEnd_, offset + count);
         return std::nullopt;
     }
@@ -136,18 +138,13 @@ void ReadFilePrefix(const std::u16string& fileName, const std::function<void(con
 std::uint16_t U16(const TByteView& b, std::int64_t o, bool le)
 {
     const auto v = b.Bytes(o, 2);
-    if (!v) return 0;
-    const auto& x = *v;
-    return static_cast<std::uint16_t>(le ? x[0] | (x[1] << 8) : (x[0] << 8) | x[1]);
+    return v ? LoadU16(v->data(), le) : 0;
 }
 
 std::uint32_t U32(const TByteView& b, std::int64_t o, bool le)
 {
     const auto v = b.Bytes(o, 4);
-    if (!v) return 0;
-    const auto& x = *v;
-    const std::uint32_t b0 = x[0], b1 = x[1], b2 = x[2], b3 = x[3];
-    return le ? b0 | (b1 << 8) | (b2 << 16) | (b3 << 24) : (b0 << 24) | (b1 << 16) | (b2 << 8) | b3;
+    return v ? LoadU32(v->data(), le) : 0;
 }
 
 double Rational(const TByteView& b, std::int64_t o, bool le)
@@ -276,7 +273,7 @@ void WalkJpegSegments(const TByteView& b, const std::function<bool(const TJpegSe
         TJpegSegment segment;
         segment.Marker = (*head)[1];
         segment.Position = p;
-        segment.Length = ((*head)[2] << 8) | (*head)[3];
+        segment.Length = LoadU16(head->data() + 2, false);
         if (segment.Length < 2 || segment.Length + 2 > length - p) return;
         if (segment.Marker == 0xE1 && segment.Length > 8) {
             const auto id = b.Bytes(p + 4, 5);

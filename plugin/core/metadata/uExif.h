@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "uPinshotTypes.h"
+#include "uReaderLimits.h"
 
 // The bytes of a buffer or file as the readers see them. Length() is the size
 // of the whole buffer or file and decides every bound; only the first part of
@@ -40,8 +41,6 @@ private:
     std::int64_t length_ = 0;
     mutable std::int64_t missedEnd_ = 0;
 };
-
-inline constexpr std::uint32_t MaxIfdEntries = 1024;
 
 inline constexpr std::uint16_t TagOrientation = 274;
 inline constexpr std::uint16_t TagGpsIfd = 34853;

@@ -12,26 +12,16 @@ std::size_t TMemoryByteSource::ReadAt(std::uint64_t offset, void* buffer, std::s
     return n;
 }
 
-std::uint32_t BigEndian32(const std::uint8_t* p)
-{
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-static std::uint64_t BigEndian64(const std::uint8_t* p)
-{
-    return (std::uint64_t{BigEndian32(p)} << 32) | BigEndian32(p + 4);
-}
-
 bool TBoxHeader::Is(const char (&name)[5]) const { return std::memcmp(Name, name, 4) == 0; }
 bool TTopLevelBox::Is(const char (&name)[5]) const { return std::memcmp(Name, name, 4) == 0; }
 
 bool BoxAt(std::span<const std::uint8_t> b, std::size_t pos, std::size_t limit, TBoxHeader& box)
 {
-    if (limit > b.size() || pos > limit || limit - pos < 8) return false;
+    if (limit > b.size() || !BytesFit(limit, pos, 8)) return false;
     std::uint64_t size = BigEndian32(&b[pos]);
     std::uint64_t header = 8;
     if (size == 1) {
-        if (limit - pos < 16) return false;
+        if (!BytesFit(limit, pos, 16)) return false;
         size = BigEndian64(&b[pos + 8]);
         header = 16;
     } else if (size == 0) {
@@ -49,8 +39,8 @@ bool ReadN(std::span<const std::uint8_t> b, std::size_t& pos, std::size_t limit,
 {
     value = 0;
     limit = std::min(limit, b.size());
-    if (size > 8 || pos > limit || size > limit - pos) return false;
-    for (unsigned i = 0; i < size; ++i) value = (value << 8) | b[pos + i];
+    if (size > 8 || !BytesFit(limit, pos, size)) return false;
+    value = LoadBigEndian(b.data() + pos, size);
     pos += size;
     return true;
 }

@@ -10,14 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "uBytes.h"
 #include "uPlatform.h"
-
-// Size limits; they bound the memory one file can make a reader allocate.
-constexpr std::uint64_t MaxHeifMetaBox = 33554432;     // "meta" box loaded by ReadHeifExif (32 MiB)
-constexpr std::uint64_t MaxHeifExifItem = 16777216;    // assembled EXIF item (16 MiB)
-constexpr std::uint64_t MaxJxlBoxPayload = 16777216;   // one "Exif" or "xml " payload (16 MiB)
-constexpr std::uint64_t MaxIlocItems = 100000;         // items in "iloc"
-constexpr std::uint64_t MaxIlocExtents = 4096;         // extents per "iloc" item
+#include "uReaderLimits.h"
 
 // Random access to the bytes of an open file, or of memory in tests and fuzzers.
 class TByteSource {
@@ -72,8 +67,6 @@ bool BoxAt(std::span<const std::uint8_t> b, std::size_t pos, std::size_t limit, 
 // before limit (or the end of b) or size exceeds 8.
 bool ReadN(std::span<const std::uint8_t> b, std::size_t& pos, std::size_t limit, std::uint64_t& value,
            unsigned size);
-
-std::uint32_t BigEndian32(const std::uint8_t* p);
 
 // One box of the top-level walk: where it starts, its full size and header size.
 struct TTopLevelBox {

@@ -1,36 +1,15 @@
 #include "uVideoPosition.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "uDecimal.h"
+
 namespace {
 
 constexpr std::string_view LocationKeyName = "com.apple.quicktime.location.ISO6709";
-
-// A decimal number as ISO 6709 writes it: optional sign, digits with at most
-// one "." and at least one digit. Nothing else ("inf", exponents, commas).
-bool ParseDecimal(std::string_view text, double& value)
-{
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    int digits = 0, dots = 0;
-    for (const char c : text) {
-        if (c >= '0' && c <= '9') ++digits;
-        else if (c == '.') ++dots;
-        else return false;
-    }
-    if (digits == 0 || dots > 1) return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return false;
-    if (negative) value = -value;
-    return true;
-}
 
 // The search over one call's "moov" boxes; a valid "loci" is kept aside
 // until all of them have been searched for a text.
@@ -126,11 +105,12 @@ bool TVideoSearch::ParseIso(std::string_view s)
     if (q == std::string_view::npos) return false;
     std::size_t end = q + 1;
     while (end < s.size() && ((s[end] >= '0' && s[end] <= '9') || s[end] == '.')) ++end;
-    double latitude = 0, longitude = 0;
-    if (!ParseDecimal(s.substr(p, q - p), latitude) || !ParseDecimal(s.substr(q, end - q), longitude)) return false;
-    if (std::fabs(latitude) > 90 || std::fabs(longitude) > 180) return false;
-    Photo.Latitude = latitude;
-    Photo.Longitude = longitude;
+    const auto latitude = ParseDotDecimal(s.substr(p, q - p), Iso6709Decimal);
+    const auto longitude = ParseDotDecimal(s.substr(q, end - q), Iso6709Decimal);
+    if (!latitude || !longitude) return false;
+    if (std::fabs(*latitude) > 90 || std::fabs(*longitude) > 180) return false;
+    Photo.Latitude = *latitude;
+    Photo.Longitude = *longitude;
     return true;
 }
 

@@ -8,12 +8,7 @@
 
 #include "uHeifJxl.h"
 #include "uPinshotTypes.h"
-
-// Size limits of the search.
-constexpr std::uint64_t MaxMoovBox = 33554432;  // "moov" box loaded into memory (32 MiB)
-constexpr int MaxScanDepth = 8;                 // box levels searched below the loaded "moov"
-constexpr std::uint32_t MaxKeysEntries = 100000;  // entries of a "keys" box
-constexpr std::size_t MaxIso6709Text = 256;     // bytes of one location text
+#include "uReaderLimits.h"
 
 // True when a position was found; it has then been written into photo
 // (Latitude, Longitude, and Altitude only from a "loci" box). An ISO 6709

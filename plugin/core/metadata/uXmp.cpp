@@ -1,11 +1,11 @@
 #include "uXmp.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <vector>
 
+#include "uDecimal.h"
 #include "uPlatform.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
@@ -13,43 +13,6 @@
 namespace {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-std::size_t SkipDigits(std::u16string_view s, std::size_t i)
-{
-    while (i < s.size() && IsDigit(s[i])) ++i;
-    return i;
-}
-
-// A whole text that is a decimal number with "." as separator: optional sign,
-// digits with an optional fraction (at least one digit), optional exponent.
-// No blanks, no "inf"/"nan", no hexadecimal; overflow fails.
-std::optional<double> ParseNumber(std::u16string_view s)
-{
-    std::size_t i = (!s.empty() && (s[0] == u'+' || s[0] == u'-')) ? 1 : 0;
-    const std::size_t mantissa = i;
-    std::size_t digits = SkipDigits(s, i) - i;
-    i += digits;
-    if (i < s.size() && s[i] == u'.') {
-        const std::size_t fraction = SkipDigits(s, i + 1);
-        digits += fraction - (i + 1);
-        i = fraction;
-    }
-    if (digits == 0) return std::nullopt;
-    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
-        std::size_t e = i + 1;
-        if (e < s.size() && (s[e] == u'+' || s[e] == u'-')) ++e;
-        const std::size_t end = SkipDigits(s, e);
-        if (end == e) return std::nullopt;
-        i = end;
-    }
-    if (i != s.size()) return std::nullopt;
-
-    std::string ascii(s.begin() + static_cast<std::ptrdiff_t>(mantissa), s.end());  // all ASCII by now
-    double value = 0;
-    const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-    if (ec != std::errc() || end != ascii.data() + ascii.size()) return std::nullopt;
-    return s[0] == u'-' ? -value : value;
-}
 
 // Degree-minute-second text: up to three number tokens made of
 // "+-.0123456789"; every other character ends a token. That covers the
@@ -61,7 +24,7 @@ bool ParseDegreesMinutes(std::u16string_view text, bool isLat, bool negative, do
     std::u16string token;
     auto flushToken = [&] {
         if (!token.empty() && values.size() < 3)
-            if (const auto number = ParseNumber(token)) values.push_back(*number);
+            if (const auto number = ParseDotDecimal(token, XmpDecimal)) values.push_back(*number);
         token.clear();
     };
     for (char16_t c : text) {
@@ -115,14 +78,14 @@ bool ParseCoord(std::u16string_view s, bool isLat, double& v)
     const bool negative = last == u's' || last == u'w';
     if (hasDirection) text = TrimBlanks(text.substr(0, text.size() - 1));
 
-    if (const auto number = ParseNumber(text)) {
+    if (const auto number = ParseDotDecimal(text, XmpDecimal)) {
         v = negative ? -std::abs(*number) : *number;
         return true;
     }
     if (!hasDirection && std::count(text.begin(), text.end(), u',') == 1) {
         std::u16string dotted(text);
         dotted[dotted.find(u',')] = u'.';
-        if (const auto number = ParseNumber(dotted)) {
+        if (const auto number = ParseDotDecimal(dotted, XmpDecimal)) {
             v = *number;
             return true;
         }

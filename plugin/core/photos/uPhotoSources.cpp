@@ -1,7 +1,6 @@
 #include "uPhotoSources.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -9,11 +8,6 @@
 #include "uTextFiles.h"
 
 namespace {
-
-bool StartsWith(std::u16string_view text, std::u16string_view prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
-}
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
@@ -24,23 +18,7 @@ std::u16string LastComponent(const std::u16string& path)
     return folder == std::u16string::npos ? path : path.substr(folder + 1);
 }
 
-// A plain decimal number (digits only) not above max.
-bool ParseDecimal(std::u16string_view text, std::uint64_t max, std::uint64_t& value)
-{
-    value = 0;
-    if (text.empty()) return false;
-    for (char16_t c : text) {
-        if (c < u'0' || c > u'9') return false;
-        const unsigned digit = c - u'0';
-        if (digit > max || value > (max - digit) / 10) return false;
-        value = value * 10 + digit;
-    }
-    return true;
-}
-
 }  // namespace
-
-bool HasManifestExtension(const std::u16string& path) { return EndsWithAscii(path, ManifestExtension); }
 
 // ---- adding photos ---------------------------------------------------------
 
@@ -95,13 +73,11 @@ void TPhotoCollector::AddDirectory(const std::u16string& path)
     });
 }
 
-void TPhotoCollector::AddManifest(const std::u16string& path)
+void TPhotoCollector::AddManifest(const std::u16string& path) { AddManifest(ReadManifest(path)); }
+
+void TPhotoCollector::AddManifest(const TManifest& manifest)
 {
-    TLines lines;
-    LoadTextLinesAuto(path, lines);
-    for (const auto& line : lines) {
-        const std::u16string entry(TrimBlanks(line));
-        if (entry.empty() || StartsWith(entry, ManifestLinePrefix)) continue;
+    for (const auto& entry : manifest.Entries) {
         if (plat::DirectoryExists(entry))
             AddDirectory(entry);
         else
@@ -126,38 +102,49 @@ void AddDirectory(const std::u16string& path, TPinshotList& photos) { TPhotoColl
 
 void AddManifest(const std::u16string& path, TPinshotList& photos) { TPhotoCollector(photos).AddManifest(path); }
 
-bool PhotoSourceIsFolder(const std::u16string& path)
+TPhotoSource ReadPhotoSource(const std::u16string& path)
 {
-    if (plat::DirectoryExists(path)) return true;
-    if (!HasManifestExtension(path)) return false;
-    TLines lines;
-    LoadTextLinesAuto(path, lines);
-    for (const auto& line : lines) {
-        const std::u16string_view entry = TrimBlanks(line);
-        if (SameTextAscii(entry, ManifestFolderHeader)) return true;
-        if (StartsWith(entry, ManifestLinePrefix)) return false;
+    TPhotoSource source;
+    source.Path = path;
+    if (plat::DirectoryExists(path)) {
+        source.Kind = TPhotoSourceKind::Folder;
+    } else if (HasManifestExtension(path)) {
+        source.Kind = TPhotoSourceKind::Manifest;
+        source.Manifest = ReadManifest(path);
     }
-    return false;
+    return source;
 }
+
+bool PhotoSourceIsFolder(const TPhotoSource& source)
+{
+    return source.Kind == TPhotoSourceKind::Folder ||
+           (source.Kind == TPhotoSourceKind::Manifest && source.Manifest.Header == TManifestHeader::Folder);
+}
+
+bool PhotoSourceIsFolder(const std::u16string& path) { return PhotoSourceIsFolder(ReadPhotoSource(path)); }
 
 // ---- loading -----------------------------------------------------------------
 
-bool LoadPhotoSource(const std::u16string& path, TPinshotList& photos, const TGeoOptions& options)
+bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGeoOptions& options)
 {
     photos.Clear();
     TPhotoCollector collector(photos);
-    if (plat::DirectoryExists(path))
-        collector.AddDirectory(path);
-    else if (HasManifestExtension(path))
-        collector.AddManifest(path);
-    else
-        collector.AddPhoto(path, false);
+    switch (source.Kind) {
+    case TPhotoSourceKind::Folder: collector.AddDirectory(source.Path); break;
+    case TPhotoSourceKind::Manifest: collector.AddManifest(source.Manifest); break;
+    case TPhotoSourceKind::File: collector.AddPhoto(source.Path, false); break;
+    }
 
     if (photos.Count() > 0) {
         TMetadataWork work(photos, options);
         ReadMetadataInParallel(work);
     }
     return photos.Count() > 0;
+}
+
+bool LoadPhotoSource(const std::u16string& path, TPinshotList& photos, const TGeoOptions& options)
+{
+    return LoadPhotoSource(ReadPhotoSource(path), photos, options);
 }
 
 bool LoadPhotoDirectory(const std::u16string& path, TPinshotList& photos, const TGeoOptions& options)
@@ -198,55 +185,4 @@ int ReadMetadataInParallel(TMetadataWork& work)
     if (started == 0 && count > 0) workers.front()->Execute();
     for (auto& worker : workers) worker->WaitFor();
     return started;
-}
-
-// ---- manifest origin -----------------------------------------------------------
-
-bool ParseTCOrigin(std::u16string_view fields, plat::TWindowHandle& tcWindow, std::uint32_t& tcPid,
-                   std::int32_t& side)
-{
-    tcWindow = 0;
-    tcPid = 0;
-    side = 0;
-    std::vector<std::u16string_view> parts;
-    for (;;) {
-        const auto semicolon = fields.find(u';');
-        parts.push_back(fields.substr(0, semicolon));
-        if (semicolon == std::u16string_view::npos) break;
-        fields.remove_prefix(semicolon + 1);
-    }
-    std::uint64_t window = 0, pid = 0, panel = 0;
-    if (parts.size() != 3 || !ParseDecimal(parts[0], std::numeric_limits<plat::TWindowHandle>::max(), window) ||
-        !ParseDecimal(parts[1], 0xFFFFFFFFu, pid) || !ParseDecimal(parts[2], 2, panel) || panel < 1)
-        return false;
-    tcWindow = static_cast<plat::TWindowHandle>(window);
-    tcPid = static_cast<std::uint32_t>(pid);
-    side = static_cast<std::int32_t>(panel);
-    return true;
-}
-
-bool ManifestTCOrigin(const std::u16string& path, plat::TWindowHandle& tcWindow, std::uint32_t& tcPid,
-                      std::int32_t& side)
-{
-    tcWindow = 0;
-    tcPid = 0;
-    side = 0;
-    if (!HasManifestExtension(path)) return false;
-    TLines lines;
-    LoadTextLinesAuto(path, lines);
-    const auto origin = std::find_if(lines.begin(), lines.end(),
-                                     [](const std::u16string& line) { return StartsWith(line, ManifestOriginPrefix); });
-    if (origin == lines.end()) return false;
-
-    plat::TWindowHandle window = 0;
-    std::uint32_t pid = 0;
-    std::int32_t panel = 0;
-    const std::u16string_view fields = std::u16string_view(*origin).substr(std::size(ManifestOriginPrefix) - 1);
-    if (!ParseTCOrigin(fields, window, pid, panel) ||
-        !plat::WindowBelongsToProcessWithClass(window, pid, TCWindowClass))
-        return false;
-    tcWindow = window;
-    tcPid = pid;
-    side = panel;
-    return true;
 }

@@ -1,7 +1,6 @@
 // Photo sources: turns the path that Lister hands over (a media file, a folder
 // or a ".pinshotlist" manifest) into the photo list, and reads the metadata of
-// every photo with a small pool of worker threads. Also the manifest readers:
-// folder flag and Total Commander origin.
+// every photo with a small pool of worker threads.
 #pragma once
 
 #include <atomic>
@@ -11,26 +10,14 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "uManifest.h"
 #include "uMediaFiles.h"
 #include "uMetadata.h"
 #include "uOptions.h"
 #include "uPinshotTypes.h"
 #include "uPlatform.h"
 
-// Manifest lines. Header, origin and path lines are told apart by the
-// case-sensitive prefix "PINSHOTLIST/".
-inline constexpr char16_t ManifestExtension[] = u".pinshotlist";
-inline constexpr char16_t ManifestLinePrefix[] = u"PINSHOTLIST/";
-inline constexpr char16_t ManifestFolderHeader[] = u"PINSHOTLIST/1;SOURCE=FOLDER";
-inline constexpr char16_t ManifestFileHeader[] = u"PINSHOTLIST/1;SOURCE=FILE";
-inline constexpr char16_t ManifestOriginPrefix[] = u"PINSHOTLIST/TC=";
-// Window class of Total Commander's main window.
-inline constexpr char16_t TCWindowClass[] = u"TTOTAL_CMD";
-
 inline constexpr std::size_t MetadataWorkerStackSize = 0x400000;  // 4 MiB
-
-// True when the extension of path is ".pinshotlist" (ASCII case ignored).
-bool HasManifestExtension(const std::u16string& path);
 
 // True when some photo's FileName equals the expanded path, ignoring ASCII case.
 bool AlreadyAdded(const std::u16string& path, const TPinshotList& photos);
@@ -42,6 +29,16 @@ void AddPhoto(const std::u16string& path, TPinshotList& photos, bool initiallySe
 void AddDirectory(const std::u16string& path, TPinshotList& photos);
 // Adds the folders (unselected) and media files (selected) a manifest lists.
 void AddManifest(const std::u16string& path, TPinshotList& photos);
+
+// The path Lister hands over, looked at once: an existing folder, a manifest
+// (read here, once) or anything else, taken as a single media file.
+enum class TPhotoSourceKind { Folder, Manifest, File };
+struct TPhotoSource {
+    std::u16string Path;
+    TPhotoSourceKind Kind = TPhotoSourceKind::File;
+    TManifest Manifest;  // read when Kind is Manifest
+};
+TPhotoSource ReadPhotoSource(const std::u16string& path);
 
 // The same additions for many paths: keeps an index of the ASCII-lower-cased
 // names in the list, so that the duplicate test does not walk the list and a
@@ -57,6 +54,7 @@ public:
     void AddPhoto(const std::u16string& path, bool initiallySelected);
     void AddDirectory(const std::u16string& path);
     void AddManifest(const std::u16string& path);
+    void AddManifest(const TManifest& manifest);
 
 private:
     void AddExpanded(const std::u16string& fullPath, bool initiallySelected);
@@ -67,11 +65,13 @@ private:
 
 // True for an existing folder, and for a manifest whose first header line is
 // the FOLDER header (ASCII case ignored).
+bool PhotoSourceIsFolder(const TPhotoSource& source);
 bool PhotoSourceIsFolder(const std::u16string& path);
 
-// Clears photos, fills it from path (folder, manifest or single media file)
-// and reads every photo's metadata; returns once all workers have ended. True
-// when the list holds at least one photo, with or without position.
+// Clears photos, fills it from the source (folder, manifest or single media
+// file) and reads every photo's metadata; returns once all workers have ended.
+// True when the list holds at least one photo, with or without position.
+bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGeoOptions& options);
 bool LoadPhotoSource(const std::u16string& path, TPinshotList& photos, const TGeoOptions& options);
 // LoadPhotoSource for the viewer's "load the current folder" command.
 bool LoadPhotoDirectory(const std::u16string& path, TPinshotList& photos, const TGeoOptions& options);
@@ -117,17 +117,3 @@ private:
 // threads and returns once all have ended; the number of threads started.
 // Should no thread start, the calling thread does the work.
 int ReadMetadataInParallel(TMetadataWork& work);
-
-// ---- manifest origin -------------------------------------------------------
-
-// The fields of an origin line after "PINSHOTLIST/TC=": exactly three plain
-// decimal numbers separated by ";" (window handle of the build's pointer size,
-// 32-bit process id, side 1 or 2). Outputs are 0 unless it returns true.
-bool ParseTCOrigin(std::u16string_view fields, plat::TWindowHandle& tcWindow, std::uint32_t& tcPid,
-                   std::int32_t& side);
-// The Total Commander window, process and panel of a manifest's first origin
-// line, true only when the line is well formed and the window still exists,
-// belongs to that process and is of class "TTOTAL_CMD". Outputs are 0 unless
-// it returns true.
-bool ManifestTCOrigin(const std::u16string& path, plat::TWindowHandle& tcWindow, std::uint32_t& tcPid,
-                      std::int32_t& side);

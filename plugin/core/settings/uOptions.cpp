@@ -1,10 +1,12 @@
 #include "uOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <string_view>
 
+#include "uDecimal.h"
 #include "uStrings.h"
 
 std::u16string IniPath()
@@ -36,10 +38,75 @@ std::int32_t ClampInt(std::int32_t value, std::int32_t minValue, std::int32_t ma
     return value;
 }
 
-// Splits at every ",", trims each piece and appends the index of the first of
-// names it matches (ignoring ASCII case) unless already present; stops at 3.
-static void AppendListPieces(std::u16string_view value, const std::u16string_view (&names)[3],
-                             const std::uint8_t (&codes)[3], std::uint8_t (&out)[3], std::int32_t& count)
+namespace {
+
+// An integer key, clamped to Min..Max. Its default is the field of a
+// default-constructed TGeoOptions.
+struct TIntKey {
+    const char16_t* Key;
+    std::int32_t TGeoOptions::*Field;
+    std::int32_t Min, Max;
+};
+
+constexpr TIntKey IntKeys[] = {
+    {u"selectionSync", &TGeoOptions::SelectionSync, SyncOff, SyncManual},
+    {u"thumbnailSize", &TGeoOptions::ThumbnailSize, 24, 256},
+    {u"workers", &TGeoOptions::Workers, 1, 32},
+    {u"thumbnailWorkers", &TGeoOptions::ThumbnailWorkers, 1, 16},
+    {u"sidebarWidth", &TGeoOptions::SidebarWidth, 120, 600},
+    {u"showThumbnails", &TGeoOptions::ShowThumbnails, PreviewOff, PreviewActive},
+    {u"clusterRadiusPx", &TGeoOptions::ClusterRadiusPx, 8, 128},
+    {u"clusterMinPhotos", &TGeoOptions::ClusterMinPhotos, 2, 1000},
+    {u"initialZoom", &TGeoOptions::InitialZoom, 3, 19},
+    {u"requestDelayMs", &TGeoOptions::RequestDelayMs, 0, 10000},
+    {u"backoffStartMs", &TGeoOptions::BackoffStartMs, 0, 60000},
+    {u"backoffMaxMs", &TGeoOptions::BackoffMaxMs, 0, 300000},  // and at least backoffStartMs
+    {u"prefetchRings", &TGeoOptions::PrefetchRings, 0, 8},
+    {u"maxBitmaps", &TGeoOptions::MaxBitmaps, 64, 4096},
+    {u"colorTheme", &TGeoOptions::ColorTheme, ThemeSystem, ThemeFollowTC},
+};
+
+// A bool key: any value but 0 is true. Its default is the field of a
+// default-constructed TGeoOptions.
+struct TBoolKey {
+    const char16_t* Key;
+    bool TGeoOptions::*Field;
+};
+
+constexpr TBoolKey BoolKeys[] = {
+    {u"useExifThumbnails", &TGeoOptions::UseExifThumbnails},
+    {u"NoSidebarForFile", &TGeoOptions::NoSidebarForFile},
+    {u"NoSidebarForFolder", &TGeoOptions::NoSidebarForFolder},
+    {u"showFileNames", &TGeoOptions::ShowFileNames},
+    {u"showUntaggedPhotos", &TGeoOptions::ShowUntaggedPhotos},
+    {u"labelCollisionAvoidance", &TGeoOptions::LabelCollisionAvoidance},
+    {u"clusterNearbyPhotos", &TGeoOptions::ClusterNearbyPhotos},
+    {u"openOnDoubleClick", &TGeoOptions::OpenOnDoubleClick},
+    {u"readEmbeddedXmp", &TGeoOptions::ReadEmbeddedXmp},
+    {u"readSidecarXmp", &TGeoOptions::ReadSidecarXmp},
+    {u"useTiles", &TGeoOptions::UseTiles},
+    {u"showScale", &TGeoOptions::ShowScale},
+    {u"showCoords", &TGeoOptions::ShowCoords},
+    {u"showGridWhenNoTiles", &TGeoOptions::ShowGridWhenNoTiles},
+    {u"ignoreZeroIsland", &TGeoOptions::IgnoreZeroIsland},
+};
+
+// Highest zoom per style, indexed by TMapStyle; clamped to 1..19.
+constexpr const char16_t* StyleMaxZoomKeys[3] = {u"standardMaxZoom", u"satelliteMaxZoom", u"topoMaxZoom"};
+
+// The names of a list key and the codes they stand for.
+struct TListNames {
+    std::u16string_view Names[3];
+    std::uint8_t Codes[3];
+};
+
+constexpr TListNames MapTypeNames = {{u"standard", u"satellite", u"topo"}, {StyleStandard, StyleSatellite, StyleTopo}};
+constexpr TListNames MetadataSourceNames = {{u"exif", u"embeddedXmp", u"sidecar"},
+                                            {msExif, msEmbeddedXmp, msSidecarXmp}};
+
+// Splits at every ",", trims each piece and appends the code of the first
+// name it matches (ignoring ASCII case) unless already present; stops at 3.
+void AppendListPieces(std::u16string_view value, const TListNames& list, std::uint8_t (&out)[3], std::int32_t& count)
 {
     std::size_t start = 0;
     while (true) {
@@ -47,10 +114,10 @@ static void AppendListPieces(std::u16string_view value, const std::u16string_vie
         const std::u16string_view piece =
             TrimBlanks(value.substr(start, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - start));
         for (int i = 0; i < 3; ++i) {
-            if (!SameTextAscii(piece, names[i])) continue;
+            if (!SameTextAscii(piece, list.Names[i])) continue;
             bool used = false;
-            for (int k = 0; k < count; ++k) used = used || out[k] == codes[i];
-            if (!used && count < 3) out[count++] = codes[i];
+            for (int k = 0; k < count; ++k) used = used || out[k] == list.Codes[i];
+            if (!used && count < 3) out[count++] = list.Codes[i];
             break;
         }
         if (comma == std::u16string_view::npos) break;
@@ -58,99 +125,76 @@ static void AppendListPieces(std::u16string_view value, const std::u16string_vie
     }
 }
 
-static void ParseMapTypeOrder(const std::u16string& value, TGeoOptions& o)
+// The entries of a list as the key's text, e.g. "standard,satellite,topo".
+std::u16string ListText(const TListNames& list, const std::uint8_t (&entries)[3], std::int32_t count)
 {
-    static const std::u16string_view names[3] = {u"standard", u"satellite", u"topo"};
-    static const std::uint8_t codes[3] = {0, 1, 2};
+    std::u16string text;
+    for (int k = 0; k < count; ++k)
+        for (int i = 0; i < 3; ++i)
+            if (list.Codes[i] == entries[k]) text += (text.empty() ? u"" : u",") + std::u16string(list.Names[i]);
+    return text;
+}
+
+void ParseMapTypeOrder(const std::u16string& value, TGeoOptions& o)
+{
     o.MapTypeCount = 0;
-    AppendListPieces(value, names, codes, o.MapTypeOrder, o.MapTypeCount);
+    AppendListPieces(value, MapTypeNames, o.MapTypeOrder, o.MapTypeCount);
     if (o.MapTypeCount == 0) {
-        o.MapTypeOrder[0] = 0;
+        o.MapTypeOrder[0] = StyleStandard;
         o.MapTypeCount = 1;
     }
 }
 
-static void ParseMetadataPriority(const std::u16string& value, TGeoOptions& o)
+// Every source ends up in the list: the configured ones first, the rest in
+// the default order.
+void ParseMetadataPriority(const std::u16string& value, TGeoOptions& o)
 {
-    static const std::u16string_view names[3] = {u"exif", u"embeddedXmp", u"sidecar"};
-    static const std::uint8_t codes[3] = {msExif, msEmbeddedXmp, msSidecarXmp};
+    const TGeoOptions defaults;
     o.MetadataPriorityCount = 0;
-    AppendListPieces(value, names, codes, o.MetadataPriority, o.MetadataPriorityCount);
-    AppendListPieces(u"sidecar,embeddedXmp,exif", names, codes, o.MetadataPriority, o.MetadataPriorityCount);
+    AppendListPieces(value, MetadataSourceNames, o.MetadataPriority, o.MetadataPriorityCount);
+    AppendListPieces(ListText(MetadataSourceNames, defaults.MetadataPriority, defaults.MetadataPriorityCount),
+                     MetadataSourceNames, o.MetadataPriority, o.MetadataPriorityCount);
 }
+
+// "selectedDot" is RGB (red in bits 16-23), a COLORREF has red in bits 0-7;
+// the conversion is its own inverse.
+std::uint32_t SwapRedBlue(std::uint32_t color)
+{
+    return ((color >> 16) & 0xFF) | (color & 0xFF00) | ((color & 0xFF) << 16);
+}
+
+}  // namespace
 
 void LoadOptionsFromFile(const std::u16string& f, TGeoOptions& o)
 {
-    o = TGeoOptions{};
-    auto readBool = [&](const char16_t* key, int def) { return ReadIntFrom(f, key, def) != 0; };
-    auto readClamped = [&](const char16_t* key, int def, int lo, int hi) {
-        return ClampInt(ReadIntFrom(f, key, def), lo, hi);
-    };
-
+    const TGeoOptions defaults;
+    o = defaults;
     o.HomeValid = ParseHome(ReadStrFrom(f, u"home", u""), o.HomeLatitude, o.HomeLongitude);
-    o.SelectionSync = readClamped(u"selectionSync", 2, 0, 2);
-    o.ThumbnailSize = readClamped(u"thumbnailSize", 64, 24, 256);
-    o.Workers = readClamped(u"workers", 4, 1, 32);
-    o.ThumbnailWorkers = readClamped(u"thumbnailWorkers", 2, 1, 16);
-    o.UseExifThumbnails = readBool(u"useExifThumbnails", 1);
-    o.NoSidebarForFile = readBool(u"NoSidebarForFile", 0);
-    o.NoSidebarForFolder = readBool(u"NoSidebarForFolder", 0);
-    o.SidebarWidth = readClamped(u"sidebarWidth", 220, 120, 600);
-    o.ShowFileNames = readBool(u"showFileNames", 1);
-    o.ShowThumbnails = readClamped(u"showThumbnails", 1, 0, 2);
-    o.ShowUntaggedPhotos = readBool(u"showUntaggedPhotos", 1);
-    o.LabelCollisionAvoidance = readBool(u"labelCollisionAvoidance", 1);
-    o.ClusterNearbyPhotos = readBool(u"clusterNearbyPhotos", 1);
-    o.ClusterRadiusPx = readClamped(u"clusterRadiusPx", 24, 8, 128);
-    o.ClusterMinPhotos = readClamped(u"clusterMinPhotos", 4, 2, 1000);
-    o.OpenOnDoubleClick = readBool(u"openOnDoubleClick", 1);
-    o.ReadEmbeddedXmp = readBool(u"readEmbeddedXmp", 1);
-    o.ReadSidecarXmp = readBool(u"readSidecarXmp", 1);
-    o.InitialZoom = readClamped(u"initialZoom", 13, 3, 19);
-    o.UseTiles = readBool(u"useTiles", 1);
-    o.ShowScale = readBool(u"showScale", 1);
-    o.ShowCoords = readBool(u"showCoords", 1);
-    o.ShowGridWhenNoTiles = readBool(u"showGridWhenNoTiles", 1);
-    o.RequestDelayMs = readClamped(u"requestDelayMs", 75, 0, 10000);
-    o.BackoffStartMs = readClamped(u"backoffStartMs", 500, 0, 60000);
-    o.BackoffMaxMs = readClamped(u"backoffMaxMs", 4000, o.BackoffStartMs, 300000);
-    o.PrefetchRings = readClamped(u"prefetchRings", 2, 0, 8);
-    o.MaxBitmaps = readClamped(u"maxBitmaps", 512, 64, 4096);
-    const std::u16string legacy = ReadStrFrom(f, u"tileEndpoint", DefaultStandardTileEndpoint);
+    for (const TIntKey& k : IntKeys) o.*k.Field = ClampInt(ReadIntFrom(f, k.Key, defaults.*k.Field), k.Min, k.Max);
+    for (const TBoolKey& k : BoolKeys) o.*k.Field = ReadIntFrom(f, k.Key, defaults.*k.Field ? 1 : 0) != 0;
+    o.BackoffMaxMs = std::max(o.BackoffMaxMs, o.BackoffStartMs);
+
+    // The legacy "tileEndpoint" is the default of "standardTileEndpoint".
+    const std::u16string legacy = ReadStrFrom(f, u"tileEndpoint", defaults.StandardTileEndpoint);
     o.StandardTileEndpoint = ReadStrFrom(f, u"standardTileEndpoint", legacy);
-    o.SatelliteTileEndpoint = ReadStrFrom(f, u"satelliteTileEndpoint", DefaultSatelliteTileEndpoint);
-    o.TopoTileEndpoint = ReadStrFrom(f, u"topoTileEndpoint", DefaultTopoTileEndpoint);
-    o.UserAgent = ReadStrFrom(f, u"userAgent", u"PinshotLister");
-    o.StyleMaxZoom[0] = readClamped(u"standardMaxZoom", 19, 1, 19);
-    o.StyleMaxZoom[1] = readClamped(u"satelliteMaxZoom", 19, 1, 19);
-    o.StyleMaxZoom[2] = readClamped(u"topoMaxZoom", 17, 1, 19);
-    o.IgnoreZeroIsland = readBool(u"ignoreZeroIsland", 1);
-    o.ColorTheme = readClamped(u"colorTheme", 3, 0, 3);
-    const auto rgb = static_cast<std::uint32_t>(ReadIntFrom(f, u"selectedDot", 0x2CCFD));
-    o.SelectedDotColor = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
-    ParseMapTypeOrder(ReadStrFrom(f, u"mapTypeOrder", u"standard,satellite,topo"), o);
-    ParseMetadataPriority(ReadStrFrom(f, u"metadataPriority", u"sidecar,embeddedXmp,exif"), o);
+    o.SatelliteTileEndpoint = ReadStrFrom(f, u"satelliteTileEndpoint", defaults.SatelliteTileEndpoint);
+    o.TopoTileEndpoint = ReadStrFrom(f, u"topoTileEndpoint", defaults.TopoTileEndpoint);
+    o.UserAgent = ReadStrFrom(f, u"userAgent", defaults.UserAgent);
+    for (int style = 0; style < 3; ++style)
+        o.StyleMaxZoom[style] = ClampInt(ReadIntFrom(f, StyleMaxZoomKeys[style], defaults.StyleMaxZoom[style]), 1, 19);
+
+    const auto rgb = static_cast<std::uint32_t>(
+        ReadIntFrom(f, u"selectedDot", static_cast<std::int32_t>(SwapRedBlue(defaults.SelectedDotColor))));
+    o.SelectedDotColor = SwapRedBlue(rgb);
+    ParseMapTypeOrder(
+        ReadStrFrom(f, u"mapTypeOrder", ListText(MapTypeNames, defaults.MapTypeOrder, defaults.MapTypeCount)), o);
+    ParseMetadataPriority(
+        ReadStrFrom(f, u"metadataPriority",
+                    ListText(MetadataSourceNames, defaults.MetadataPriority, defaults.MetadataPriorityCount)),
+        o);
 }
 
 void LoadOptions(TGeoOptions& options) { LoadOptionsFromFile(IniPath(), options); }
-
-// A decimal number with "." as separator, optional sign and exponent; the
-// whole text must be the number.
-static std::optional<double> ParseDecimal(std::u16string_view text)
-{
-    std::string ascii;
-    for (char16_t c : text) {
-        if (c > 127) return std::nullopt;
-        ascii.push_back(static_cast<char>(c));
-    }
-    std::string_view s = ascii;
-    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-    if (s.empty() || s[0] == '+') return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return value;
-}
 
 bool ParseHome(const std::u16string& value, double& latitude, double& longitude)
 {
@@ -161,10 +205,10 @@ bool ParseHome(const std::u16string& value, double& latitude, double& longitude)
     const std::u16string_view left = TrimBlanks(std::u16string_view(value).substr(0, comma));
     const std::u16string_view right = TrimBlanks(std::u16string_view(value).substr(comma + 1));
     if (right.empty() || right.find(u',') != std::u16string_view::npos) return false;
-    const auto lat = ParseDecimal(left);
+    const auto lat = ParseDotDecimal(left, SettingsDecimal);
     if (!lat) return false;
     latitude = *lat;
-    const auto lon = ParseDecimal(right);
+    const auto lon = ParseDotDecimal(right, SettingsDecimal);
     if (!lon) return false;
     longitude = *lon;
     if (!std::isfinite(latitude) || !std::isfinite(longitude)) return false;

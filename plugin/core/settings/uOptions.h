@@ -15,58 +15,63 @@ enum TSelectionSync : std::int32_t { SyncOff = 0, SyncAuto = 1, SyncManual = 2 }
 // Map style indexes of MapTypeOrder and StyleMaxZoom.
 enum TMapStyle : std::uint8_t { StyleStandard = 0, StyleSatellite = 1, StyleTopo = 2 };
 
-// Every tunable of the plug-in; read afresh at every load and copied by value.
-struct TGeoOptions {
-    std::int32_t ThumbnailSize = 0;     // edge length of marker thumbnails, pixels
-    std::int32_t Workers = 0;           // metadata worker threads
-    std::int32_t ThumbnailWorkers = 0;  // thumbnail worker threads
-    bool UseExifThumbnails = false;     // prefer the EXIF thumbnail over decoding
-    bool NoSidebarForFile = false;      // no sidebar for a single file or file manifest
-    bool NoSidebarForFolder = false;    // no sidebar for a folder or folder manifest
-    std::int32_t SidebarWidth = 0;      // sidebar width, pixels
-    bool ShowFileNames = false;         // file-name labels next to markers
-    std::int32_t ShowThumbnails = 0;    // thumbnail display mode 0..2
-    bool ShowUntaggedPhotos = false;    // list photos without position in the sidebar
-    bool LabelCollisionAvoidance = false;  // move labels apart
-    bool ClusterNearbyPhotos = false;   // group nearby markers
-    std::int32_t ClusterRadiusPx = 0;   // cluster radius, screen pixels
-    std::int32_t ClusterMinPhotos = 0;  // smallest group drawn as a cluster
-    bool OpenOnDoubleClick = false;     // double-click on a marker opens the file
-    bool ReadEmbeddedXmp = false;       // read XMP packets inside files
-    bool ReadSidecarXmp = false;        // read XMP sidecar files
-    std::int32_t InitialZoom = 0;       // zoom when the photos do not decide one
-    bool UseTiles = false;              // download and draw map tiles
-    bool ShowScale = false;             // draw the scale bar
-    bool ShowCoords = false;            // show centre coordinates
-    bool ShowGridWhenNoTiles = false;   // coordinate grid where no tile is available
-    std::int32_t RequestDelayMs = 0;    // pause between tile requests
-    std::int32_t BackoffStartMs = 0;    // first back-off after a failed request
-    std::int32_t BackoffMaxMs = 0;      // largest back-off
-    std::int32_t PrefetchRings = 0;     // tile rings fetched around the visible area
-    std::int32_t MaxBitmaps = 0;        // tile bitmaps kept in memory
-    std::u16string StandardTileEndpoint;   // URL template, standard style
-    std::u16string SatelliteTileEndpoint;  // URL template, satellite style
-    std::u16string TopoTileEndpoint;       // URL template, topographic style
-    std::u16string UserAgent;              // HTTP user agent for tile requests
-    std::uint8_t MetadataPriority[3] = {};  // TMetadataSource values, preferred first
-    std::int32_t MetadataPriorityCount = 0;
-    std::uint8_t MapTypeOrder[3] = {};      // style indexes (0 standard, 1 satellite, 2 topo) in cycling order
-    std::int32_t MapTypeCount = 0;          // 1..3
-    std::int32_t StyleMaxZoom[3] = {};      // highest zoom per style index
-    bool IgnoreZeroIsland = false;          // a 0,0 position counts as none
-    std::uint32_t SelectedDotColor = 0;     // COLORREF of selected markers
-    std::int32_t ColorTheme = 0;            // 0 system, 1 light, 2 dark, 3 follow the file manager
-    std::int32_t SelectionSync = 0;         // selection transfer mode 0..2
-    bool HomeValid = false;
-    double HomeLatitude = 0;
-    double HomeLongitude = 0;
-};
-
 inline constexpr char16_t IniSection[] = u"PinshotLister";
 inline constexpr char16_t DefaultStandardTileEndpoint[] = u"https://tile.openstreetmap.org/{z}/{x}/{y}.png";
 inline constexpr char16_t DefaultSatelliteTileEndpoint[] = u"https://mt1.google.com/vt/lyrs=s&x={x}&y={y}&z={z}";
 inline constexpr char16_t DefaultTopoTileEndpoint[] = u"https://tile.opentopomap.org/{z}/{x}/{y}.png";
 inline constexpr double MaxMercatorLatitude = 85.05112878;
+
+// Every tunable of the plug-in; read afresh at every load and copied by value.
+// A default-constructed record holds the value of every key that is missing
+// from the INI file.
+struct TGeoOptions {
+    std::int32_t ThumbnailSize = 64;     // edge length of marker thumbnails, pixels
+    std::int32_t Workers = 4;            // metadata worker threads
+    std::int32_t ThumbnailWorkers = 2;   // thumbnail worker threads
+    bool UseExifThumbnails = true;       // prefer the EXIF thumbnail over decoding
+    bool NoSidebarForFile = false;       // no sidebar for a single file or file manifest
+    bool NoSidebarForFolder = false;     // no sidebar for a folder or folder manifest
+    std::int32_t SidebarWidth = 220;     // sidebar width, pixels
+    bool ShowFileNames = true;           // file-name labels next to markers
+    std::int32_t ShowThumbnails = PreviewAll;  // TPreviewMode
+    bool ShowUntaggedPhotos = true;      // list photos without position in the sidebar
+    bool LabelCollisionAvoidance = true;  // move labels apart
+    bool ClusterNearbyPhotos = true;     // group nearby markers
+    std::int32_t ClusterRadiusPx = 24;   // cluster radius, screen pixels
+    std::int32_t ClusterMinPhotos = 4;   // smallest group drawn as a cluster
+    bool OpenOnDoubleClick = true;       // double-click on a marker opens the file
+    bool ReadEmbeddedXmp = true;         // read XMP packets inside files
+    bool ReadSidecarXmp = true;          // read XMP sidecar files
+    std::int32_t InitialZoom = 13;       // zoom when the photos do not decide one
+    bool UseTiles = true;                // download and draw map tiles
+    bool ShowScale = true;               // draw the scale bar
+    bool ShowCoords = true;              // show centre coordinates
+    bool ShowGridWhenNoTiles = true;     // coordinate grid where no tile is available
+    std::int32_t RequestDelayMs = 75;    // pause between tile requests
+    std::int32_t BackoffStartMs = 500;   // first back-off after a failed request
+    std::int32_t BackoffMaxMs = 4000;    // largest back-off
+    std::int32_t PrefetchRings = 2;      // tile rings fetched around the visible area
+    std::int32_t MaxBitmaps = 512;       // tile bitmaps kept in memory
+    std::u16string StandardTileEndpoint = DefaultStandardTileEndpoint;    // URL template, standard style
+    std::u16string SatelliteTileEndpoint = DefaultSatelliteTileEndpoint;  // URL template, satellite style
+    std::u16string TopoTileEndpoint = DefaultTopoTileEndpoint;            // URL template, topographic style
+    std::u16string UserAgent = u"PinshotLister";                          // HTTP user agent for tile requests
+    // TMetadataSource values, preferred first
+    std::uint8_t MetadataPriority[3] = {msSidecarXmp, msEmbeddedXmp, msExif};
+    std::int32_t MetadataPriorityCount = 3;
+    std::uint8_t MapTypeOrder[3] = {StyleStandard, StyleSatellite, StyleTopo};  // TMapStyle values in cycling order
+    std::int32_t MapTypeCount = 3;                                              // 1..3
+    std::int32_t StyleMaxZoom[3] = {19, 19, 17};  // highest zoom per TMapStyle
+    bool IgnoreZeroIsland = true;                 // a 0,0 position counts as none
+    std::uint32_t SelectedDotColor = 0x00FDCC02;  // COLORREF of selected markers
+    std::int32_t ColorTheme = ThemeFollowTC;      // TColorTheme
+    std::int32_t SelectionSync = SyncManual;      // TSelectionSync
+    bool HomeValid = false;
+    double HomeLatitude = 0;
+    double HomeLongitude = 0;
+
+    bool operator==(const TGeoOptions&) const = default;
+};
 
 // "PinshotLister.ini" in the folder of the module that contains this code.
 std::u16string IniPath();

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "uReaderLimits.h"
+
 // A decoded image: Width * Height pixels, row by row from the top, each
 // 0xAARRGGBB in memory order blue, green, red, alpha (alpha always 255).
 struct TDecodedImage {
@@ -12,9 +14,6 @@ struct TDecodedImage {
     int Height = 0;
     std::vector<std::uint32_t> Pixels;
 };
-
-// Largest image decoded, in pixels; larger ones fail instead of allocating.
-inline constexpr std::uint64_t MaxDecodedPixels = 200'000'000;
 
 // Both return false (and leave image empty) on any error, never throw. The
 // colour of each pixel is the stored colour; the image's alpha is ignored.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "uPlatform.h"
+#include "uReaderLimits.h"
 
 class TViewerState;
 
@@ -25,8 +26,6 @@ public:
     std::uint64_t RetryAfterTick = 0;  // earliest retry after a failure; 0 = none
 };
 
-// Largest tile body accepted from the server or read from the cache.
-inline constexpr std::size_t MaxTileBodyBytes = 4194304;
 
 // The tile of the current MapStyle at (z, x, y), or nullptr.
 TMapTile* FindTile(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y);
