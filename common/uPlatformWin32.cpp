@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "uStrings.h"
+#include "uWinText.h"
 
 namespace plat {
 
@@ -14,9 +15,6 @@ namespace {
 std::atomic<std::uint64_t> gBytesRead{0};
 std::atomic<long> gLiveBitmaps{0};
 
-const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-std::u16string U(const wchar_t* s, std::size_t n) { return std::u16string(reinterpret_cast<const char16_t*>(s), n); }
-std::u16string U(const wchar_t* s) { return U(s, wcslen(s)); }
 HANDLE H(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
 }  // namespace
@@ -43,7 +41,7 @@ TReadFile& TReadFile::operator=(TReadFile&& other) noexcept
 bool TReadFile::Open(const std::u16string& path)
 {
     if (handle_ != -1) CloseHandle(H(handle_));
-    HANDLE h = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(WideText(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     handle_ = reinterpret_cast<std::intptr_t>(h);  // INVALID_HANDLE_VALUE is -1
     return h != INVALID_HANDLE_VALUE;
@@ -85,7 +83,7 @@ TWriteFile::~TWriteFile()
 
 bool TWriteFile::Create(const std::u16string& path)
 {
-    HANDLE h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(WideText(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     handle_ = reinterpret_cast<std::intptr_t>(h);
     return h != INVALID_HANDLE_VALUE;
 }
@@ -100,26 +98,26 @@ bool TWriteFile::Write(const void* data, std::size_t count)
 
 bool FileExists(const std::u16string& path)
 {
-    const DWORD a = GetFileAttributesW(W(path));
+    const DWORD a = GetFileAttributesW(WideText(path));
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool DirectoryExists(const std::u16string& path)
 {
-    const DWORD a = GetFileAttributesW(W(path));
+    const DWORD a = GetFileAttributesW(WideText(path));
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool DeleteFilePath(const std::u16string& path) { return DeleteFileW(W(path)) != 0; }
+bool DeleteFilePath(const std::u16string& path) { return DeleteFileW(WideText(path)) != 0; }
 
 bool RenameFilePath(const std::u16string& from, const std::u16string& to)
 {
-    return MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING) != 0;
+    return MoveFileExW(WideText(from), WideText(to), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool CreateDirectoryPath(const std::u16string& path)
 {
-    return CreateDirectoryW(W(path), nullptr) != 0 || DirectoryExists(path);
+    return CreateDirectoryW(WideText(path), nullptr) != 0 || DirectoryExists(path);
 }
 
 namespace {
@@ -138,12 +136,12 @@ bool EnumerateDirectory(const std::u16string& folder, const std::function<bool(c
     if (!pattern.empty() && pattern.back() != u'\\' && pattern.back() != u'/') pattern += u'\\';
     pattern += u'*';
     WIN32_FIND_DATAW fd;
-    TFindHandle find{FindFirstFileW(W(pattern), &fd)};
+    TFindHandle find{FindFirstFileW(WideText(pattern), &fd)};
     if (find.h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
     do {
         if (wcscmp(fd.cFileName, L".") == 0 || wcscmp(fd.cFileName, L"..") == 0) continue;
         TDirEntry e;
-        e.Name = U(fd.cFileName);
+        e.Name = U16String(fd.cFileName);
         e.IsDirectory = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         e.Size = (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
         FILETIME local;
@@ -158,19 +156,19 @@ bool EnumerateDirectory(const std::u16string& folder, const std::function<bool(c
 std::u16string ExpandFullPath(const std::u16string& path)
 {
     if (path.empty()) return {};
-    DWORD n = GetFullPathNameW(W(path), 0, nullptr, nullptr);
+    DWORD n = GetFullPathNameW(WideText(path), 0, nullptr, nullptr);
     if (n == 0) return {};
     std::wstring buf(n, L'\0');
-    n = GetFullPathNameW(W(path), n, buf.data(), nullptr);
+    n = GetFullPathNameW(WideText(path), n, buf.data(), nullptr);
     if (n == 0 || n >= buf.size()) return {};
-    return U(buf.c_str(), n);
+    return U16String(buf.c_str(), n);
 }
 
 std::u16string TempFolder()
 {
     wchar_t buf[MAX_PATH + 2];
     const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
-    return n ? U(buf, n) : std::u16string();
+    return n ? U16String(buf, n) : std::u16string();
 }
 
 std::u16string ModulePath()
@@ -180,7 +178,7 @@ std::u16string ModulePath()
                        reinterpret_cast<LPCWSTR>(&ModulePath), &module);
     wchar_t buf[MAX_PATH];
     const DWORD n = GetModuleFileNameW(module, buf, MAX_PATH);
-    return U(buf, n);
+    return U16String(buf, n);
 }
 
 char16_t PathSeparator() { return u'\\'; }
@@ -193,15 +191,15 @@ std::u16string AnsiToUtf16(const std::uint8_t* bytes, std::size_t count)
     const int units = MultiByteToWideChar(CP_ACP, 0, source, length, nullptr, 0);
     if (units <= 0) return {};
     std::u16string text(static_cast<std::size_t>(units), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, source, length, reinterpret_cast<wchar_t*>(text.data()), units);
+    MultiByteToWideChar(CP_ACP, 0, source, length, WideBuffer(text), units);
     return text;
 }
 
 int CompareOrdinalIgnoreCase(std::u16string_view a, std::u16string_view b)
 {
     if (a.size() > 0x7FFFFFFF || b.size() > 0x7FFFFFFF) return -2;
-    const int result = CompareStringOrdinal(reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
-                                            reinterpret_cast<const wchar_t*>(b.data()), static_cast<int>(b.size()),
+    const int result = CompareStringOrdinal(WideText(a), static_cast<int>(a.size()),
+                                            WideText(b), static_cast<int>(b.size()),
                                             TRUE);
     return result == 0 ? -2 : result - 2;  // CSTR_LESS_THAN 1, CSTR_EQUAL 2, CSTR_GREATER_THAN 3
 }
@@ -211,22 +209,22 @@ int CompareOrdinalIgnoreCase(std::u16string_view a, std::u16string_view b)
 std::int32_t IniReadInt(const std::u16string& file, const std::u16string& section, const std::u16string& key,
                         std::int32_t def)
 {
-    return static_cast<std::int32_t>(GetPrivateProfileIntW(W(section), W(key), def, W(file)));
+    return static_cast<std::int32_t>(GetPrivateProfileIntW(WideText(section), WideText(key), def, WideText(file)));
 }
 
 std::u16string IniReadString(const std::u16string& file, const std::u16string& section, const std::u16string& key,
                              const std::u16string& def, std::size_t bufferChars)
 {
     std::wstring buf(bufferChars + 1, L'\0');
-    const DWORD n = GetPrivateProfileStringW(W(section), W(key), W(def), buf.data(), static_cast<DWORD>(bufferChars),
-                                             W(file));
-    return U(buf.c_str(), n);
+    const DWORD n = GetPrivateProfileStringW(WideText(section), WideText(key), WideText(def), buf.data(), static_cast<DWORD>(bufferChars),
+                                             WideText(file));
+    return U16String(buf.c_str(), n);
 }
 
 bool IniWriteString(const std::u16string& file, const std::u16string& section, const std::u16string& key,
                     const std::optional<std::u16string>& value)
 {
-    return WritePrivateProfileStringW(W(section), W(key), value ? W(*value) : nullptr, W(file)) != 0;
+    return WritePrivateProfileStringW(WideText(section), WideText(key), value ? WideText(*value) : nullptr, WideText(file)) != 0;
 }
 
 // ---- time and threads --------------------------------------------------
@@ -326,7 +324,7 @@ bool WindowBelongsToProcessWithClass(TWindowHandle wnd, std::uint32_t pid, std::
     if (GetWindowThreadProcessId(window, &owner) == 0 || owner != pid) return false;
     wchar_t name[64];
     const int n = GetClassNameW(window, name, 64);
-    return n > 0 && SameTextAscii(U(name, static_cast<std::size_t>(n)), className);
+    return n > 0 && SameTextAscii(U16String(name, static_cast<std::size_t>(n)), className);
 }
 
 void DeleteGdiObject(std::uintptr_t object)

@@ -23,6 +23,7 @@
 #include "uStrings.h"
 #include "uTCProtocol.h"
 #include "uTextFiles.h"
+#include "uWinText.h"
 
 namespace {
 
@@ -34,8 +35,6 @@ constexpr int ExitManifestNotCreated = 4;
 
 constexpr wchar_t Caption[] = L"PinshotListerLauncher";
 
-const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-std::u16string U(const wchar_t* s) { return std::u16string(reinterpret_cast<const char16_t*>(s)); }
 
 // The value of an environment variable; empty when it is missing.
 std::u16string Environment(const wchar_t* name)
@@ -44,18 +43,18 @@ std::u16string Environment(const wchar_t* name)
     if (size == 0) return {};
     std::wstring buf(size, L'\0');
     const DWORD n = GetEnvironmentVariableW(name, buf.data(), size);
-    return n == 0 || n >= size ? std::u16string() : std::u16string(reinterpret_cast<const char16_t*>(buf.c_str()), n);
+    return n == 0 || n >= size ? std::u16string() : U16String(buf.c_str(), n);
 }
 
 void ShowMessage(const std::u16string& text, UINT icon)
 {
     const std::u16string file = Environment(L"PINSHOTLISTER_LAUNCHER_MESSAGES");
     if (file.empty()) {
-        MessageBoxW(nullptr, W(text), Caption, MB_OK | icon);
+        MessageBoxW(nullptr, WideText(text), Caption, MB_OK | icon);
         return;
     }
     try {
-        SaveTextLinesUTF8(file, {U(Caption), icon == MB_ICONERROR ? u"error" : u"information", text});
+        SaveTextLinesUTF8(file, {U16String(Caption), icon == MB_ICONERROR ? u"error" : u"information", text});
     } catch (const ECannotCreate&) {
     }
 }
@@ -96,7 +95,7 @@ TOrigin CallingTotalCommander()
     TOrigin o;
     const HWND window = GetForegroundWindow();
     wchar_t className[TCClassNameChars];
-    if (!window || GetClassNameW(window, className, TCClassNameChars) == 0 || !SameTextAscii(U(className), TCWindowClass))
+    if (!window || GetClassNameW(window, className, TCClassNameChars) == 0 || !SameTextAscii(U16String(className), TCWindowClass))
         return o;
     o.TCWindow = window;
     GetWindowThreadProcessId(window, &o.TCPid);
@@ -115,7 +114,7 @@ TStringList CommandLineArguments()
     const std::unique_ptr<LPWSTR, decltype(&LocalFree)> argv(CommandLineToArgvW(GetCommandLineW(), &count),
                                                             &LocalFree);
     if (!argv) return args;
-    for (int i = 1; i < count; ++i) args.push_back(U(argv.get()[i]));
+    for (int i = 1; i < count; ++i) args.push_back(U16String(argv.get()[i]));
     return args;
 }
 
@@ -127,10 +126,10 @@ std::u16string TempManifestName()
     wchar_t name[MAX_PATH];
     const DWORD n = GetTempPathW(MAX_PATH, folder);
     if (n == 0 || n >= MAX_PATH || GetTempFileNameW(folder, L"psl", 0, name) == 0) return {};
-    const std::u16string temp = U(name);
+    const std::u16string temp = U16String(name);
     const std::u16string manifest = temp.substr(0, temp.rfind(u'.')) + ManifestExtension;
     // Not checked: the manifest is created or overwritten anyway.
-    MoveFileExW(W(temp), W(manifest), MOVEFILE_REPLACE_EXISTING);
+    MoveFileExW(WideText(temp), WideText(manifest), MOVEFILE_REPLACE_EXISTING);
     return manifest;
 }
 
@@ -138,7 +137,7 @@ std::u16string TempFolderText()
 {
     wchar_t folder[MAX_PATH];
     const DWORD n = GetTempPathW(MAX_PATH, folder);
-    return n == 0 || n >= MAX_PATH ? std::u16string(u"the temporary folder") : U(folder);
+    return n == 0 || n >= MAX_PATH ? std::u16string(u"the temporary folder") : U16String(folder);
 }
 
 int RunLauncher()
@@ -168,13 +167,13 @@ int RunLauncher()
         return ExitManifestNotCreated;
     }
 
-    const std::u16string commander = Environment(W(TCExecutableVariable));
+    const std::u16string commander = Environment(WideText(TCExecutableVariable));
     if (commander.empty()) {
         ShowMessage(u"COMMANDER_EXE is not set.", MB_ICONERROR);
         return ExitCommanderNotSet;
     }
     const std::u16string params = TCOpenInViewerSwitch + (u" \"" + manifest + u"\"");
-    const HINSTANCE started = ShellExecuteW(nullptr, L"open", W(commander), W(params), nullptr, SW_SHOWNORMAL);
+    const HINSTANCE started = ShellExecuteW(nullptr, L"open", WideText(commander), WideText(params), nullptr, SW_SHOWNORMAL);
     if (reinterpret_cast<INT_PTR>(started) <= 32) {
         ShowMessage(u"Total Commander could not be started.", MB_ICONERROR);
         return ExitCommanderNotStarted;

@@ -1,6 +1,5 @@
 // Small conversions and window helpers every part of the Win32 shell uses:
-// handle casts, key state, UTF-16 text between char16_t and wchar_t (both
-// 16-bit on Windows), and the previous window procedure of a subclassed control.
+// handle casts, key state, UTF-16 text (uWinText.h) and the previous window procedure of a subclassed control.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "uWinText.h"
 
 inline HWND AsHwnd(std::uintptr_t handle) { return reinterpret_cast<HWND>(handle); }
 inline std::uintptr_t AsHandle(HWND wnd) { return reinterpret_cast<std::uintptr_t>(wnd); }
@@ -20,11 +21,6 @@ inline LRESULT SendTo(std::uintptr_t wnd, UINT msg, WPARAM wParam, LPARAM lParam
 
 // The key is held down now (GetKeyState's high bit).
 inline bool KeyHeld(int key) { return GetKeyState(key) < 0; }
-
-inline const wchar_t* WideText(std::u16string_view text) { return reinterpret_cast<const wchar_t*>(text.data()); }
-inline const wchar_t* WideText(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
-inline wchar_t* WideBuffer(std::u16string& text) { return reinterpret_cast<wchar_t*>(text.data()); }
-inline const char16_t* U16Text(const wchar_t* text) { return reinterpret_cast<const char16_t*>(text); }
 
 // Replaces wnd's window procedure by proc and keeps the previous one in property prop.
 inline void SubclassControl(HWND wnd, WNDPROC proc, const wchar_t* prop)
