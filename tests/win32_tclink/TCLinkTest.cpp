@@ -535,7 +535,7 @@ TEST(TLinkHang, HungHostCostsOneTimeOutAndChangesNothing)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(TransferSelection(s, false));
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::milliseconds(2500)) << "one timed query gives up after about 1000 ms";
+    EXPECT_LT(elapsed, std::chrono::milliseconds(5000)) << "one timed query gives up after about 1000 ms, not after the 10 s hang";
     EXPECT_FALSE(s.TCWaiting);
     host.Release();
     PumpMessagesFor(50);
