@@ -166,9 +166,16 @@ std::u16string ExpandFullPath(const std::u16string& path)
 
 std::u16string TempFolder()
 {
-    wchar_t buf[MAX_PATH + 2];
-    const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
-    return n ? U16String(buf, n) : std::u16string();
+    // A TMP longer than a buffer makes GetTempPathW return the size it needs
+    // and write nothing; ask again with that size.
+    std::wstring buf(MAX_PATH + 1, L'\0');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const DWORD n = GetTempPathW(static_cast<DWORD>(buf.size()), buf.data());
+        if (n == 0) return {};
+        if (n < buf.size()) return U16String(buf.c_str(), n);
+        buf.assign(n + 1, L'\0');
+    }
+    return {};
 }
 
 std::u16string ModulePath()

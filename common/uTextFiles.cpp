@@ -65,12 +65,19 @@ ECannotCreate::ECannotCreate(const std::u16string& path)
 
 void SaveTextLinesUTF8(const std::u16string& path, const TLines& lines)
 {
-    plat::TWriteFile file;
-    if (!file.Create(path)) throw ECannotCreate(path);
     std::string out = "\xEF\xBB\xBF";
     for (const auto& line : lines) {
         out += Utf16ToUtf8(line);
         out += "\r\n";
     }
-    file.Write(out.data(), out.size());
+    bool written = false;
+    {
+        plat::TWriteFile file;
+        if (!file.Create(path)) throw ECannotCreate(path);
+        written = file.Write(out.data(), out.size());
+    }
+    if (!written) {  // a full disk: no truncated file stays behind
+        plat::DeleteFilePath(path);
+        throw ECannotCreate(path);
+    }
 }

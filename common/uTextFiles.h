@@ -30,6 +30,6 @@ public:
 };
 
 // Writes EF BB BF and every line in UTF-8 followed by CR LF. Throws
-// ECannotCreate when the file cannot be created; write errors after that go
-// unnoticed.
+// ECannotCreate when the file cannot be created or written in full; a file
+// that could not be written in full is deleted.
 void SaveTextLinesUTF8(const std::u16string& path, const TLines& lines);

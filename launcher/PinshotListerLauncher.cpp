@@ -6,7 +6,8 @@
 // manifest.
 //
 // Exit codes: 0 started, 1 nothing usable found, 2 COMMANDER_EXE not set,
-// 3 Total Commander could not be started, 4 the manifest could not be created.
+// 3 Total Commander could not be started, 4 the manifest could not be created,
+// 5 an unexpected failure (such as running out of memory).
 //
 // Messages go to message boxes without owner; when the environment variable
 // PINSHOTLISTER_LAUNCHER_MESSAGES names a file, they are written there instead
@@ -15,7 +16,6 @@
 #include <objbase.h>
 #include <shellapi.h>
 
-#include <memory>
 #include <string>
 
 #include "uLauncherInputs.h"
@@ -32,6 +32,7 @@ constexpr int ExitNothingFound = 1;
 constexpr int ExitCommanderNotSet = 2;
 constexpr int ExitCommanderNotStarted = 3;
 constexpr int ExitManifestNotCreated = 4;
+constexpr int ExitUnexpectedFailure = 5;
 
 constexpr wchar_t Caption[] = L"PinshotListerLauncher";
 
@@ -107,17 +108,6 @@ TOrigin CallingTotalCommander()
     return o;
 }
 
-TStringList CommandLineArguments()
-{
-    TStringList args;
-    int count = 0;
-    const std::unique_ptr<LPWSTR, decltype(&LocalFree)> argv(CommandLineToArgvW(GetCommandLineW(), &count),
-                                                            &LocalFree);
-    if (!argv) return args;
-    for (int i = 1; i < count; ++i) args.push_back(U16String(argv.get()[i]));
-    return args;
-}
-
 // A fresh psl*.tmp file of the temporary folder renamed to .pinshotlist; empty
 // when no file can be created there.
 std::u16string TempManifestName()
@@ -128,8 +118,10 @@ std::u16string TempManifestName()
     if (n == 0 || n >= MAX_PATH || GetTempFileNameW(folder, L"psl", 0, name) == 0) return {};
     const std::u16string temp = U16String(name);
     const std::u16string manifest = temp.substr(0, temp.rfind(u'.')) + ManifestExtension;
-    // Not checked: the manifest is created or overwritten anyway.
-    MoveFileExW(WideText(temp), WideText(manifest), MOVEFILE_REPLACE_EXISTING);
+    if (!MoveFileExW(WideText(temp), WideText(manifest), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileW(WideText(temp));
+        return {};
+    }
     return manifest;
 }
 
@@ -146,7 +138,7 @@ int RunLauncher()
 
     TStringList arguments;
     std::u16string fallbackDirectory;
-    SplitLauncherArguments(CommandLineArguments(), arguments, fallbackDirectory);
+    SplitLauncherArguments(SplitCommandLine(U16Text(GetCommandLineW())), arguments, fallbackDirectory);
 
     TStringList dst;
     CollectLauncherInputsWithFallback(arguments, dst, fallbackDirectory);
@@ -187,7 +179,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     // ShellExecuteW may hand the start to shell extensions, which want COM.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    const int code = RunLauncher();
+    int code = ExitUnexpectedFailure;
+    try {
+        code = RunLauncher();
+    } catch (...) {
+        // Out of memory or a fault of ours: no message box, which could fail the same way.
+    }
     if (SUCCEEDED(com)) CoUninitialize();
     return code;
 }

@@ -65,6 +65,29 @@ void CollectLauncherInputsWithFallback(const TStringList& arguments, TStringList
         AddDestination(fallbackDirectory, dst);
 }
 
+TStringList SplitCommandLine(std::u16string_view commandLine)
+{
+    TStringList words;
+    std::u16string word;
+    bool inWord = false, quoted = false;
+    for (const char16_t c : commandLine) {
+        if (c == u'"') {
+            quoted = !quoted;
+            inWord = true;  // "" is an empty argument
+        } else if (!quoted && (c == u' ' || c == u'\t')) {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    if (!words.empty()) words.erase(words.begin());  // the program
+    return words;
+}
+
 void SplitLauncherArguments(const TStringList& commandLine, TStringList& arguments, std::u16string& fallbackDirectory)
 {
     constexpr std::size_t switchLength = std::size(FallbackSwitch) - 1;

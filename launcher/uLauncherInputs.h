@@ -32,6 +32,10 @@ void CollectLauncherInputsWithFallback(const TStringList& arguments, TStringList
 
 inline constexpr char16_t FallbackSwitch[] = u"/fallback=";
 
+// The arguments of a command line after the program name: blanks (space, tab)
+// separate, double quotes group and are dropped, a backslash is an ordinary
+// character (the file manager's "%P" gives "C:\Photos\" for a folder).
+TStringList SplitCommandLine(std::u16string_view commandLine);
 // Separates the "/fallback=" arguments (ASCII case ignored; the last one wins)
 // from the others, which keep their order.
 void SplitLauncherArguments(const TStringList& commandLine, TStringList& arguments, std::u16string& fallbackDirectory);

@@ -144,6 +144,23 @@ TEST(LauncherInputs, FallbackFolderOnlyWhenNothingWasFound)
     EXPECT_EQ(Shown(dst), Shown({plat::ExpandFullPath(dir.File(u"p.jpg"))}));
 }
 
+TEST(LauncherInputs, CommandLineSplitsAtBlanksAndGroupsInQuotes)
+{
+    const struct {
+        const char16_t* CommandLine;
+        std::vector<std::string> Arguments;
+    } cases[] = {
+        // A folder from "%P" ends in a backslash; it must not swallow the closing quote.
+        {u"\"C:\\Tools\\L.exe\" \"C:\\Photos\\\" \"D:\\b.jpg\"", {"C:\\Photos\\", "D:\\b.jpg"}},
+        {u"L.exe  a\tb   \"c d\"", {"a", "b", "c d"}},
+        {u"L.exe x\"y z\"w \"\" \\\\server\\share\\", {"xy zw", "", "\\\\server\\share\\"}},
+        {u"L.exe \"open quote to the end", {"open quote to the end"}},
+        {u"L.exe", {}},
+        {u"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Shown(SplitCommandLine(c.CommandLine)), c.Arguments) << Show(c.CommandLine);
+}
+
 TEST(LauncherInputs, FallbackSwitchInAnyCaseLastOneWins)
 {
     TStringList arguments;

@@ -83,13 +83,9 @@ int RunProcess(const std::u16string& commandLine, bool pump)
     return static_cast<int>(code);
 }
 
-// s in double quotes, as the platform's command-line splitting reads it back:
-// backslashes in front of the closing quote are doubled.
-std::u16string Quoted(const std::u16string& s)
-{
-    const std::size_t trailing = s.size() - (s.find_last_not_of(u'\\') + 1);
-    return u"\"" + s + std::u16string(trailing, u'\\') + u"\"";
-}
+// s in double quotes, as the file manager writes a path (a folder keeps its
+// trailing backslash in front of the closing quote).
+std::u16string Quoted(const std::u16string& s) { return u"\"" + s + u"\""; }
 
 LRESULT CALLBACK TotalCommanderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
