@@ -424,7 +424,11 @@ std::uint64_t TickCount()
 
 static void* ThreadEntry(void* arg)
 {
-    (*static_cast<std::function<void()>*>(arg))();
+    try {
+        (*static_cast<std::function<void()>*>(arg))();
+    } catch (...) {
+        // A thread body that throws ends its thread, never the process.
+    }
     return nullptr;
 }
 

@@ -240,7 +240,11 @@ std::uint64_t TickCount() { return GetTickCount64(); }
 
 static DWORD WINAPI ThreadEntry(LPVOID arg)
 {
-    (*static_cast<std::function<void()>*>(arg))();
+    try {
+        (*static_cast<std::function<void()>*>(arg))();
+    } catch (...) {
+        // A thread body that throws ends its thread, never the process.
+    }
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // The exported entry points. Each loads the settings afresh, builds the photo
-// list and hands it to the viewer; none lets an exception reach the host.
+// list and hands it to the viewer; none lets an exception reach the host, and
+// each masks floating-point exceptions for its duration.
 #include "uWlxApi.h"
 
 #include <algorithm>
@@ -63,6 +64,7 @@ extern "C" {
 
 HWND WINAPI ListLoadW(HWND parentWin, const wchar_t* fileToLoad, int showFlags)
 {
+    const TFloatingPointGuard fpu;
     if (!fileToLoad) return nullptr;
     try {
         return LoadViewer(parentWin, WideArg(fileToLoad), showFlags);
@@ -73,6 +75,7 @@ HWND WINAPI ListLoadW(HWND parentWin, const wchar_t* fileToLoad, int showFlags)
 
 HWND WINAPI ListLoad(HWND parentWin, const char* fileToLoad, int showFlags)
 {
+    const TFloatingPointGuard fpu;
     try {
         const std::u16string path = AnsiArg(fileToLoad);
         return ListLoadW(parentWin, WideText(path), showFlags);
@@ -83,6 +86,7 @@ HWND WINAPI ListLoad(HWND parentWin, const char* fileToLoad, int showFlags)
 
 int WINAPI ListLoadNextW(HWND /*parentWin*/, HWND listWin, const wchar_t* fileToLoad, int /*showFlags*/)
 {
+    const TFloatingPointGuard fpu;
     try {
         return LoadNext(listWin, WideArg(fileToLoad));
     } catch (...) {
@@ -92,6 +96,7 @@ int WINAPI ListLoadNextW(HWND /*parentWin*/, HWND listWin, const wchar_t* fileTo
 
 int WINAPI ListLoadNext(HWND parentWin, HWND listWin, const char* fileToLoad, int showFlags)
 {
+    const TFloatingPointGuard fpu;
     try {
         const std::u16string path = AnsiArg(fileToLoad);
         return ListLoadNextW(parentWin, listWin, WideText(path), showFlags);
@@ -102,6 +107,7 @@ int WINAPI ListLoadNext(HWND parentWin, HWND listWin, const char* fileToLoad, in
 
 void WINAPI ListCloseWindow(HWND listWin)
 {
+    const TFloatingPointGuard fpu;
     try {
         CloseMapViewer(listWin);
     } catch (...) {
@@ -118,6 +124,7 @@ void WINAPI ListGetDetectString(char* detectString, int maxLen)
 
 int WINAPI ListSendCommand(HWND listWin, int command, int parameter)
 {
+    const TFloatingPointGuard fpu;
     try {
         if (command == LC_NEWPARAMS) {
             if (parameter & LCP_FITTOWINDOW) FitMapViewer(listWin);

@@ -98,8 +98,12 @@ void DetachKeyHook(TViewerState& s)
 LRESULT CALLBACK KeyHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
     auto* msg = reinterpret_cast<MSG*>(lParam);
-    if (code == HC_ACTION && wParam == PM_REMOVE && msg && KeyHookViewers && IsTransferKey(*msg))
-        HandOverTransferKey(*msg);
+    try {
+        if (code == HC_ACTION && wParam == PM_REMOVE && msg && KeyHookViewers && IsTransferKey(*msg))
+            HandOverTransferKey(*msg);
+    } catch (...) {
+        // The key goes on to the host as if no viewer were registered.
+    }
     return CallNextHookEx(KeyHook, code, wParam, lParam);
 }
 

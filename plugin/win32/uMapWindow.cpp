@@ -183,9 +183,7 @@ LRESULT OnCopyData(HWND wnd, TViewerState& s, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(wnd, WM_COPYDATA, wParam, lParam);
 }
 
-}  // namespace
-
-LRESULT CALLBACK ViewerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT DispatchViewerMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_ERASEBKGND) return 1;  // painting covers everything
     if (msg == WM_CREATE) return OnCreate(wnd, lParam);
@@ -209,6 +207,19 @@ LRESULT CALLBACK ViewerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_THUMBNAIL_READY: Repaint(*s); return 0;
     case WM_TC_TRANSFER: ManualTransferSelection(*s); return 0;
     default: return DefWindowProcW(wnd, msg, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+LRESULT CALLBACK ViewerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const TFloatingPointGuard fpu;
+    try {
+        return DispatchViewerMessage(wnd, msg, wParam, lParam);
+    } catch (...) {
+        // An exception must not unwind into the host's message loop.
+        return DefWindowProcW(wnd, msg, wParam, lParam);
     }
 }
 

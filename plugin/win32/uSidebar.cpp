@@ -124,7 +124,7 @@ void UpdatePhotoTooltip(TViewerState& s, TPoint p)
 }
 
 LRESULT CALLBACK SidebarProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
+try {
     switch (msg) {
     case WM_KEYDOWN:
         if (IsViewerKey(wParam)) {
@@ -141,5 +141,7 @@ LRESULT CALLBACK SidebarProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEMOVE: TrackSidebarHover(wnd, lParam); break;
     default: break;
     }
+    return CallPrevious(wnd, PropSidebarOrig, msg, wParam, lParam);
+} catch (...) {
     return CallPrevious(wnd, PropSidebarOrig, msg, wParam, lParam);
 }

@@ -83,7 +83,7 @@ void SetStatusBarDark(HWND statusBar, bool dark)
 }
 
 LRESULT CALLBACK StatusBarDarkProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
+try {
     const bool dark = GetPropW(wnd, PropStatusDark) != nullptr;
     switch (msg) {
     case WM_LBUTTONUP:
@@ -99,5 +99,7 @@ LRESULT CALLBACK StatusBarDarkProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPa
         return 0;
     default: break;
     }
+    return CallPrevious(wnd, PropStatusOrig, msg, wParam, lParam);
+} catch (...) {
     return CallPrevious(wnd, PropStatusOrig, msg, wParam, lParam);
 }

@@ -92,10 +92,12 @@ void SetControlsDark(TViewerState& s, bool dark)
 }
 
 LRESULT CALLBACK ToggleDarkProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
+try {
     switch (msg) {
     case WM_PAINT: PaintDarkToggle(wnd); return 0;
     case WM_ERASEBKGND: return 1;
     default: return CallPrevious(wnd, PropToggleOrig, msg, wParam, lParam);
     }
+} catch (...) {
+    return CallPrevious(wnd, PropToggleOrig, msg, wParam, lParam);
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <float.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,3 +43,17 @@ inline LRESULT CallPrevious(HWND wnd, const wchar_t* prop, UINT msg, WPARAM wPar
     const auto previous = reinterpret_cast<WNDPROC>(GetPropW(wnd, prop));
     return previous ? CallWindowProcW(previous, wnd, msg, wParam, lParam) : DefWindowProcW(wnd, msg, wParam, lParam);
 }
+
+// Masks every floating-point exception while the plug-in runs on the host's
+// thread, and gives the host its own control word back afterwards: a host that
+// unmasked them would otherwise fault in the map arithmetic.
+class TFloatingPointGuard {
+public:
+    TFloatingPointGuard() : saved_(_controlfp(0, 0)) { _controlfp(_MCW_EM, _MCW_EM); }
+    ~TFloatingPointGuard() { _controlfp(saved_, _MCW_EM); }
+    TFloatingPointGuard(const TFloatingPointGuard&) = delete;
+    TFloatingPointGuard& operator=(const TFloatingPointGuard&) = delete;
+
+private:
+    unsigned saved_;
+};

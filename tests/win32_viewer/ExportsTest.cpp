@@ -1,5 +1,7 @@
 // The plug-in library as the host loads it: its export table, the detect
 // string and the entry points' results and ownership rules.
+#include <float.h>
+
 #include <algorithm>
 #include <set>
 
@@ -109,6 +111,26 @@ TEST_F(ExportsTest, LoadNextOnAFolderWithoutMediaLeavesTheViewerUnchanged)
     // A window that is no viewer: the new list is dropped, nothing else happens.
     EXPECT_EQ(host.ListLoadNextW(host.Lister(), host.Lister(), reinterpret_cast<const wchar_t*>(dir.File(u"a.jpg").c_str()), 0),
               LISTPLUGIN_ERROR);
+}
+
+TEST_F(ExportsTest, AHostWithFloatingPointExceptionsUnmaskedKeepsItsControlWord)
+{
+    // Some hosts unmask floating-point exceptions; the map arithmetic then
+    // faulted on its first inexact result. Every entry point masks them for
+    // its duration and gives the host its control word back.
+    const std::u16string folder = dir.Path();
+    const unsigned saved = _controlfp(0, 0);
+    const unsigned unmasked = _MCW_EM & ~(_EM_INEXACT | _EM_ZERODIVIDE | _EM_INVALID | _EM_OVERFLOW);
+    _clearfp();
+    _controlfp(unmasked, _MCW_EM);
+    HWND viewer = host.ListLoadW(host.Lister(), reinterpret_cast<const wchar_t*>(folder.c_str()), 0);
+    const unsigned afterLoad = _controlfp(0, 0) & _MCW_EM;
+    host.ListCloseWindow(viewer);
+    const unsigned afterClose = _controlfp(0, 0) & _MCW_EM;
+    _controlfp(saved, _MCW_EM);
+    EXPECT_NE(viewer, nullptr);
+    EXPECT_EQ(afterLoad, unmasked);
+    EXPECT_EQ(afterClose, unmasked);
 }
 
 TEST_F(ExportsTest, AnsiLoadGivesTheSameViewerAsTheWideOne)

@@ -40,8 +40,13 @@ void TThumbnailWorker::Execute()
         if (photo.Thumbnail.load(std::memory_order_acquire)) continue;
 
         int width = 0, height = 0;
-        const plat::TBitmapHandle bitmap = CreateThumb(photo.FileName, FState.Options.ThumbnailSize,
-                                                       FState.Options.UseExifThumbnails, width, height);
+        plat::TBitmapHandle bitmap = 0;
+        try {
+            bitmap = CreateThumb(photo.FileName, FState.Options.ThumbnailSize, FState.Options.UseExifThumbnails,
+                                 width, height);
+        } catch (...) {
+            continue;  // only this photo stays without a thumbnail
+        }
         if (terminated_) {
             plat::DeleteBitmap(bitmap);
             return;
