@@ -376,6 +376,11 @@ TEST(PhotoSources, ManifestIsParsedOnceIntoHeaderOriginAndEntries)
         {"a header after a path line still counts", {u"a.jpg", u"PINSHOTLIST/1;SOURCE=FOLDER"},
          TManifestHeader::Folder, 0, {u"a.jpg"}},
         {"empty", {}, TManifestHeader::None, 0, {}},
+        {"device paths are refused, shares and long paths kept",
+         {u"\\\\.\\PhysicalDrive0", u"//./C:", u"\\??\\C:\\x.jpg", u"\\\\?\\GLOBALROOT\\Device\\x.jpg",
+          u"\\\\server\\share\\a.jpg", u"\\\\?\\C:\\long\\b.jpg", u"\\\\?\\unc\\server\\share\\c.jpg"},
+         TManifestHeader::None, 0,
+         {u"\\\\server\\share\\a.jpg", u"\\\\?\\C:\\long\\b.jpg", u"\\\\?\\unc\\server\\share\\c.jpg"}},
     };
     for (const auto& c : cases) {
         const TManifest m = ParseManifest(c.lines);

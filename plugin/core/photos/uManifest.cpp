@@ -15,7 +15,24 @@ bool StartsWith(std::u16string_view text, std::u16string_view prefix)
 
 std::u16string Decimal(std::uint64_t value) { return U16(std::to_string(value)); }
 
+bool IsSlash(char16_t c) { return c == u'\\' || c == u'/'; }
+
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
 }  // namespace
+
+bool IsDeviceNamespacePath(std::u16string_view path)
+{
+    if (path.size() >= 4 && path[0] == u'\\' && path[1] == u'?' && path[2] == u'?' && path[3] == u'\\') return true;
+    if (path.size() < 4 || !IsSlash(path[0]) || !IsSlash(path[1]) || !IsSlash(path[3])) return false;
+    if (path[2] == u'.') return true;
+    if (path[2] != u'?') return false;
+    // \\?\ long-path forms of a drive or a share stay usable.
+    const std::u16string_view rest = path.substr(4);
+    const bool drive = rest.size() >= 3 && IsAsciiLetter(rest[0]) && rest[1] == u':' && IsSlash(rest[2]);
+    const bool share = rest.size() >= 4 && SameTextAscii(rest.substr(0, 3), u"UNC") && IsSlash(rest[3]);
+    return !drive && !share;
+}
 
 bool HasManifestExtension(const std::u16string& path) { return EndsWithAscii(path, ManifestExtension); }
 
@@ -37,7 +54,8 @@ TManifest ParseManifest(const TLines& lines)
             else if (StartsWith(entry, ManifestLinePrefix))
                 m.Header = TManifestHeader::Other;
         }
-        if (!entry.empty() && !StartsWith(entry, ManifestLinePrefix)) m.Entries.emplace_back(entry);
+        if (!entry.empty() && !StartsWith(entry, ManifestLinePrefix) && !IsDeviceNamespacePath(entry))
+            m.Entries.emplace_back(entry);
     }
     return m;
 }

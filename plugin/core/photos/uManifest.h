@@ -37,9 +37,14 @@ struct TManifest {
     // checked against the live window), else all 0.
     TManifestOrigin Origin;
     // Path lines in file order, trimmed: every non-empty line that does not
-    // begin with "PINSHOTLIST/".
+    // begin with "PINSHOTLIST/" and names no device (IsDeviceNamespacePath).
     std::vector<std::u16string> Entries;
 };
+
+// Paths into the device namespace (\\.\..., \??\..., \\?\GLOBALROOT...) that a
+// manifest from elsewhere must not make the viewer open. Shares (\\server\share)
+// and the long-path forms \\?\C:\... and \\?\UNC\... are ordinary paths.
+bool IsDeviceNamespacePath(std::u16string_view path);
 
 // True when the extension of path is ".pinshotlist" (ASCII case ignored).
 bool HasManifestExtension(const std::u16string& path);
