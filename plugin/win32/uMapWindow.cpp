@@ -133,6 +133,11 @@ LRESULT OnDestroy(HWND wnd, TViewerState& s)
     s.ViewportSyncPending = false;
     KillTimer(wnd, TileTimer);
     KillTimer(wnd, ViewportSyncTimer);
+    // The tooltips are owned by the top-level window, not by the viewer, and
+    // would outlive it.
+    for (THandle tip : {s.Tooltip, s.SidebarTooltip})
+        if (tip) DestroyWindow(AsHwnd(tip));
+    s.Tooltip = s.SidebarTooltip = 0;
     SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
     // The window owns its state: freed here whether the host closed the
     // viewer or destroyed its own window with the viewer inside.

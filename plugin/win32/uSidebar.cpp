@@ -139,6 +139,7 @@ try {
         }
         break;
     case WM_MOUSEMOVE: TrackSidebarHover(wnd, lParam); break;
+    case WM_NCDESTROY: return UnsubclassOnDestroy(wnd, PropSidebarOrig, msg, wParam, lParam);
     default: break;
     }
     return CallPrevious(wnd, PropSidebarOrig, msg, wParam, lParam);

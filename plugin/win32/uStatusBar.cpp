@@ -97,6 +97,9 @@ try {
         if (!dark) break;
         PaintDarkStatusBar(wnd);
         return 0;
+    case WM_NCDESTROY:
+        RemovePropW(wnd, PropStatusDark);
+        return UnsubclassOnDestroy(wnd, PropStatusOrig, msg, wParam, lParam);
     default: break;
     }
     return CallPrevious(wnd, PropStatusOrig, msg, wParam, lParam);

@@ -96,6 +96,7 @@ try {
     switch (msg) {
     case WM_PAINT: PaintDarkToggle(wnd); return 0;
     case WM_ERASEBKGND: return 1;
+    case WM_NCDESTROY: return UnsubclassOnDestroy(wnd, PropToggleOrig, msg, wParam, lParam);
     default: return CallPrevious(wnd, PropToggleOrig, msg, wParam, lParam);
     }
 } catch (...) {

@@ -37,6 +37,17 @@ inline void RestoreControlProc(HWND wnd, const wchar_t* prop)
     if (previous) SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
 }
 
+// WM_NCDESTROY of a subclassed control: puts the previous procedure back,
+// removes its property (properties must not outlive their window) and passes
+// the message on.
+inline LRESULT UnsubclassOnDestroy(HWND wnd, const wchar_t* prop, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const auto previous = reinterpret_cast<WNDPROC>(RemovePropW(wnd, prop));
+    if (!previous) return DefWindowProcW(wnd, msg, wParam, lParam);
+    SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    return CallWindowProcW(previous, wnd, msg, wParam, lParam);
+}
+
 // Passes a message on to the window procedure kept in property prop.
 inline LRESULT CallPrevious(HWND wnd, const wchar_t* prop, UINT msg, WPARAM wParam, LPARAM lParam)
 {

@@ -144,6 +144,24 @@ TEST_F(ViewerTest, ClosingWhileThumbnailsAreMadeWaitsForTheWorkersAndLeaksNothin
     EXPECT_EQ(plat::LiveBitmapCount(), bitmapsBefore);
 }
 
+TEST_F(ViewerTest, ClosingLeavesNoWindowOfTheViewerBehind)
+{
+    // The tooltips belong to the top-level window; they used to outlive the
+    // viewer, two window objects lost per viewing.
+    const auto threadWindows = [] {
+        int count = 0;
+        EnumThreadWindows(GetCurrentThreadId(), [](HWND, LPARAM n) { return ++*reinterpret_cast<int*>(n), TRUE; },
+                          reinterpret_cast<LPARAM>(&count));
+        return count;
+    };
+    const int before = threadWindows();
+    for (int round = 0; round < 3; ++round) {
+        Open(Munich);
+        Close();
+    }
+    EXPECT_EQ(threadWindows(), before);
+}
+
 TEST_F(ViewerTest, DestroyingTheListerWithoutClosingFreesTheViewer)
 {
     TTempDir dir;
