@@ -40,6 +40,15 @@ bool QueryTC(HWND tc, WPARAM code, LRESULT& answer)
     return true;
 }
 
+// A list-box message to the panel's file list, another process's window:
+// timed like the queries, LB_ERR when it fails, times out or the list hangs.
+LRESULT SendToList(HWND list, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(list, msg, wParam, lParam, SMTO_ABORTIFHUNG, TCQueryTimeoutMs, &result)) return LB_ERR;
+    return static_cast<LRESULT>(result);
+}
+
 bool IsDescendantOf(HWND wnd, HWND ancestor) { return ancestor && IsChild(ancestor, wnd); }
 
 // The owning window is still the file manager it was found as.
@@ -79,11 +88,11 @@ bool ReadWantedItems(HWND list, LRESULT count, const std::vector<std::u16string>
     std::u16string text(static_cast<std::size_t>(MaxItemTextLength) + 1, u'\0');
     wanted.assign(static_cast<std::size_t>(count), false);
     for (LRESULT i = 0; i < count; ++i) {
-        const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        const LRESULT length = SendToList(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
         if (length < 0 || length > MaxItemTextLength) return false;
         text[0] = u'\0';
         const LRESULT read =
-            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+            SendToList(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
         if (read < 0 || read > length) return false;
         const std::u16string_view itemText(text.data(), static_cast<std::size_t>(read));
         wanted[static_cast<std::size_t>(i)] = FileListItemWanted(itemText, names);
@@ -97,11 +106,11 @@ bool ApplySelection(HWND list, const std::vector<bool>& wanted)
 {
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const WPARAM item = static_cast<WPARAM>(i);
-        const LRESULT selected = SendMessageW(list, LB_GETSEL, item, 0);
+        const LRESULT selected = SendToList(list, LB_GETSEL, item, 0);
         if (selected == LB_ERR) return false;
         if ((selected > 0) == wanted[i]) continue;
-        if (SendMessageW(list, LB_SETSEL, wanted[i] ? TRUE : FALSE, static_cast<LPARAM>(item)) == LB_ERR) return false;
-        const LRESULT now = SendMessageW(list, LB_GETSEL, item, 0);
+        if (SendToList(list, LB_SETSEL, wanted[i] ? TRUE : FALSE, static_cast<LPARAM>(item)) == LB_ERR) return false;
+        const LRESULT now = SendToList(list, LB_GETSEL, item, 0);
         if (now == LB_ERR || (now > 0) != wanted[i]) return false;
     }
     return true;
@@ -141,13 +150,14 @@ void ResolveOwnTC(TViewerState& s)
     s.TCPid = GetCurrentProcessId();
     HWND viewer = AsHwnd(s.Wnd);
     const bool viewerExists = viewer && IsWindow(viewer);
-    HWND left = reinterpret_cast<HWND>(SendMessageW(tc, WM_TC_QUERY, TCQueryPanel(TCSideLeft), 0));
-    HWND right = reinterpret_cast<HWND>(SendMessageW(tc, WM_TC_QUERY, TCQueryPanel(TCSideRight), 0));
-    if (viewerExists && IsDescendantOf(viewer, left)) {
+    LRESULT left = 0, right = 0;
+    QueryTC(tc, TCQueryPanel(TCSideLeft), left);
+    QueryTC(tc, TCQueryPanel(TCSideRight), right);
+    if (viewerExists && IsDescendantOf(viewer, reinterpret_cast<HWND>(left))) {
         s.TCSide = TCSideRight;  // quick view in the left panel drives the right list
         return;
     }
-    if (viewerExists && IsDescendantOf(viewer, right)) {
+    if (viewerExists && IsDescendantOf(viewer, reinterpret_cast<HWND>(right))) {
         s.TCSide = TCSideLeft;
         return;
     }
@@ -220,7 +230,7 @@ bool TransferSelection(TViewerState& s, bool visibleOnly)
 
     HWND list = TCFileList(s);
     if (!list) return false;
-    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    const LRESULT count = SendToList(list, LB_GETCOUNT, 0, 0);
     if (count < 0 || count > MaxFileListItems) return false;
     LRESULT tcCount = 0;
     if (!QueryTC(tc, TCQueryItemCount(s.TCSide), tcCount)) return false;
@@ -235,7 +245,7 @@ bool TransferSelection(TViewerState& s, bool visibleOnly)
     // before this point.
     std::u16string again;
     if (!QueryTCPath(s, again) || !SamePathText(TrimPathDelimiter(again), TrimPathDelimiter(folder))) return false;
-    if (SendMessageW(list, LB_GETCOUNT, 0, 0) != count) return false;
+    if (SendToList(list, LB_GETCOUNT, 0, 0) != count) return false;
     return ApplySelection(list, wanted);
 }
 

@@ -226,8 +226,10 @@ LRESULT OnLButtonDblClk(TViewerState& s, WPARAM wParam, LPARAM lParam)
 {
     const TPoint p = PointOf(lParam);
     if (wParam & MK_CONTROL) {
-        if (PointInRect(MapAreaRect(s), p)) SetHome(s, false, 0, 0);
         s.HomeCtrlOnExisting = false;
+        // Last: a failed save shows a modal box, during which the host may
+        // close the viewer and free s.
+        if (PointInRect(MapAreaRect(s), p)) SetHome(s, false, 0, 0);
         return 0;
     }
     s.HomeCtrlOnExisting = false;
