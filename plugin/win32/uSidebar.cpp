@@ -125,14 +125,22 @@ void UpdatePhotoTooltip(TViewerState& s, TPoint p)
 
 LRESULT CALLBACK SidebarProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 try {
+    // The character that a passed-on key press produces would otherwise make
+    // the list jump to a matching name.
+    static thread_local bool keyPassedOn = false;
     switch (msg) {
     case WM_KEYDOWN:
-        if (IsViewerKey(wParam)) {
+        keyPassedOn = IsViewerKey(wParam);
+        if (keyPassedOn) {
             SendMessageW(GetParent(wnd), msg, wParam, lParam);
             return 0;
         }
         break;
     case WM_CHAR:
+        if (keyPassedOn) {
+            keyPassedOn = false;
+            return 0;
+        }
         if (wParam == '?') {
             SendMessageW(GetParent(wnd), msg, wParam, lParam);
             return 0;

@@ -224,6 +224,23 @@ TEST_F(ViewerTest, ASidebarMultiSelectionSetsExactlyThoseFlags)
     EXPECT_EQ(s->ExpandedClusterPhoto, 1);
 }
 
+TEST_F(ViewerTest, AKeyTheSidebarPassesOnDoesNotAlsoJumpInTheList)
+{
+    Open({{u"a.jpg", 48.1, 11.5}, {u"m.jpg", 48.2, 11.6}, {u"t.jpg", 48.3, 11.7}});
+    HWND sidebar = reinterpret_cast<HWND>(s->Sidebar);
+    SendMessageW(sidebar, LB_SETCARETINDEX, 0, FALSE);
+    const int style = s->MapStyle;
+    // What TranslateMessage makes of a press of M: the key, then its character.
+    SendMessageW(sidebar, WM_KEYDOWN, 'M', 1);
+    SendMessageW(sidebar, WM_CHAR, 'm', 1);
+    EXPECT_NE(s->MapStyle, style) << "the key reached the map";
+    EXPECT_EQ(SendMessageW(sidebar, LB_GETCARETINDEX, 0, 0), 0) << "the list jumped to m.jpg by type-ahead";
+    // Characters of keys the sidebar keeps still search the list.
+    SendMessageW(sidebar, WM_KEYDOWN, 'X', 1);
+    SendMessageW(sidebar, WM_CHAR, 't', 1);
+    EXPECT_EQ(SendMessageW(sidebar, LB_GETCARETINDEX, 0, 0), 2);
+}
+
 class HomeTest : public ViewerTest {
 protected:
     HomeTest()
