@@ -63,6 +63,9 @@ void UpdateSidebar(TViewerState& s)
 {
     const HWND listBox = AsHwnd(s.Sidebar);
     if (!listBox) return;
+    // The hovered item's tooltip belongs to the old list.
+    s.SidebarHoveredItem = -1;
+    if (s.SidebarTooltip) SendMessageW(AsHwnd(s.SidebarTooltip), TTM_POP, 0, 0);
     // Without redrawing in between, so that long lists fill quickly.
     SendMessageW(listBox, WM_SETREDRAW, FALSE, 0);
     SendMessageW(listBox, LB_RESETCONTENT, 0, 0);

@@ -100,6 +100,21 @@ TEST_F(ViewerTest, ReloadKeepsStyleModeAndHelpRefitsAndClearsTheSelection)
     }
 }
 
+TEST_F(ViewerTest, AfterAReloadTheSidebarTooltipNamesThePhotoOfTheNewList)
+{
+    Open(Munich);
+    HWND sidebar = reinterpret_cast<HWND>(s->Sidebar);
+    RECT item{};
+    ASSERT_NE(SendMessageW(sidebar, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item)), LB_ERR);
+    const LPARAM overItem1 = MAKELPARAM(item.left + 5, (item.top + item.bottom) / 2);
+    SendMessageW(sidebar, WM_MOUSEMOVE, 0, overItem1);
+    ASSERT_EQ(Show(s->SidebarTooltipText), "b.jpg");
+    auto vienna = MakePhotos(Vienna);
+    ASSERT_TRUE(ReloadMapViewer(viewer, vienna, true, {}));
+    SendMessageW(sidebar, WM_MOUSEMOVE, 0, overItem1);  // the same row, now another photo
+    EXPECT_EQ(Show(s->SidebarTooltipText), "v2.jpg");
+}
+
 TEST_F(ViewerTest, ReloadOfAWindowThatIsNoViewerLeavesTheListToTheCaller)
 {
     auto photos = MakePhotos(Vienna);
