@@ -8,6 +8,7 @@
 
 // ---- whole files -------------------------------------------------------------
 inline constexpr std::uint64_t MaxReadableFileSize = 0x4000000;  // bytes of a file read whole (64 MiB, inclusive)
+inline constexpr std::size_t MaxTextLines = 1'000'000;             // lines taken from one text file; the rest is dropped
 
 // ---- EXIF ---------------------------------------------------------------------
 inline constexpr std::uint32_t MaxIfdEntries = 1024;  // entries of one image file directory

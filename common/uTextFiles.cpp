@@ -21,7 +21,7 @@ static void SplitLines(const std::u16string& text, TLines& lines)
 {
     std::size_t start = 0;
     std::size_t i = 0;
-    while (i < text.size()) {
+    while (i < text.size() && lines.size() < MaxTextLines) {
         const char16_t c = text[i];
         if (c != u'\r' && c != u'\n') {
             ++i;
@@ -31,7 +31,7 @@ static void SplitLines(const std::u16string& text, TLines& lines)
         i += (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
         start = i;
     }
-    if (start < text.size()) lines.push_back(text.substr(start));
+    if (start < text.size() && lines.size() < MaxTextLines) lines.push_back(text.substr(start));
 }
 
 void DecodeTextLines(const TByteArray& bytes, TLines& lines)

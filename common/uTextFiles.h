@@ -18,6 +18,8 @@ TByteArray ReadFileBytesW(const std::u16string& path);
 
 // Replaces Lines with the lines of a UTF-16 LE (FF FE), UTF-8 (EF BB BF) or
 // unsigned UTF-8 text file; invalid UTF-8 becomes "?". Empty on any failure.
+// At most MaxTextLines lines: a file of nothing but line breaks must not
+// become tens of millions of strings.
 void LoadTextLinesAuto(const std::u16string& path, TLines& lines);
 // Decoding and line splitting of LoadTextLinesAuto on bytes already read.
 void DecodeTextLines(const TByteArray& bytes, TLines& lines);

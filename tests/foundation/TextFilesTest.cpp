@@ -50,6 +50,19 @@ TEST(TextFiles, DecodingAndLineBreaks)
     }
 }
 
+TEST(TextFiles, LinesStopAtTheLimit)
+{
+    // A file of nothing but line breaks used to become one string per break.
+    TLines lines;
+    DecodeTextLines(TByteArray(MaxTextLines + 10, '\n'), lines);
+    EXPECT_EQ(lines.size(), MaxTextLines);
+    std::string text(MaxTextLines - 1, '\n');
+    text += "last\nbeyond";
+    DecodeTextLines(TByteArray(text.begin(), text.end()), lines);
+    ASSERT_EQ(lines.size(), MaxTextLines);
+    EXPECT_EQ(lines.back(), u"last");
+}
+
 TEST(TextFiles, SaveWritesSignatureAndCrLf)
 {
     TTempDir dir;
