@@ -29,3 +29,7 @@ inline constexpr std::size_t MaxIso6709Text = 256;        // bytes of one ISO 67
 // ---- images and tiles -------------------------------------------------------------
 inline constexpr std::uint64_t MaxDecodedPixels = 200'000'000;  // pixels of an image decoded (width x height)
 inline constexpr std::size_t MaxTileBodyBytes = 4194304;         // tile body from the server or the cache (4 MiB)
+inline constexpr int MaxJpegScans = 500;                          // scans of a progressive JPEG (real files have about 10)
+inline constexpr int MaxJpegWarnings = 64;                        // corrupt-data warnings before a JPEG counts as broken
+inline constexpr long MaxJpegWorkMemory = 512L * 1024 * 1024;     // libjpeg's own working memory (coefficients, buffers)
+inline constexpr std::uint32_t MaxImageSide = 65535;              // width or height of a decoded image, pixels

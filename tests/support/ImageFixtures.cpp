@@ -6,7 +6,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
-std::vector<std::uint8_t> EncodeJpeg(int width, int height, const std::vector<std::uint32_t>& pixels, int quality)
+std::vector<std::uint8_t> EncodeJpeg(int width, int height, const std::vector<std::uint32_t>& pixels, int quality,
+                                     bool progressive)
 {
     jpeg_compress_struct cinfo {};
     jpeg_error_mgr err {};
@@ -21,6 +22,7 @@ std::vector<std::uint8_t> EncodeJpeg(int width, int height, const std::vector<st
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
     while (cinfo.next_scanline < cinfo.image_height) {

@@ -6,7 +6,7 @@
 
 // pixels: width * height values 0xAARRGGBB, row by row from the top.
 std::vector<std::uint8_t> EncodeJpeg(int width, int height, const std::vector<std::uint32_t>& pixels,
-                                     int quality = 95);
+                                     int quality = 95, bool progressive = false);
 // RGBA when withAlpha (alpha from the pixels' top byte), else RGB; 8 or 16 bits
 // per sample (16-bit samples repeat the 8-bit value in both bytes).
 std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<std::uint32_t>& pixels,

@@ -17,7 +17,8 @@ std::uint32_t Bgra(unsigned r, unsigned g, unsigned b)
 
 bool SizeAllowed(std::uint64_t width, std::uint64_t height)
 {
-    return width > 0 && height > 0 && width * height <= MaxDecodedPixels;
+    return width > 0 && height > 0 && width <= MaxImageSide && height <= MaxImageSide &&
+           width * height <= MaxDecodedPixels;
 }
 
 // ---- JPEG ----------------------------------------------------------------
@@ -32,19 +33,36 @@ void JpegErrorExit(j_common_ptr cinfo)
     std::longjmp(reinterpret_cast<TJpegError*>(cinfo->err)->Jump, 1);
 }
 
-void JpegSilence(j_common_ptr, int) {}
+// Warnings (level -1) report corrupt data that libjpeg works around; a file
+// that keeps producing them is broken or made to waste time.
+void JpegCountWarnings(j_common_ptr cinfo, int level)
+{
+    if (level < 0 && ++cinfo->err->num_warnings > MaxJpegWarnings) JpegErrorExit(cinfo);
+}
+
+// A progressive JPEG may repeat scans without end, each one a pass over the
+// whole image.
+void JpegLimitScans(j_common_ptr cinfo)
+{
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MaxJpegScans) JpegErrorExit(cinfo);
+}
 
 // The setjmp frame holds no object with a destructor; image lives in the caller.
 bool DecodeJpegInto(std::span<const std::uint8_t> bytes, TDecodedImage& image, jpeg_decompress_struct& cinfo,
-                    TJpegError& err)
+                    TJpegError& err, jpeg_progress_mgr& progress)
 {
     cinfo.err = jpeg_std_error(&err.Manager);
     err.Manager.error_exit = &JpegErrorExit;
-    err.Manager.emit_message = &JpegSilence;
+    err.Manager.emit_message = &JpegCountWarnings;
     if (setjmp(err.Jump)) return false;
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = MaxJpegWorkMemory;
+    progress.progress_monitor = &JpegLimitScans;
+    cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
+    // Checked before the decompressor allocates anything for the image.
+    if (!SizeAllowed(cinfo.image_width, cinfo.image_height)) return false;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&cinfo);
@@ -97,6 +115,9 @@ bool DecodePngInto(png_structp png, png_infop info, TPngSource& src, TDecodedIma
                    std::vector<png_bytep>& rows)
 {
     if (setjmp(png_jmpbuf(png))) return false;
+    png_set_user_limits(png, MaxImageSide, MaxImageSide);
+    png_set_chunk_cache_max(png, 128);                // ancillary chunks kept
+    png_set_chunk_malloc_max(png, 8 * 1024 * 1024);   // bytes of one ancillary chunk
     png_set_read_fn(png, &src, &PngRead);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
@@ -130,9 +151,10 @@ bool DecodeJpeg(std::span<const std::uint8_t> bytes, TDecodedImage& image)
     if (bytes.empty()) return false;
     jpeg_decompress_struct cinfo {};
     TJpegError err {};
+    jpeg_progress_mgr progress {};
     bool ok = false;
     try {
-        ok = DecodeJpegInto(bytes, image, cinfo, err);
+        ok = DecodeJpegInto(bytes, image, cinfo, err, progress);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
