@@ -190,10 +190,13 @@ TEST(WinPaint, AttributionInTheCornerInBothThemesAboveMarkers)
         const TPoint centre{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
         f.AddPhotoAt(centre.X - (f.MapR().Left + Width) / 2, centre.Y - Height / 2);
         f.Paint();
-        EXPECT_NE(CountIn(f.frame, r, colors.DotBgColor), 0) << theme;
+        const TMarkerPlacement dot = f.Layout()[0];
+        EXPECT_TRUE(PointInRect(r, {dot.AnchorX, dot.AnchorY})) << theme;
+        int covered = 0;
         for (int y = r.Top; y < r.Bottom; ++y)
             for (int x = r.Left; x < r.Right; ++x)
-                if (plain.At(x, y) == colors.TextColor) ASSERT_EQ(f.frame.At(x, y), colors.TextColor) << x << "," << y;
+                covered += plain.At(x, y) == colors.TextColor && f.frame.At(x, y) != colors.TextColor;
+        EXPECT_EQ(covered, 0) << theme;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "ViewerFixture.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cmath>
 
