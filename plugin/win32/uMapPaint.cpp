@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "uAttribution.h"
 #include "uGdiObjects.h"
 #include "uHelpOverlay.h"
 #include "uHomeMarker.h"
 #include "uMapLabels.h"
+#include "uMapView.h"
 #include "uMarkerLayout.h"
 #include "uTheme.h"
 #include "uTileDraw.h"
@@ -149,10 +151,25 @@ void DrawMarkers(TFrame& f)
 
 void DrawScaleBar(const TViewerState& s, HDC dc, const TRect& mapR, const TMapColors& colors, char16_t separator)
 {
-    DrawHaloLine(dc, mapR.Left + 20, mapR.Bottom - 30, mapR.Left + 120, mapR.Bottom - 30, colors.TextColor,
+    const int left = mapR.Left + ScaleBarLeft, y = mapR.Bottom - ScaleBarLineAbove;
+    DrawHaloLine(dc, left, y, left + ScaleBarLength, y, colors.TextColor, colors.HaloColor);
+    DrawHaloText(dc, left + 2, y + 4, ScaleBarLabel(ScaleBarMetres(s), separator), colors.TextColor,
                  colors.HaloColor);
-    DrawHaloText(dc, mapR.Left + 22, mapR.Bottom - 26, ScaleBarLabel(ScaleBarMetres(s), separator), colors.TextColor,
-                 colors.HaloColor);
+}
+
+// The credit's rectangle for its text measured in dc's selected font.
+TRect AttributionRectIn(HDC dc, const TViewerState& s, const TRect& mapR)
+{
+    const std::u16string& text = AttributionText(s);
+    SIZE size{};
+    if (text.empty() || !GetTextExtentPoint32W(dc, WideText(text), TextLength(text), &size)) return {};
+    return AttributionRect(mapR, size.cx, size.cy);
+}
+
+void DrawAttribution(const TViewerState& s, HDC dc, const TRect& mapR, const TMapColors& colors)
+{
+    const TRect r = AttributionRectIn(dc, s, mapR);
+    if (r.Right > r.Left) DrawHaloText(dc, r.Left, r.Top, AttributionText(s), colors.TextColor, colors.HaloColor);
 }
 
 // A window DC with the layout font selected, for as long as a measure lives.
@@ -219,6 +236,7 @@ void DrawViewer(const TViewerState& s, HDC dc)
     if (s.Options.ShowCoords)
         DrawHaloText(dc, f.MapR.Left + 8, 8, CoordinateLineText(s, separator), f.Colors.TextColor, f.Colors.HaloColor);
     if (s.Options.ShowScale) DrawScaleBar(s, dc, f.MapR, f.Colors, separator);
+    DrawAttribution(s, dc, f.MapR, f.Colors);
     DrawHelpOverlay(s, dc, f.MapR, f.Colors);
 }
 
@@ -241,6 +259,12 @@ void DrawHaloLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF lineColor, CO
     const TPen line = SolidPen(1, lineColor);
     const TSelection selected(dc, line.Get());
     Line(dc, x1, y1, x2, y2);
+}
+
+TRect ViewerAttributionRect(const TViewerState& s)
+{
+    const TLayoutFontDC dc(AsHwnd(s.Wnd));
+    return dc.Dc.Get() ? AttributionRectIn(dc.Dc.Get(), s, MapAreaRect(s)) : TRect{};
 }
 
 TTextMeasure ViewerTextMeasure(const TViewerState& s)

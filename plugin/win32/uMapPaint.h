@@ -19,5 +19,7 @@ void DrawViewer(const TViewerState& s, HDC dc);
 void DrawHaloText(HDC dc, int x, int y, std::u16string_view text, COLORREF textColor, COLORREF haloColor);
 // A one-pixel line over a five-pixel halo line.
 void DrawHaloLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF lineColor, COLORREF haloColor);
+// Where painting puts the provider's credit (empty when hidden).
+TRect ViewerAttributionRect(const TViewerState& s);
 // Measures names in the viewer's layout font, as painting does.
 TTextMeasure ViewerTextMeasure(const TViewerState& s);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "uAttribution.h"
 #include "uMapView.h"
 #include "uPhotoSources.h"
 #include "uProjection.h"
@@ -14,6 +15,9 @@
 #include "uTCLink.h"
 #include "uThumbnails.h"
 #include "uWinHelpers.h"
+
+HINSTANCE(WINAPI* OpenInBrowser)(HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, INT) =
+    &ShellExecuteW;
 
 namespace {
 
@@ -43,6 +47,12 @@ void OpenSelected(TViewerState& s)
     if (s.Selected < 0 || s.Selected >= s.Photos->Count()) return;
     const std::u16string& file = s.Photos->GetPhoto(s.Selected).FileName;
     ShellExecuteW(AsHwnd(s.Wnd), L"open", WideText(file), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void OpenAttributionPage(const TViewerState& s)
+{
+    const std::u16string& url = AttributionUrl(s);
+    if (IsWebUrl(url)) OpenInBrowser(AsHwnd(s.Wnd), L"open", WideText(url), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void CenterPhotoPreview(TViewerState& s, int index)

@@ -3,6 +3,8 @@
 // controls and repainting.
 #pragma once
 
+#include <windows.h>
+
 #include <memory>
 
 #include "uPinshotTypes.h"
@@ -14,6 +16,12 @@ void OpenSelected(TViewerState& s);
 // range or a photo without position.
 void CenterPhotoPreview(TViewerState& s, int index);
 void LoadCurrentPhotoDirectory(TViewerState& s);
+// Opens the shown style's credit page in the default browser; nothing unless
+// it is a web link.
+void OpenAttributionPage(const TViewerState& s);
+// How a web page is opened: ShellExecuteW; tests replace it.
+extern HINSTANCE(WINAPI* OpenInBrowser)(HWND owner, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters,
+                                        const wchar_t* folder, INT show);
 
 // Invalidates the whole viewer.
 void Repaint(const TViewerState& s, bool erase = false);

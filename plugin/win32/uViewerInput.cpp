@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "uAttribution.h"
 #include "uHomeMarker.h"
 #include "uKeyTable.h"
 #include "uMapPaint.h"
@@ -207,11 +208,25 @@ LRESULT OnLButtonDown(TViewerState& s, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     ForgetHoveredPhoto(s);
-    if (wParam & MK_CONTROL)
+    if (AttributionHit(ViewerAttributionRect(s), PointOf(lParam)))
+        OpenAttributionPage(s);
+    else if (wParam & MK_CONTROL)
         SetHomeAt(s, PointOf(lParam));
     else
         PickOrPan(s, PointOf(lParam));
     return 0;
+}
+
+LRESULT OnSetCursor(TViewerState& s, WPARAM wParam, LPARAM lParam)
+{
+    const HWND wnd = AsHwnd(s.Wnd);
+    POINT p{};
+    if (reinterpret_cast<HWND>(wParam) == wnd && LOWORD(lParam) == HTCLIENT && GetCursorPos(&p) &&
+        ScreenToClient(wnd, &p) && AttributionHit(ViewerAttributionRect(s), TPoint{p.x, p.y})) {
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        return TRUE;
+    }
+    return DefWindowProcW(wnd, WM_SETCURSOR, wParam, lParam);
 }
 
 LRESULT OnLButtonUp(TViewerState& s)

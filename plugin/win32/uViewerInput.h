@@ -13,3 +13,5 @@ LRESULT OnLButtonDown(TViewerState& s, WPARAM wParam, LPARAM lParam);
 LRESULT OnLButtonUp(TViewerState& s);
 LRESULT OnLButtonDblClk(TViewerState& s, WPARAM wParam, LPARAM lParam);
 LRESULT OnMouseWheel(TViewerState& s, WPARAM wParam, LPARAM lParam);
+// A hand over the provider's credit, else the class cursor.
+LRESULT OnSetCursor(TViewerState& s, WPARAM wParam, LPARAM lParam);

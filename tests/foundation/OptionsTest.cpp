@@ -107,6 +107,25 @@ TEST(Options, TileEndpointsAndLongStrings)
     EXPECT_EQ(o.UserAgent.size(), 1023u);
 }
 
+TEST(Options, AttributionDefaultsAndEmptyValue)
+{
+    const TGeoOptions d;
+    EXPECT_EQ(d.Attribution[StyleStandard], u"\u00A9 OpenStreetMap contributors");
+    EXPECT_EQ(d.Attribution[StyleTopo],
+              u"Map data: \u00A9 OpenStreetMap contributors, SRTM | Map style: \u00A9 OpenTopoMap (CC-BY-SA)");
+    EXPECT_EQ(d.AttributionUrl[StyleStandard], u"https://www.openstreetmap.org/copyright");
+    EXPECT_EQ(d.AttributionUrl[StyleTopo], u"https://opentopomap.org/about");
+    for (int style = 0; style < 3; ++style) EXPECT_FALSE(d.Attribution[style].empty() || d.AttributionUrl[style].empty());
+
+    const auto o = LoadWith("topoAttribution=\r\nsatelliteAttribution=Imagery test\r\n"
+                            "standardAttributionUrl=https://example.test/c\r\n");
+    EXPECT_TRUE(o.Attribution[StyleTopo].empty());
+    EXPECT_EQ(o.Attribution[StyleSatellite], u"Imagery test");
+    EXPECT_EQ(o.Attribution[StyleStandard], d.Attribution[StyleStandard]);
+    EXPECT_EQ(o.AttributionUrl[StyleStandard], u"https://example.test/c");
+    EXPECT_EQ(o.AttributionUrl[StyleTopo], d.AttributionUrl[StyleTopo]);
+}
+
 TEST(Options, ParseHomeTable)
 {
     struct Case {

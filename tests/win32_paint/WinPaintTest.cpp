@@ -10,6 +10,7 @@
 #include "PhotoFixtures.h"
 #include "TestFrame.h"
 #include "TestSupport.h"
+#include "uAttribution.h"
 #include "uHelpLines.h"
 #include "uHomeGeometry.h"
 #include "uHomeMarker.h"
@@ -156,6 +157,57 @@ TEST(WinPaint, DarkPaletteWithScaleBarAndActivePhoto)
     f.s.TCDarkMode = true;
     f.Paint();
     EXPECT_EQ(Hex(f.frame.At(400, 100)), Hex(RGB(40, 40, 40)));
+}
+
+// Pixels of the frame inside r that have the given colour.
+int CountIn(const TTestFrame& frame, const TRect& r, COLORREF color)
+{
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) n += frame.At(x, y) == color;
+    return n;
+}
+
+TEST(WinPaint, AttributionInTheCornerInBothThemesAboveMarkers)
+{
+    for (const int theme : {1, 2}) {
+        TPaintFixture f;
+        f.s.Options.ColorTheme = theme;
+        const TMapColors colors = BuildMapColors(theme == 2);
+        const TRect r = ViewerAttributionRect(f.s);
+        ASSERT_GT(r.Right, r.Left) << theme;
+        EXPECT_TRUE(r.Right <= Width && r.Left > Width / 2 && r.Bottom <= Height && r.Top > Height - 40) << theme;
+        f.Paint();
+        const int area = (r.Right - r.Left) * (r.Bottom - r.Top);
+        EXPECT_GT(CountIn(f.frame, r, colors.TextColor), area / 20) << theme;
+        EXPECT_GT(CountIn(f.frame, r, colors.HaloColor), area / 20) << theme;
+        EXPECT_LT(CountIn(f.frame, r, colors.MapBgColor), area) << theme;
+
+        // A dot under the text: every text pixel stays.
+        TTestFrame plain{Width, Height};
+        DrawViewer(f.s, plain.DC());
+        f.s.DisplayMode = 2;
+        const TPoint centre{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+        f.AddPhotoAt(centre.X - (f.MapR().Left + Width) / 2, centre.Y - Height / 2);
+        f.Paint();
+        const TMarkerPlacement dot = f.Layout()[0];
+        EXPECT_TRUE(PointInRect(r, {dot.AnchorX, dot.AnchorY})) << theme;
+        int covered = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                covered += plain.At(x, y) == colors.TextColor && f.frame.At(x, y) != colors.TextColor;
+        EXPECT_EQ(covered, 0) << theme;
+    }
+}
+
+TEST(WinPaint, EmptyAttributionDrawsNothing)
+{
+    TPaintFixture f;
+    const TRect r = ViewerAttributionRect(f.s);
+    f.s.Options.Attribution[StyleStandard].clear();
+    EXPECT_EQ(ViewerAttributionRect(f.s).Right, 0);
+    f.Paint();
+    EXPECT_EQ(CountIn(f.frame, r, BuildMapColors(false).MapBgColor), (r.Right - r.Left) * (r.Bottom - r.Top));
 }
 
 TEST(WinPaint, HelpOverlayDrawnOnlyWhenVisibleAndRoomy)

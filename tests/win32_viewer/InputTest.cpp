@@ -2,11 +2,14 @@
 #include "ViewerFixture.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cmath>
 
 #include "TestSupport.h"
+#include "uAttribution.h"
 #include "uHomeMarker.h"
+#include "uMapPaint.h"
 #include "uProjection.h"
 #include "uTileCache.h"
 
@@ -208,6 +211,45 @@ TEST_F(ViewerTest, AClickOnAMarkerSelectsItAlsoInTheSidebar)
     EXPECT_TRUE(s->Dragging);
     EXPECT_EQ(s->ExpandedClusterPhoto, -1);
     Send(WM_LBUTTONUP, 0, PointParam(empty.x, empty.y));
+}
+
+// The pages handed to the browser seam while it lives.
+struct TBrowserRecorder {
+    static inline std::vector<std::wstring> Opened;
+    static HINSTANCE WINAPI Record(HWND, const wchar_t* verb, const wchar_t* file, const wchar_t*, const wchar_t*, INT)
+    {
+        Opened.push_back(std::wstring(verb) + L" " + file);
+        return reinterpret_cast<HINSTANCE>(42);
+    }
+    TBrowserRecorder()
+    {
+        Opened.clear();
+        OpenInBrowser = &Record;
+    }
+    ~TBrowserRecorder() { OpenInBrowser = &ShellExecuteW; }
+};
+
+TEST_F(ViewerTest, AClickOnTheAttributionOpensItsWebPageOnly)
+{
+    const TBrowserRecorder browser;
+    Open(Spread);
+    const TRect r = ViewerAttributionRect(*s);
+    ASSERT_GT(r.Right, r.Left);
+    const int x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
+    const double centerX = s->CenterX;
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, PointParam(x, y));
+    Send(WM_MOUSEMOVE, MK_LBUTTON, PointParam(x - 40, y));
+    Send(WM_LBUTTONUP, 0, PointParam(x - 40, y));
+    ASSERT_EQ(browser.Opened.size(), 1u);
+    EXPECT_EQ(browser.Opened[0], L"open https://www.openstreetmap.org/copyright");
+    EXPECT_EQ(s->CenterX, centerX);  // no pan started
+
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, PointParam(r.Left - 2, y));  // just beside it
+    Send(WM_LBUTTONUP, 0, PointParam(r.Left - 2, y));
+    s->Options.AttributionUrl[StyleStandard] = u"C:\\Windows\\notepad.exe";  // not a web page
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, PointParam(x, y));
+    Send(WM_LBUTTONUP, 0, PointParam(x, y));
+    EXPECT_EQ(browser.Opened.size(), 1u);
 }
 
 TEST_F(ViewerTest, ASidebarMultiSelectionSetsExactlyThoseFlags)

@@ -73,7 +73,7 @@ double ScaleBarMetres(const TViewerState& s)
     constexpr double EarthRadius = 6371000;
     const double lat = YToLat(s.CenterY, s.Zoom);
     const double lon = XToLon(s.CenterX, s.Zoom);
-    const double lon2 = XToLon(s.CenterX + 100, s.Zoom);
+    const double lon2 = XToLon(s.CenterX + ScaleBarLength, s.Zoom);
     return std::fabs((lon2 - lon) * std::numbers::pi / 180 * EarthRadius * std::cos(lat * std::numbers::pi / 180));
 }
 

@@ -9,13 +9,20 @@
 
 class TViewerState;
 
+// The scale bar in the map's bottom-left corner: a line of ScaleBarLength
+// pixels from ScaleBarLeft, ScaleBarLineAbove pixels above the map's bottom,
+// with its label just below the line.
+inline constexpr int ScaleBarLeft = 20;
+inline constexpr int ScaleBarLength = 100;
+inline constexpr int ScaleBarLineAbove = 30;
+
 // Value with exactly `decimals` decimals (rounded), no grouping.
 std::u16string FormatFixed(double value, int decimals, char16_t decimalSeparator);
 // The style shown: Options.MapTypeOrder[MapStyle], 0..2 (0 for anything odd).
 std::int32_t ShownMapStyle(const TViewerState& s);
 // "Standard   Zoom 13   Center: 48.13743, 11.57549   Active: ..."
 std::u16string CoordinateLineText(const TViewerState& s, char16_t decimalSeparator);
-// Ground length in metres of 100 map pixels east of the map centre.
+// Ground length in metres of ScaleBarLength map pixels east of the map centre.
 double ScaleBarMetres(const TViewerState& s);
 // "850 m" below 1000 metres, else "1.9 km".
 std::u16string ScaleBarLabel(double metres, char16_t decimalSeparator);

@@ -94,6 +94,11 @@ constexpr TBoolKey BoolKeys[] = {
 // Highest zoom per style, indexed by TMapStyle; clamped to 1..19.
 constexpr const char16_t* StyleMaxZoomKeys[3] = {u"standardMaxZoom", u"satelliteMaxZoom", u"topoMaxZoom"};
 
+// Attribution text and link per style, indexed by TMapStyle.
+constexpr const char16_t* AttributionKeys[3] = {u"standardAttribution", u"satelliteAttribution", u"topoAttribution"};
+constexpr const char16_t* AttributionUrlKeys[3] = {u"standardAttributionUrl", u"satelliteAttributionUrl",
+                                                   u"topoAttributionUrl"};
+
 // The names of a list key and the codes they stand for.
 struct TListNames {
     std::u16string_view Names[3];
@@ -180,8 +185,11 @@ void LoadOptionsFromFile(const std::u16string& f, TGeoOptions& o)
     o.SatelliteTileEndpoint = ReadStrFrom(f, u"satelliteTileEndpoint", defaults.SatelliteTileEndpoint);
     o.TopoTileEndpoint = ReadStrFrom(f, u"topoTileEndpoint", defaults.TopoTileEndpoint);
     o.UserAgent = ReadStrFrom(f, u"userAgent", defaults.UserAgent);
-    for (int style = 0; style < 3; ++style)
+    for (int style = 0; style < 3; ++style) {
         o.StyleMaxZoom[style] = ClampInt(ReadIntFrom(f, StyleMaxZoomKeys[style], defaults.StyleMaxZoom[style]), 1, 19);
+        o.Attribution[style] = ReadStrFrom(f, AttributionKeys[style], defaults.Attribution[style]);
+        o.AttributionUrl[style] = ReadStrFrom(f, AttributionUrlKeys[style], defaults.AttributionUrl[style]);
+    }
 
     const auto rgb = static_cast<std::uint32_t>(
         ReadIntFrom(f, u"selectedDot", static_cast<std::int32_t>(SwapRedBlue(defaults.SelectedDotColor))));

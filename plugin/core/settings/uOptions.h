@@ -19,6 +19,14 @@ inline constexpr char16_t IniSection[] = u"PinshotLister";
 inline constexpr char16_t DefaultStandardTileEndpoint[] = u"https://tile.openstreetmap.org/{z}/{x}/{y}.png";
 inline constexpr char16_t DefaultSatelliteTileEndpoint[] = u"https://mt1.google.com/vt/lyrs=s&x={x}&y={y}&z={z}";
 inline constexpr char16_t DefaultTopoTileEndpoint[] = u"https://tile.opentopomap.org/{z}/{x}/{y}.png";
+// What each default provider asks to be credited with, and the page it links to.
+inline constexpr char16_t DefaultStandardAttribution[] = u"\u00A9 OpenStreetMap contributors";
+inline constexpr char16_t DefaultSatelliteAttribution[] = u"Imagery \u00A9 Google";
+inline constexpr char16_t DefaultTopoAttribution[] =
+    u"Map data: \u00A9 OpenStreetMap contributors, SRTM | Map style: \u00A9 OpenTopoMap (CC-BY-SA)";
+inline constexpr char16_t DefaultStandardAttributionUrl[] = u"https://www.openstreetmap.org/copyright";
+inline constexpr char16_t DefaultSatelliteAttributionUrl[] = u"https://www.google.com/permissions/geoguidelines/";
+inline constexpr char16_t DefaultTopoAttributionUrl[] = u"https://opentopomap.org/about";
 inline constexpr double MaxMercatorLatitude = 85.05112878;
 
 // Every tunable of the plug-in; read afresh at every load and copied by value.
@@ -62,6 +70,10 @@ struct TGeoOptions {
     std::uint8_t MapTypeOrder[3] = {StyleStandard, StyleSatellite, StyleTopo};  // TMapStyle values in cycling order
     std::int32_t MapTypeCount = 3;                                              // 1..3
     std::int32_t StyleMaxZoom[3] = {19, 19, 17};  // highest zoom per TMapStyle
+    // Provider credit per TMapStyle, drawn in the map's corner (empty: none), and the page a click opens
+    std::u16string Attribution[3] = {DefaultStandardAttribution, DefaultSatelliteAttribution, DefaultTopoAttribution};
+    std::u16string AttributionUrl[3] = {DefaultStandardAttributionUrl, DefaultSatelliteAttributionUrl,
+                                        DefaultTopoAttributionUrl};
     bool IgnoreZeroIsland = true;                 // a 0,0 position counts as none
     std::uint32_t SelectedDotColor = 0x00FDCC02;  // COLORREF of selected markers
     std::int32_t ColorTheme = ThemeFollowTC;      // TColorTheme

@@ -1,0 +1,43 @@
+#include "uAttribution.h"
+
+#include "uMapLabels.h"
+#include "uMarkerLayout.h"
+#include "uStrings.h"
+
+namespace {
+
+// Room between the text and the map's edges; the text's halo takes 2 of it.
+constexpr int EdgeGap = 6;
+// Space kept free at the top for the coordinate line.
+constexpr int CoordinateLineSpace = 28;
+// The scale bar's right end and top, its 5-pixel halo included.
+constexpr int ScaleBarRight = ScaleBarLeft + ScaleBarLength + 3;
+constexpr int ScaleBarTop = ScaleBarLineAbove + 3;
+
+bool StartsWithAscii(std::u16string_view text, std::u16string_view prefix)
+{
+    return text.size() >= prefix.size() && SameTextAscii(text.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace
+
+const std::u16string& AttributionText(const TViewerState& s) { return s.Options.Attribution[ShownMapStyle(s)]; }
+
+const std::u16string& AttributionUrl(const TViewerState& s) { return s.Options.AttributionUrl[ShownMapStyle(s)]; }
+
+TRect AttributionRect(const TRect& mapR, int textWidth, int textHeight)
+{
+    if (textWidth <= 0 || textHeight <= 0) return {};
+    const int right = mapR.Right - EdgeGap;
+    const int left = right - textWidth;
+    if (left < mapR.Left + EdgeGap) return {};
+    const bool besideScaleBar = left >= mapR.Left + ScaleBarRight + EdgeGap;
+    const int bottom = besideScaleBar ? mapR.Bottom - EdgeGap : mapR.Bottom - ScaleBarTop - EdgeGap;
+    const int top = bottom - textHeight;
+    if (top < mapR.Top + CoordinateLineSpace) return {};
+    return {left, top, right, bottom};
+}
+
+bool AttributionHit(const TRect& attribution, TPoint p) { return PointInRect(attribution, p); }
+
+bool IsWebUrl(std::u16string_view url) { return StartsWithAscii(url, u"http://") || StartsWithAscii(url, u"https://"); }
