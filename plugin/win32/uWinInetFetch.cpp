@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "uStrings.h"
 #include "uTileCache.h"
 #include "uWinHelpers.h"
 
