@@ -65,12 +65,15 @@ bool DirectoryExists(const std::u16string& path);
 bool DeleteFilePath(const std::u16string& path);
 bool RenameFilePath(const std::u16string& from, const std::u16string& to);  // replaces `to`
 bool CreateDirectoryPath(const std::u16string& path);  // true when it exists afterwards
+// Sets the file's last-write time to seconds since 1970-01-01 UTC.
+bool SetFileWriteTime(const std::u16string& path, std::int64_t seconds);
 
 struct TDirEntry {
     std::u16string Name;           // name only, no folder
     bool IsDirectory = false;
     std::uint64_t Size = 0;
     std::uint32_t LastWriteFat = 0;  // packed FAT date (high 16 bits) and time (low 16 bits)
+    std::int64_t LastWriteSeconds = 0;  // seconds since 1970-01-01 UTC
 };
 // Calls visit for each entry of folder (without "." and ".."), in the order the
 // system enumerates them; visit returns false to stop. False when the folder

@@ -135,6 +135,12 @@ bool DirectoryExists(const std::u16string& path)
 
 bool DeleteFilePath(const std::u16string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
+bool SetFileWriteTime(const std::u16string& path, std::int64_t seconds)
+{
+    timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+    return ::utimensat(AT_FDCWD, NativePath(path).c_str(), times, 0) == 0;
+}
+
 bool RenameFilePath(const std::u16string& from, const std::u16string& to)
 {
     return ::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
@@ -170,6 +176,7 @@ bool EnumerateDirectory(const std::u16string& folder, const std::function<bool(c
         entry.IsDirectory = S_ISDIR(st.st_mode);
         entry.Size = static_cast<std::uint64_t>(st.st_size);
         entry.LastWriteFat = PackFatTime(st.st_mtime);
+        entry.LastWriteSeconds = static_cast<std::int64_t>(st.st_mtime);
         if (!visit(entry)) break;
     }
     ::closedir(dir);

@@ -17,6 +17,15 @@ std::atomic<long> gLiveBitmaps{0};
 
 HANDLE H(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
+// Seconds from 1601-01-01 (the FILETIME origin) to 1970-01-01.
+constexpr std::int64_t UnixEpochInFileTimeSeconds = 11644473600;
+
+std::int64_t SecondsFromFileTime(const FILETIME& ft)
+{
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return static_cast<std::int64_t>(ticks / 10000000u) - UnixEpochInFileTimeSeconds;
+}
+
 }  // namespace
 
 // ---- files -------------------------------------------------------------
@@ -110,6 +119,20 @@ bool DirectoryExists(const std::u16string& path)
 
 bool DeleteFilePath(const std::u16string& path) { return DeleteFileW(WideText(path)) != 0; }
 
+bool SetFileWriteTime(const std::u16string& path, std::int64_t seconds)
+{
+    const HANDLE file = CreateFileW(WideText(path), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const std::uint64_t ticks = static_cast<std::uint64_t>(seconds + UnixEpochInFileTimeSeconds) * 10000000u;
+    FILETIME ft;
+    ft.dwLowDateTime = static_cast<DWORD>(ticks);
+    ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    const bool set = SetFileTime(file, nullptr, nullptr, &ft) != 0;
+    CloseHandle(file);
+    return set;
+}
+
 bool RenameFilePath(const std::u16string& from, const std::u16string& to)
 {
     return MoveFileExW(WideText(from), WideText(to), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -148,6 +171,7 @@ bool EnumerateDirectory(const std::u16string& folder, const std::function<bool(c
         WORD date = 0, time = 0;
         if (FileTimeToLocalFileTime(&fd.ftLastWriteTime, &local)) FileTimeToDosDateTime(&local, &date, &time);
         e.LastWriteFat = static_cast<std::uint32_t>(date) << 16 | time;
+        e.LastWriteSeconds = SecondsFromFileTime(fd.ftLastWriteTime);
         if (!visit(e)) break;
     } while (FindNextFileW(find.h, &fd));
     return true;

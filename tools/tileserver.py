@@ -11,13 +11,27 @@ whose colour and digits show z/x/y. MODE prefixes change the answer:
   /over4m    a PNG padded to 4194305 bytes
   /truncated Content-Length larger than what is sent, then the connection closes
   /slow/MS   waits MS milliseconds first
-GET /stats gives JSON {"requests": n, "paths": [...], "userAgents": [...]} for
-all tile requests so far; GET /stats?reset=1 also clears the counters.
+  /silent    accepts the request and never answers (until the client leaves)
+  /trickle   sends the answer one byte per second
+Every tile carries an ETag and a Last-Modified date (the server's start) and,
+when a max-age is set, Cache-Control: max-age=N; a request whose
+If-None-Match (or, without one, If-Modified-Since) matches gets 304 and no body.
 
-Usage: tileserver.py [--port N]; with port 0 (the default) a free port is
-chosen. The port is printed on stdout as the first line once the server listens.
+GET /stats gives JSON for all tile requests so far: "requests", "paths",
+"userAgents", "headers" (every request's headers), "results" (counts by
+status: "200", "304", ... and "errors" for 4xx, 5xx and unanswered ones) and
+"maxConnections" (the most connections open at once, /stats included).
+GET /stats?reset=1 also clears them; /stats?maxage=N sets the max-age (-1: no
+Cache-Control header).
+
+Usage: tileserver.py [--port N] [--max-age N] [--mode silent|trickle]; with
+port 0 (the default) a free port is chosen; --mode applies a mode to every
+tile request. The port is printed on stdout as the first line once the server
+listens.
 """
 import argparse
+import email.utils
+import hashlib
 import json
 import struct
 import sys
@@ -161,6 +175,30 @@ class Stats:
     lock = threading.Lock()
     paths = []
     agents = []
+    headers = []
+    results = {}
+    connections = 0
+    max_connections = 0
+
+    @classmethod
+    def reset(cls):
+        cls.paths.clear()
+        cls.agents.clear()
+        cls.headers.clear()
+        cls.results.clear()
+        cls.max_connections = cls.connections
+
+    @classmethod
+    def count(cls, status):
+        key = "errors" if status >= 400 else str(status)
+        with cls.lock:
+            cls.results[key] = cls.results.get(key, 0) + 1
+
+
+class Config:
+    max_age = -1  # no Cache-Control header
+    mode = None   # a mode for every tile request
+    last_modified = email.utils.formatdate(time.time(), usegmt=True)
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -169,37 +207,104 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def answer(self, status, body, content_type="image/png", length=None):
+    def setup(self):
+        super().setup()
+        with Stats.lock:
+            Stats.connections += 1
+            Stats.max_connections = max(Stats.max_connections, Stats.connections)
+
+    def finish(self):
+        try:
+            super().finish()
+        finally:
+            with Stats.lock:
+                Stats.connections -= 1
+
+    def answer(self, status, body, content_type="image/png", length=None, extra=(), trickle=False):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body) if length is None else length))
+        for name, value in extra:
+            self.send_header(name, value)
         self.send_header("Connection", "close")
+        if trickle:
+            self._headers_buffer.append(b"\r\n")
+            data = b"".join(self._headers_buffer) + body
+            self._headers_buffer = []
+            for i in range(len(data)):
+                self.wfile.write(data[i:i + 1])
+                self.wfile.flush()
+                time.sleep(1)
+            return
         self.end_headers()
         self.wfile.write(body)
         self.wfile.flush()
 
+    def wait_for_client_to_leave(self):
+        try:
+            while self.connection.recv(4096):
+                pass
+        except OSError:
+            pass
+
+    def not_modified(self, etag):
+        match = self.headers.get("If-None-Match")
+        if match is not None:
+            return match.strip() == "*" or etag in [m.strip() for m in match.split(",")]
+        since = self.headers.get("If-Modified-Since")
+        if since is None:
+            return False
+        try:
+            return email.utils.parsedate_to_datetime(since) >= email.utils.parsedate_to_datetime(Config.last_modified)
+        except (TypeError, ValueError):
+            return False
+
+    def caching_headers(self, etag):
+        headers = [("ETag", etag), ("Last-Modified", Config.last_modified)]
+        if Config.max_age >= 0:
+            headers.append(("Cache-Control", "max-age=%d" % Config.max_age))
+        return headers
+
     def do_GET(self):
         url = urlsplit(self.path)
         if url.path == "/stats":
+            query = parse_qs(url.query)
             with Stats.lock:
                 data = {"requests": len(Stats.paths), "paths": list(Stats.paths),
-                        "userAgents": list(Stats.agents)}
-                if parse_qs(url.query).get("reset"):
-                    Stats.paths.clear()
-                    Stats.agents.clear()
+                        "userAgents": list(Stats.agents), "headers": list(Stats.headers),
+                        "results": dict(Stats.results), "maxConnections": Stats.max_connections}
+                if query.get("reset"):
+                    Stats.reset()
+                if query.get("maxage"):
+                    Config.max_age = int(query["maxage"][0])
             return self.answer(200, json.dumps(data).encode(), "application/json")
 
         with Stats.lock:
             Stats.paths.append(self.path)
             Stats.agents.append(self.headers.get("User-Agent", ""))
+            Stats.headers.append(dict(self.headers.items()))
+        status = 0
+        try:
+            status = self.answer_tile(url)
+        except OSError:
+            pass  # the client left (a trickled answer); counted as an error
+        finally:
+            Stats.count(status or 599)  # 0: not answered
+
+    def answer_tile(self, url):
+        """Answers a tile request; returns the status sent, 0 when none was."""
         parts = url.path.strip("/").split("/")
         try:
             z, x = int(parts[-3]), int(parts[-2])
             y_text, ext = parts[-1].split(".")
             y = int(y_text)
         except (IndexError, ValueError):
-            return self.answer(404, b"<html>no such tile</html>", "text/html")
-        modes = parts[:-3]
+            self.answer(404, b"<html>no such tile</html>", "text/html")
+            return 404
+        modes = parts[:-3] + ([Config.mode] if Config.mode else [])
+        if "silent" in modes:
+            self.wait_for_client_to_leave()
+            return 0
         if "slow" in modes:
             time.sleep(int(modes[modes.index("slow") + 1]) / 1000.0)
         if ext == "jpg":
@@ -207,25 +312,36 @@ class Handler(BaseHTTPRequestHandler):
         else:
             body, kind = make_png(z, x, y, alpha="alpha" in modes), "image/png"
 
+        status = 200
         if "status500" in modes:
-            return self.answer(500, b"<html>internal error</html>", "text/html")
-        if "empty" in modes:
-            return self.answer(200, b"")
-        if "404png" in modes:
-            return self.answer(404, body, kind)
-        if "exact4m" in modes:
-            return self.answer(200, body.ljust(BODY_LIMIT, b"\0"), kind)
-        if "over4m" in modes:
-            return self.answer(200, body.ljust(BODY_LIMIT + 1, b"\0"), kind)
-        if "truncated" in modes:
-            return self.answer(200, body[: len(body) // 2], kind, length=len(body))
-        return self.answer(200, body, kind)
+            status, body, kind = 500, b"<html>internal error</html>", "text/html"
+        elif "empty" in modes:
+            body = b""
+        elif "404png" in modes:
+            status = 404
+        elif "exact4m" in modes:
+            body = body.ljust(BODY_LIMIT, b"\0")
+        elif "over4m" in modes:
+            body = body.ljust(BODY_LIMIT + 1, b"\0")
+        elif "truncated" in modes:
+            self.answer(200, body[: len(body) // 2], kind, length=len(body))
+            return 200
+        etag = '"%s"' % hashlib.sha1(body).hexdigest()[:16]
+        caching = self.caching_headers(etag) if status != 500 else []
+        if status == 200 and self.not_modified(etag):
+            status, body = 304, b""
+        self.answer(status, body, kind, extra=caching, trickle="trickle" in modes)
+        return status
 
 
 def main():
     parser = argparse.ArgumentParser(description="local tile server for tests")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--max-age", type=int, default=-1, help="Cache-Control max-age; -1: none")
+    parser.add_argument("--mode", choices=["silent", "trickle"], help="a mode for every tile request")
     args = parser.parse_args()
+    Config.max_age = args.max_age
+    Config.mode = args.mode
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     print(server.server_address[1], flush=True)

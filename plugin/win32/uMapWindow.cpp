@@ -241,7 +241,7 @@ HWND CreateMapViewer(HWND parent, std::unique_ptr<TPinshotList> photos, const TG
     s->CurrentBackoffMs = 0;
     s->TCDarkMode = tcDark;
     ReadTCOrigin(*s, origin);
-    TrimTileDiskCache(s->Options.MaxBitmaps);
+    TrimTileDiskCache(TileCacheLimitBytes(s->Options));
     InitialSidebarVisibility(*s, sourceIsFolder);
     RECT r{};
     GetClientRect(parent, &r);

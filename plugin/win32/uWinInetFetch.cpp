@@ -3,8 +3,9 @@
 #include <windows.h>
 #include <wininet.h>
 
-#include <algorithm>
+#include <mutex>
 
+#include "uStrings.h"
 #include "uTileCache.h"
 #include "uWinHelpers.h"
 
@@ -28,18 +29,73 @@ private:
 };
 
 constexpr DWORD ReadChunkBytes = 32768;
+// A backstop against hosts that accept and never answer or trickle.
+constexpr DWORD ConnectTimeoutMs = 10000;
+constexpr DWORD TransferTimeoutMs = 15000;
+// No cookies, no dialogs, nothing into the system cache. INTERNET_FLAG_RELOAD
+// and INTERNET_FLAG_PRAGMA_NOCACHE are left out: they send no-cache headers.
+constexpr DWORD RequestFlags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI |
+                               INTERNET_FLAG_KEEP_CONNECTION;
+
+std::mutex gSessionLock;
+HINTERNET gSession = nullptr;
+
+// The process's session, opened on first use.
+HINTERNET Session(const std::u16string& userAgent)
+{
+    const std::lock_guard lock(gSessionLock);
+    if (gSession) return gSession;
+    gSession = InternetOpenW(WideText(userAgent), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    if (!gSession) return nullptr;
+    for (const DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                               INTERNET_OPTION_RECEIVE_TIMEOUT}) {
+        DWORD ms = option == INTERNET_OPTION_CONNECT_TIMEOUT ? ConnectTimeoutMs : TransferTimeoutMs;
+        InternetSetOptionW(gSession, option, &ms, sizeof ms);
+    }
+    return gSession;
+}
+
+// The request's own headers: the agent (the session may carry another one)
+// and the validators.
+std::u16string RequestHeaders(const std::u16string& userAgent, const TTileValidators& v)
+{
+    std::u16string headers = u"User-Agent: " + userAgent + u"\r\n";
+    if (!v.ETag.empty()) headers += u"If-None-Match: " + U16(v.ETag) + u"\r\n";
+    if (!v.LastModified.empty()) headers += u"If-Modified-Since: " + U16(v.LastModified) + u"\r\n";
+    return headers;
+}
+
+std::string QueryText(HINTERNET request, DWORD what)
+{
+    char text[1024];
+    DWORD size = sizeof text - 1, index = 0;
+    if (!HttpQueryInfoA(request, what, text, &size, &index)) return {};
+    return std::string(text, size);
+}
 
 }  // namespace
 
-bool WinInetFetch(const std::u16string& url, const std::u16string& userAgent, std::vector<std::uint8_t>& body)
+bool WinInetFetch(const std::u16string& url, const std::u16string& userAgent, const TTileValidators& validators,
+                  TTileResponse& response)
 {
-    body.clear();
-    const TInternetHandle session(InternetOpenW(WideText(userAgent), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    response = {};
+    const HINTERNET session = Session(userAgent);
     if (!session) return false;
-    const TInternetHandle request(InternetOpenUrlW(session.Get(), WideText(url), nullptr, 0,
-                                                   INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
+    const std::u16string headers = RequestHeaders(userAgent, validators);
+    const TInternetHandle request(InternetOpenUrlW(session, WideText(url), WideText(headers),
+                                                   static_cast<DWORD>(headers.size()), RequestFlags, 0));
     if (!request) return false;
 
+    DWORD status = 0, size = sizeof status, index = 0;
+    HttpQueryInfoW(request.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, &index);
+    response.Status = static_cast<std::int32_t>(status);
+    response.Headers.CacheControl = QueryText(request.Get(), HTTP_QUERY_CACHE_CONTROL);
+    response.Headers.Expires = QueryText(request.Get(), HTTP_QUERY_EXPIRES);
+    response.Headers.Date = QueryText(request.Get(), HTTP_QUERY_DATE);
+    response.Headers.ETag = QueryText(request.Get(), HTTP_QUERY_ETAG);
+    response.Headers.LastModified = QueryText(request.Get(), HTTP_QUERY_LAST_MODIFIED);
+
+    std::vector<std::uint8_t>& body = response.Body;
     std::vector<std::uint8_t> chunk(ReadChunkBytes);
     for (;;) {
         DWORD got = 0;
@@ -54,9 +110,18 @@ bool WinInetFetch(const std::u16string& url, const std::u16string& userAgent, st
     }
     // A connection closed before the announced length ends the body without a
     // read error; such a body is incomplete too (a cut JPEG still decodes).
-    DWORD announced = 0, size = sizeof announced, index = 0;
+    DWORD announced = 0;
+    size = sizeof announced;
+    index = 0;
     if (HttpQueryInfoW(request.Get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &announced, &size, &index) &&
         body.size() < announced)
         return false;
     return true;
+}
+
+void CloseWinInetSession()
+{
+    const std::lock_guard lock(gSessionLock);
+    if (gSession) InternetCloseHandle(gSession);
+    gSession = nullptr;
 }

@@ -1,11 +1,15 @@
 // Tile downloads with the system's WinINet.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
-// The tile fetcher of the plug-in (see TTileFetcher): a new internet handle
-// per request with the system's proxy settings, always reloaded from the
-// server and never written to the system cache.
-bool WinInetFetch(const std::u16string& url, const std::u16string& userAgent, std::vector<std::uint8_t>& body);
+#include "uTileFetch.h"
+
+// The tile fetcher of the plug-in (see TTileFetcher): one internet session per
+// process with the system's proxy settings and time-outs, no cookies, no
+// WinINet dialogs, no no-cache request headers and nothing written to the
+// system cache. Conditional when validators are given.
+bool WinInetFetch(const std::u16string& url, const std::u16string& userAgent, const TTileValidators& validators,
+                  TTileResponse& response);
+// Closes the session (on unloading the library); the next fetch opens a new one.
+void CloseWinInetSession();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TestSupport.h"
 #include "uOptions.h"
 #include "uStrings.h"
@@ -49,7 +51,8 @@ TEST(Options, DefaultsWithoutFile)
     EXPECT_FALSE(o.NoSidebarForFile || o.NoSidebarForFolder);
     EXPECT_EQ(o.StyleMaxZoom[0], 19);
     EXPECT_EQ(o.StyleMaxZoom[2], 17);
-    EXPECT_EQ(o.UserAgent, u"PinshotLister");
+    EXPECT_EQ(o.UserAgent, u"PinshotLister/" PINSHOT_VERSION);  // the version of the build
+    EXPECT_GE(std::count(o.UserAgent.begin(), o.UserAgent.end(), u'.'), 2);
     EXPECT_EQ(o.StandardTileEndpoint, DefaultStandardTileEndpoint);
     EXPECT_TRUE(o == TGeoOptions{});  // the record's initialisers are the loader's defaults
 }
@@ -247,6 +250,9 @@ TEST(Options, NumberKeysTable)
         {"", &TGeoOptions::MaxBitmaps, 512},
         {"maxBitmaps=63", &TGeoOptions::MaxBitmaps, 64},
         {"maxBitmaps=4097", &TGeoOptions::MaxBitmaps, 4096},
+        {"", &TGeoOptions::TileCacheMB, 512},
+        {"tileCacheMB=15", &TGeoOptions::TileCacheMB, 16},
+        {"tileCacheMB=16385", &TGeoOptions::TileCacheMB, 16384},
         {"", &TGeoOptions::ColorTheme, 3},
         {"colorTheme=4", &TGeoOptions::ColorTheme, 3},
         {"colorTheme=-1", &TGeoOptions::ColorTheme, 0},

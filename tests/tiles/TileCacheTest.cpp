@@ -1,9 +1,4 @@
-#include <chrono>
-#include <filesystem>
-
 #include "TileFixture.h"
-
-namespace fs = std::filesystem;
 
 TEST(TileEndpointHash, Fnv1aOverCodeUnits)
 {
@@ -51,19 +46,17 @@ TEST_F(TileTest, TileListEvictsOldestFirstAndFindsOnlyTheCurrentStyle)
 TEST_F(TileTest, SaveAndLoadRoundTrip)
 {
     const auto png = TilePng(0xFF102030);
-    SaveTileToDisk(s, 3, 4, 5, png);
+    SaveTileToDisk(s, 3, 4, 5, png, {WallNow + 60, "\"abc\"", "Tue, 15 Nov 1994 12:45:26 GMT"});
     const std::u16string name = TileCacheFileName(s, 3, 4, 5);
     ASSERT_TRUE(plat::FileExists(name));
     EXPECT_EQ(CacheFiles().size(), 1u);  // no temporary file left
-    plat::TReadFile f;
-    ASSERT_TRUE(f.Open(name));
-    std::vector<std::uint8_t> stored(png.size() + 1);
-    EXPECT_EQ(f.ReadAt(0, stored.data(), stored.size()), png.size());
-    stored.resize(png.size());
-    EXPECT_EQ(stored, png);
 
     TMapTile tile;
     ASSERT_TRUE(LoadTileFromDisk(s, 3, 4, 5, tile));
+    EXPECT_EQ(tile.Cache.Expires, WallNow + 60);
+    EXPECT_EQ(tile.Cache.ETag, "\"abc\"");
+    EXPECT_EQ(tile.Cache.LastModified, "Tue, 15 Nov 1994 12:45:26 GMT");
+    EXPECT_FALSE(tile.Stale());
     int w = 0, h = 0;
     std::vector<std::uint32_t> px;
     ASSERT_TRUE(plat::ReadBitmap32(tile.Bitmap, w, h, px));
@@ -120,62 +113,94 @@ TEST(BitmapFromStream, TransparentPngKeepsStoredColoursOpaque)
 }
 
 namespace {
-// Sets a file's last-write time to base + seconds.
+// Sets a file's last-write time to the fixture's wall clock + seconds.
 void Age(const std::u16string& path, int seconds)
 {
-    const auto base = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
-    fs::last_write_time(fs::path(path), base + std::chrono::seconds(seconds));
+    ASSERT_TRUE(plat::SetFileWriteTime(path, TileWallClock() + seconds));
 }
 }  // namespace
 
-TEST_F(TileTest, TrimDeletesTheOldestTileFilesOnly)
+TEST_F(TileTest, OldBareTileFilesLoadAsStaleWithoutValidators)
+{
+    ASSERT_TRUE(WriteFileBytes(TileCacheFileName(s, 3, 4, 5), TilePng()));
+    TMapTile tile;
+    ASSERT_TRUE(LoadTileFromDisk(s, 3, 4, 5, tile));
+    EXPECT_TRUE(tile.Stale());
+    EXPECT_TRUE(tile.Cache.ETag.empty());
+    EXPECT_TRUE(tile.Cache.LastModified.empty());
+}
+
+TEST_F(TileTest, TrimDeletesLeastRecentlyUsedBytesAndOldPartFiles)
 {
     const std::u16string dir = CacheDir();
-    for (int i = 0; i < 515; ++i) {
+    const std::vector<std::uint8_t> kilobyte(1024, 7);
+    for (int i = 0; i < 10; ++i) {
         const std::u16string name = dir + U16("t" + std::to_string(i) + ".tile");
-        ASSERT_TRUE(WriteFileBytes(name, {1}));
-        // Files 100, 200 and 300 are the oldest; everything else is 10 minutes newer.
-        Age(name, i % 100 == 0 && i > 0 ? i : 600 + 2 * i);
+        ASSERT_TRUE(WriteFileBytes(name, kilobyte));
+        Age(name, -1000 + 10 * i);  // t0 oldest
     }
-    ASSERT_TRUE(plat::CreateDirectoryPath(dir + u"folder.tile"));  // counted, it would cost t1
-    ASSERT_TRUE(WriteFileBytes(dir + u"old.txt", {1}));
-    Age(dir + u"old.txt", 0);
+    Age(dir + u"t2.tile", 0);  // used just now
+    ASSERT_TRUE(plat::CreateDirectoryPath(dir + u"folder.tile"));
+    ASSERT_TRUE(WriteFileBytes(dir + u"old.txt", kilobyte));
+    ASSERT_TRUE(WriteFileBytes(dir + u"a.tile.1.part", {1}));
+    Age(dir + u"a.tile.1.part", -25 * 3600);
+    ASSERT_TRUE(WriteFileBytes(dir + u"b.tile.2.part", {1}));
+    Age(dir + u"b.tile.2.part", -23 * 3600);
 
-    TrimTileDiskCache(512);
+    TrimTileDiskCache(6 * 1024 + 100);
 
-    EXPECT_FALSE(plat::FileExists(dir + u"t100.tile"));
-    EXPECT_FALSE(plat::FileExists(dir + u"t200.tile"));
-    EXPECT_FALSE(plat::FileExists(dir + u"t300.tile"));
-    EXPECT_TRUE(plat::FileExists(dir + u"t0.tile"));
-    EXPECT_TRUE(plat::FileExists(dir + u"t1.tile"));
+    for (const int gone : {0, 1, 3, 4}) EXPECT_FALSE(plat::FileExists(dir + U16("t" + std::to_string(gone) + ".tile")));
+    for (const int kept : {2, 5, 9}) EXPECT_TRUE(plat::FileExists(dir + U16("t" + std::to_string(kept) + ".tile")));
     EXPECT_TRUE(plat::FileExists(dir + u"old.txt"));
     EXPECT_TRUE(plat::DirectoryExists(dir + u"folder.tile"));
-    EXPECT_EQ(CacheFiles().size(), 512u + 2u);
+    EXPECT_FALSE(plat::FileExists(dir + u"a.tile.1.part"));
+    EXPECT_TRUE(plat::FileExists(dir + u"b.tile.2.part"));
 }
 
-TEST_F(TileTest, TrimBreaksTiesByEnumerationOrder)
+TEST_F(TileTest, LoadingMarksATileAsUsed)
 {
+    SaveTileToDisk(s, 2, 0, 0, TilePng(), Fresh());
+    SaveTileToDisk(s, 2, 1, 0, TilePng(), Fresh());
+    Age(TileCacheFileName(s, 2, 0, 0), -100);
+    Age(TileCacheFileName(s, 2, 1, 0), -50);
+    TMapTile tile;
+    ASSERT_TRUE(LoadTileFromDisk(s, 2, 0, 0, tile));  // now the most recently used
+    TrimTileDiskCache(static_cast<std::int64_t>(TilePng().size()) + 500);
+    EXPECT_TRUE(plat::FileExists(TileCacheFileName(s, 2, 0, 0)));
+    EXPECT_FALSE(plat::FileExists(TileCacheFileName(s, 2, 1, 0)));
+}
+
+TEST_F(TileTest, SavingTrimsOnlyWhenTenPercentOver)
+{
+    s.Options.TileCacheMB = 16;
+    const std::int64_t limit = TileCacheLimitBytes(s.Options);
     const std::u16string dir = CacheDir();
-    for (int i = 0; i < 6; ++i) {
-        const std::u16string name = dir + U16("same" + std::to_string(i) + ".tile");
-        ASSERT_TRUE(WriteFileBytes(name, {1}));
-        Age(name, 100);
-    }
-    std::vector<std::u16string> order = CacheFiles();
-    TrimTileDiskCache(4);
-    EXPECT_FALSE(plat::FileExists(dir + order[0]));
-    EXPECT_FALSE(plat::FileExists(dir + order[1]));
-    for (std::size_t i = 2; i < order.size(); ++i) EXPECT_TRUE(plat::FileExists(dir + order[i])) << Show(order[i]);
+    ASSERT_TRUE(WriteFileBytes(dir + u"big.tile", std::vector<std::uint8_t>(static_cast<std::size_t>(limit), 1)));
+    Age(dir + u"big.tile", -100);
+    TrimTileDiskCache(limit);  // at the limit: kept, and the size is known
+    ASSERT_TRUE(plat::FileExists(dir + u"big.tile"));
+
+    // Under 10 % over: no listing pass, so a file added behind the cache's back stays.
+    SaveTileToDisk(s, 2, 0, 0, TilePng(), Fresh());
+    EXPECT_TRUE(plat::FileExists(dir + u"big.tile"));
+    // Growing past 10 % over trims the least recently used.
+    ASSERT_TRUE(WriteFileBytes(dir + u"hidden.tile", std::vector<std::uint8_t>(static_cast<std::size_t>(limit / 5), 1)));
+    const std::vector<std::uint8_t> large(static_cast<std::size_t>(limit / 8), 2);
+    SaveTileToDisk(s, 2, 1, 0, large, Fresh());
+    EXPECT_FALSE(plat::FileExists(dir + u"big.tile"));
+    EXPECT_TRUE(plat::FileExists(TileCacheFileName(s, 2, 1, 0)));
 }
 
-TEST_F(TileTest, SavingTrimsTheCache)
+TEST_F(TileTest, TileListNeverEvictsTheRangeShown)
 {
+    ViewAt(0, 0);
+    s.Options.PrefetchRings = 0;
     s.Options.MaxBitmaps = 2;
-    const auto png = TilePng();
-    for (int x = 0; x < 3; ++x) {
-        SaveTileToDisk(s, 2, x, 0, png);
-        Age(TileCacheFileName(s, 2, x, 0), 10 * x);
-    }
-    EXPECT_EQ(CacheFiles().size(), 2u);
-    EXPECT_FALSE(plat::FileExists(TileCacheFileName(s, 2, 0, 0)));
+    for (const auto& p : TileRangeInRingOrder(s)) AddTile(s, p.Z, p.X, p.Y);  // 4 visible tiles
+    EXPECT_EQ(s.Tiles.size(), 4u);
+    AddTile(s, 3, 6, 6);  // off screen
+    AddTile(s, 3, 5, 5);  // evicts the off-screen one only
+    EXPECT_EQ(s.Tiles.size(), 5u);
+    EXPECT_EQ(FindTile(s, 3, 6, 6), nullptr);
+    for (const auto& p : TileRangeInRingOrder(s)) EXPECT_NE(FindTile(s, p.Z, p.X, p.Y), nullptr);
 }

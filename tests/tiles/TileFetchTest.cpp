@@ -122,7 +122,7 @@ TEST_F(TileTest, FailedTileWaitsForItsRetryTime)
     EXPECT_EQ(requests.size(), 1u);
 
     // Meanwhile another viewer cached the tile: it comes from disk, no request.
-    SaveTileToDisk(s, 3, 0, 0, TilePng());
+    SaveTileToDisk(s, 3, 0, 0, TilePng(), Fresh());
     Now = 1800;
     EXPECT_TRUE(DownloadOneVisibleTile(s));
     EXPECT_EQ(requests.size(), 1u);
@@ -169,7 +169,7 @@ TEST_F(TileTest, ResponseBodiesAreTilesOnlyWhenTheyDecodeWithinTheLimit)
         if (c.Shown) {
             plat::TReadFile f;
             ASSERT_TRUE(f.Open(name));
-            EXPECT_EQ(f.Size().value_or(0), c.Body->size()) << c.What;  // the body as received
+            EXPECT_GT(f.Size().value_or(0), c.Body->size()) << c.What;  // the body as received and its record
         }
         plat::DeleteFilePath(name);
     }
@@ -179,8 +179,8 @@ TEST_F(TileTest, CachedTilesLoadWithoutRequests)
 {
     ViewAt(0, 0);
     s.Options.PrefetchRings = 1;
-    SaveTileToDisk(s, 3, 0, 0, TilePng());
-    SaveTileToDisk(s, 3, 7, 2, TilePng());  // ring 1, through the antimeridian
+    SaveTileToDisk(s, 3, 0, 0, TilePng(), Fresh());
+    SaveTileToDisk(s, 3, 7, 2, TilePng(), Fresh());  // ring 1, through the antimeridian
     ASSERT_TRUE(WriteFileBytes(TileCacheFileName(s, 3, 1, 1), Bytes("damaged")));
 
     EXPECT_TRUE(LoadCachedVisibleTiles(s));
@@ -200,7 +200,7 @@ TEST_F(TileTest, CachedTilesLoadWithoutRequests)
 TEST_F(TileTest, TilesOffDoesNothingAndOnShowsTheTilesInMemory)
 {
     ViewAt(0, 0);
-    SaveTileToDisk(s, 3, 0, 0, TilePng());
+    SaveTileToDisk(s, 3, 0, 0, TilePng(), Fresh());
     const TRect mapR = MapAreaRect(s);
     s.Options.UseTiles = false;
     EXPECT_FALSE(LoadCachedVisibleTiles(s));
@@ -271,7 +271,7 @@ TEST_F(TileTest, WrappedColumnIsLoadedOnceAndDrawnAtEveryRepetition)
 {
     s.Options.PrefetchRings = 2;
     ViewAt(-256, 0, 1);  // world of two columns, map area from x = -256
-    SaveTileToDisk(s, 1, 0, 0, TilePng());
+    SaveTileToDisk(s, 1, 0, 0, TilePng(), Fresh());
     EXPECT_TRUE(LoadCachedVisibleTiles(s));
     EXPECT_EQ(s.Tiles.size(), 1u);
 
@@ -295,4 +295,93 @@ TEST_F(TileTest, RowsOutsideTheWorldAreNeverRequested)
         const int row = std::stoi(url.substr(url.rfind('/') + 1));
         EXPECT_TRUE(row >= 0 && row <= 2) << url;  // row 0 is visible, rows 1 and 2 are the rings
     }
+}
+
+TEST(TileExpiry, HeadersGiveTheFreshnessLifetime)
+{
+    constexpr std::int64_t now = 784111777;  // Sun, 06 Nov 1994 08:49:37 GMT
+    constexpr std::int64_t day = 24 * 3600;
+    const struct {
+        const char* What;
+        std::int32_t Status;
+        TTileCacheHeaders Headers;
+        std::int64_t Lifetime;
+    } cases[] = {
+        {"nothing said", 200, {}, 7 * day},
+        {"max-age", 200, {"max-age=86400", "", "", "", ""}, day},
+        {"max-age among others", 200, {"public, MAX-AGE=\"600\", must-revalidate", "", "", "", ""}, 600},
+        {"long max-age kept", 200, {"max-age=31536000", "", "", "", ""}, 365 * day},
+        {"max-age over Expires", 200, {"max-age=60", "Sun, 06 Nov 1994 09:49:37 GMT", "", "", ""}, 60},
+        {"Expires from now", 200, {"", "Sun, 06 Nov 1994 09:49:37 GMT", "", "", ""}, 3600},
+        {"Expires from the server's Date", 200,
+         {"", "Sun, 06 Nov 1994 09:49:37 GMT", "Sun, 06 Nov 1994 09:19:37 GMT", "", ""}, 1800},
+        {"Expires in the past", 200, {"", "Sat, 05 Nov 1994 08:49:37 GMT", "", "", ""}, 0},
+        {"unreadable Expires", 200, {"", "0", "", "", ""}, 0},
+        {"no-cache", 200, {"no-cache", "", "", "", ""}, 0},
+        {"no-store", 200, {"max-age=600, no-store", "", "", "", ""}, 0},
+        {"placeholder, nothing said", 404, {}, day},
+        {"placeholder, long max-age", 404, {"max-age=31536000", "", "", "", ""}, day},
+        {"placeholder, short max-age", 404, {"max-age=60", "", "", "", ""}, 60},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TileExpiry(c.Status, c.Headers, now) - now, c.Lifetime) << c.What;
+
+    EXPECT_EQ(ParseHttpDate("Thu, 01 Jan 1970 00:00:00 GMT"), 0);
+    EXPECT_EQ(ParseHttpDate("Tue, 29 Feb 2000 23:59:59 GMT"), 951868799);
+    for (const char* bad : {"", "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994",
+                            "Sun, 06 Foo 1994 08:49:37 GMT", "Sun, 06 Nov 1994 25:49:37 GMT"})
+        EXPECT_FALSE(ParseHttpDate(bad)) << bad;
+}
+
+TEST_F(TileTest, StaleTilesAreShownAndRevalidated)
+{
+    ViewAt(0, 0);
+    s.Options.PrefetchRings = 0;
+    for (const auto& p : TileRangeInRingOrder(s)) SaveTileToDisk(s, p.Z, p.X, p.Y, TilePng(), Fresh());
+    SaveTileToDisk(s, 3, 0, 0, TilePng(0xFF112233), {WallNow - 1, "\"v1\"", "Tue, 15 Nov 1994 12:45:26 GMT"});
+
+    // Shown at once from disk; only the stale one is asked for, conditionally.
+    EXPECT_TRUE(LoadCachedVisibleTiles(s));
+    ASSERT_NE(FindTile(s, 3, 0, 0)->Bitmap, 0u);
+    answer = std::vector<std::uint8_t>{};
+    answerStatus = 304;
+    answerHeaders.CacheControl = "max-age=600";
+    Now += 1000;
+    EXPECT_FALSE(DownloadOneVisibleTile(s));  // same bitmap
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(Show(requests[0].Url), "http://tiles.test/3/0/0.png");
+    EXPECT_EQ(requests[0].Validators.ETag, "\"v1\"");
+    EXPECT_EQ(requests[0].Validators.LastModified, "Tue, 15 Nov 1994 12:45:26 GMT");
+    Now += 1000;
+    EXPECT_FALSE(DownloadOneVisibleTile(s));
+    EXPECT_EQ(requests.size(), 1u);  // everything fresh now
+
+    // The renewal is on disk: a new viewer asks for nothing, and the validators stay.
+    s.Tiles.clear();
+    EXPECT_TRUE(LoadCachedVisibleTiles(s));
+    const TMapTile* tile = FindTile(s, 3, 0, 0);
+    EXPECT_EQ(tile->Cache.Expires, WallNow + 600);
+    EXPECT_EQ(tile->Cache.ETag, "\"v1\"");
+    EXPECT_FALSE(DownloadOneVisibleTile(s));
+    EXPECT_EQ(requests.size(), 1u);
+
+    // Offline: a stale tile stays shown and on disk.
+    WallNow += 601;
+    s.Tiles.clear();
+    answer.reset();
+    EXPECT_TRUE(LoadCachedVisibleTiles(s));
+    Now += 1000;
+    EXPECT_FALSE(DownloadOneVisibleTile(s));
+    EXPECT_EQ(requests.size(), 2u);
+    EXPECT_NE(FindTile(s, 3, 0, 0)->Bitmap, 0u);
+    EXPECT_TRUE(plat::FileExists(TileCacheFileName(s, 3, 0, 0)));
+    EXPECT_EQ(s.CurrentBackoffMs, 500);
+
+    // A changed tile replaces the one shown.
+    Now += 5000;
+    answer = TilePng(0xFF445566);
+    answerStatus = 200;
+    answerHeaders = {"", "", "", "\"v2\"", ""};
+    EXPECT_TRUE(DownloadOneVisibleTile(s));
+    EXPECT_EQ(FindTile(s, 3, 0, 0)->Cache.ETag, "\"v2\"");
+    EXPECT_EQ(FindTile(s, 3, 0, 0)->Cache.Expires, WallNow + 7 * 24 * 3600);
 }

@@ -42,12 +42,15 @@ struct TFakeRequest {
     std::u16string Url;
     std::u16string UserAgent;
     std::uint64_t At = 0;
+    TTileValidators Validators;
 };
 
 class TileTest : public ::testing::Test {
 protected:
     static inline std::uint64_t Now = 0;
     static std::uint64_t FakeClock() { return Now; }
+    static inline std::int64_t WallNow = 0;
+    static std::int64_t FakeWallClock() { return WallNow; }
 
     TileTest() : window_(20 + 512, 512)
     {
@@ -57,11 +60,16 @@ protected:
         s.SidebarVisible = false;  // map area x 20..532, y 0..512
         Now = 1000;
         TileClock = &FakeClock;
-        TileFetcher = [this](const std::u16string& url, const std::u16string& agent, std::vector<std::uint8_t>& body) {
-            requests.push_back({url, agent, Now});
+        WallNow = 1700000000;
+        TileWallClock = &FakeWallClock;
+        TileFetcher = [this](const std::u16string& url, const std::u16string& agent, const TTileValidators& validators,
+                             TTileResponse& response) {
+            requests.push_back({url, agent, Now, validators});
             Now += requestDurationMs;
             if (!answer) return false;
-            body = *answer;
+            response.Status = answerStatus;
+            response.Body = *answer;
+            response.Headers = answerHeaders;
             return true;
         };
     }
@@ -69,7 +77,11 @@ protected:
     {
         TileFetcher = nullptr;
         TileClock = &plat::TickCount;
+        TileWallClock = saveWallClock_;
     }
+
+    // A cache record fresh for another hour.
+    static TTileCacheRecord Fresh() { return {WallNow + 3600, "", ""}; }
 
     // A view at zoom 3 whose map area starts at world pixel (left, top).
     void ViewAt(double left, double top, int zoom = 3)
@@ -95,12 +107,15 @@ protected:
         return EncodePng(256, 256, SolidPixels(256, 256, argb));
     }
 
+    std::int64_t (*saveWallClock_)() = TileWallClock;
     TTempDir temp_;
     TTempFolderOverride tempOverride_{temp_.Path()};
     TTestWindow window_;
 
     TViewerState s;
     std::optional<std::vector<std::uint8_t>> answer;  // none: the request fails
+    std::int32_t answerStatus = 200;
+    TTileCacheHeaders answerHeaders;
     std::uint64_t requestDurationMs = 0;
     std::vector<TFakeRequest> requests;
 };

@@ -58,9 +58,9 @@ protected:
 
     std::string Fetch(const std::u16string& path)
     {
-        std::vector<std::uint8_t> body;
-        if (server_.empty() || !WinInetFetch(server_ + path, u"stats", body)) return {};
-        return std::string(body.begin(), body.end());
+        TTileResponse r;
+        if (server_.empty() || !WinInetFetch(server_ + path, u"stats", {}, r)) return {};
+        return std::string(r.Body.begin(), r.Body.end());
     }
     // A fresh download of tile (z, x, y) from the endpoint server + prefix.
     const TMapTile& Download(const std::u16string& prefix, const char16_t* extension, int z, int x, int y)
@@ -165,4 +165,41 @@ TEST_F(WinTileTest, OverZoomEnlargesByPixelReplication)
             ASSERT_EQ(frame.Pixel(x, y) | 0xFF000000u, checker[sy * 256 + sx]) << x << "," << y;
         }
     }
+}
+
+TEST_F(WinTileTest, ViewsAreCachedAndRevalidatedWithTheVersionedAgent)
+{
+    Fetch(u"/stats?reset=1&maxage=60");
+    s.Options = TGeoOptions{};
+    s.Options.StandardTileEndpoint = server_ + u"/{z}/{x}/{y}.png";
+    s.Options.RequestDelayMs = 0;
+    s.Options.PrefetchRings = 0;
+    ViewAt(0, 0);  // 4 tiles
+    auto openView = [&] {
+        s.Tiles.clear();
+        s.LastTileRequestTick = s.NextTileRequestTick = 0;
+        for (int i = 0; i < 8; ++i) {
+            LoadCachedVisibleTiles(s);
+            DownloadOneVisibleTile(s);
+        }
+        for (const auto& p : TileRangeInRingOrder(s)) EXPECT_NE(FindTile(s, p.Z, p.X, p.Y)->Bitmap, 0u);
+    };
+
+    openView();
+    std::string stats = Fetch(u"/stats");
+    EXPECT_NE(stats.find("\"requests\": 4,"), std::string::npos) << stats;
+    openView();  // fresh on disk: no request
+    EXPECT_NE(Fetch(u"/stats").find("\"requests\": 4,"), std::string::npos);
+
+    WallNow += 61;  // past the server's max-age: conditional requests only
+    openView();
+    stats = Fetch(u"/stats?maxage=-1");
+    EXPECT_NE(stats.find("\"requests\": 8,"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("\"results\": {\"200\": 4, \"304\": 4}"), std::string::npos) << stats;
+    EXPECT_EQ(stats.find("no-cache"), std::string::npos) << stats;
+    EXPECT_EQ(stats.find("Cookie"), std::string::npos) << stats;
+    const std::string agent = "\"PinshotLister/" PINSHOT_VERSION "\"";
+    std::string agents;
+    for (int i = 0; i < 8; ++i) agents += (i ? ", " : "") + agent;
+    EXPECT_NE(stats.find("\"userAgents\": [" + agents + "]"), std::string::npos) << stats;
 }

@@ -63,6 +63,7 @@ constexpr TIntKey IntKeys[] = {
     {u"backoffMaxMs", &TGeoOptions::BackoffMaxMs, 0, 300000},  // and at least backoffStartMs
     {u"prefetchRings", &TGeoOptions::PrefetchRings, 0, 8},
     {u"maxBitmaps", &TGeoOptions::MaxBitmaps, 64, 4096},
+    {u"tileCacheMB", &TGeoOptions::TileCacheMB, 16, 16384},
     {u"colorTheme", &TGeoOptions::ColorTheme, ThemeSystem, ThemeFollowTC},
 };
 

@@ -60,10 +60,11 @@ struct TGeoOptions {
     std::int32_t BackoffMaxMs = 4000;    // largest back-off
     std::int32_t PrefetchRings = 2;      // tile rings fetched around the visible area
     std::int32_t MaxBitmaps = 512;       // tile bitmaps kept in memory
+    std::int32_t TileCacheMB = 512;      // size of the tile cache on disk
     std::u16string StandardTileEndpoint = DefaultStandardTileEndpoint;    // URL template, standard style
     std::u16string SatelliteTileEndpoint = DefaultSatelliteTileEndpoint;  // URL template, satellite style
     std::u16string TopoTileEndpoint = DefaultTopoTileEndpoint;            // URL template, topographic style
-    std::u16string UserAgent = u"PinshotLister";                          // HTTP user agent for tile requests
+    std::u16string UserAgent = u"PinshotLister/" PINSHOT_VERSION;          // HTTP user agent for tile requests
     // TMetadataSource values, preferred first
     std::uint8_t MetadataPriority[3] = {msSidecarXmp, msEmbeddedXmp, msExif};
     std::int32_t MetadataPriorityCount = 3;

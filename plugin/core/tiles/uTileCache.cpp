@@ -1,17 +1,24 @@
 #include "uTileCache.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iterator>
-#include <limits>
+#include <mutex>
 #include <random>
 #include <vector>
 
 #include "uImageDecode.h"
 #include "uStrings.h"
+#include "uTileFetch.h"
 #include "uViewerState.h"
 
 namespace {
+
+std::int64_t SystemSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
@@ -42,17 +49,137 @@ std::u16string TemporaryNameFor(const std::u16string& target)
     return target + u"." + Hex8(random()) + u".part";
 }
 
+// A cache file: a text header starting with RecordMagic (which no PNG or JPEG
+// starts with), "key value" lines, an empty line, then the tile's bytes. A
+// file without the magic is the bare bytes of older versions.
+constexpr std::string_view RecordMagic = "PinshotTile 1\n";
+constexpr std::size_t MaxRecordBytes = 4096;
+
 bool ReadWholeFile(const std::u16string& path, std::vector<std::uint8_t>& bytes)
 {
     plat::TReadFile file;
     if (!file.Open(path)) return false;
     const auto size = file.Size();
-    if (!size || *size == 0 || *size > MaxTileBodyBytes) return false;
+    if (!size || *size == 0 || *size > MaxTileBodyBytes + MaxRecordBytes) return false;
     bytes.resize(static_cast<std::size_t>(*size));
     return file.ReadAt(0, bytes.data(), bytes.size()) == bytes.size();
 }
 
+// Header values are single lines.
+std::string OneLine(std::string text)
+{
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    return text;
+}
+
+std::vector<std::uint8_t> EncodeRecord(const TTileCacheRecord& record)
+{
+    const std::string text = std::string(RecordMagic) + "expires " + std::to_string(record.Expires) + "\netag " +
+                             OneLine(record.ETag) + "\nmodified " + OneLine(record.LastModified) + "\n\n";
+    return {text.begin(), text.end()};
+}
+
+// Splits file bytes into record and body offset; false for a damaged header.
+bool DecodeRecord(std::span<const std::uint8_t> bytes, TTileCacheRecord& record, std::size_t& bodyAt)
+{
+    record = {};
+    bodyAt = 0;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), std::min(bytes.size(), MaxRecordBytes));
+    if (!text.starts_with(RecordMagic)) return true;  // bare bytes: stale, no validators
+    std::size_t at = RecordMagic.size();
+    for (;;) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) return false;
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.empty()) break;
+        const std::size_t space = line.find(' ');
+        const std::string_view key = line.substr(0, space);
+        const std::string value(space == std::string_view::npos ? std::string_view{} : line.substr(space + 1));
+        if (key == "expires")
+            record.Expires = std::strtoll(value.c_str(), nullptr, 10);
+        else if (key == "etag")
+            record.ETag = value;
+        else if (key == "modified")
+            record.LastModified = value;
+    }
+    bodyAt = at;
+    return true;
+}
+
+// Writes record and body to path through a temporary file and a rename.
+bool WriteCacheFile(const std::u16string& path, const TTileCacheRecord& record, std::span<const std::uint8_t> body)
+{
+    const std::u16string temporary = TemporaryNameFor(path);
+    const std::vector<std::uint8_t> header = EncodeRecord(record);
+    bool written = false;
+    {
+        plat::TWriteFile file;
+        written = file.Create(temporary) && file.Write(header.data(), header.size()) &&
+                  file.Write(body.data(), body.size());
+    }  // closed before the rename
+    if (written && plat::RenameFilePath(temporary, path)) return true;
+    plat::DeleteFilePath(temporary);
+    return false;
+}
+
+// The running estimate of the cache folder's bytes, restarted by each listing
+// pass; shared by every viewer of the process.
+struct TDiskCacheSize {
+    std::mutex Lock;
+    std::u16string Folder;  // the folder estimated; another one is unknown
+    std::int64_t Bytes = 0;
+};
+TDiskCacheSize& DiskCacheSize()
+{
+    static TDiskCacheSize size;
+    return size;
+}
+
+std::int64_t TrimFolder(const std::u16string& dir, std::int64_t maxBytes)
+{
+    struct TFile {
+        std::u16string Name;
+        std::int64_t Bytes;
+        std::int64_t UsedAt;
+    };
+    std::vector<TFile> tiles;
+    std::int64_t total = 0;
+    const std::int64_t partCutoff = TileWallClock() - 24 * 3600;
+    plat::EnumerateDirectory(dir, [&](const plat::TDirEntry& e) {
+        if (e.IsDirectory) return true;
+        if (EndsWithAscii(e.Name, u".part")) {
+            if (e.LastWriteSeconds < partCutoff) plat::DeleteFilePath(dir + e.Name);  // left by a crash
+        } else if (EndsWithAscii(e.Name, u".tile")) {
+            tiles.push_back({e.Name, static_cast<std::int64_t>(e.Size), e.LastWriteSeconds});
+            total += static_cast<std::int64_t>(e.Size);
+        }
+        return true;
+    });
+    // Least recently used first; equal times keep the enumeration order.
+    std::stable_sort(tiles.begin(), tiles.end(), [](const TFile& a, const TFile& b) { return a.UsedAt < b.UsedAt; });
+    for (const TFile& f : tiles) {
+        if (total <= maxBytes) break;
+        if (plat::DeleteFilePath(dir + f.Name)) total -= f.Bytes;
+    }
+    return total;
+}
+
+// Adds bytes to the estimate; trims when the cache is 10 % over maxBytes or
+// its size is not known yet.
+void NoteBytesSaved(std::int64_t bytes, std::int64_t maxBytes)
+{
+    const std::u16string dir = TileCacheDirectory() + plat::PathSeparator();
+    TDiskCacheSize& size = DiskCacheSize();
+    const std::lock_guard lock(size.Lock);
+    if (size.Folder == dir && (size.Bytes += bytes) <= maxBytes + maxBytes / 10) return;
+    size.Folder = dir;
+    size.Bytes = TrimFolder(dir, maxBytes);
+}
+
 }  // namespace
+
+std::int64_t (*TileWallClock)() = &SystemSeconds;
 
 TMapTile* FindTile(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y)
 {
@@ -65,7 +192,16 @@ TMapTile* FindTile(const TViewerState& s, std::int32_t z, std::int32_t x, std::i
 TMapTile& AddTile(TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y)
 {
     const std::size_t limit = static_cast<std::size_t>(std::max(s.Options.MaxBitmaps, 0));
-    while (!s.Tiles.empty() && s.Tiles.size() >= limit) s.Tiles.erase(s.Tiles.begin());
+    if (s.Tiles.size() >= limit) {
+        const std::vector<TTilePosition> shown = TileRangeInRingOrder(s);
+        auto isShown = [&](const std::unique_ptr<TMapTile>& t) {
+            return t->Style == s.MapStyle && std::any_of(shown.begin(), shown.end(), [&](const TTilePosition& p) {
+                       return p.Z == t->Z && p.X == t->X && p.Y == t->Y;
+                   });
+        };
+        for (auto it = s.Tiles.begin(); it != s.Tiles.end() && s.Tiles.size() >= limit;)
+            it = isShown(*it) ? std::next(it) : s.Tiles.erase(it);
+    }
     auto tile = std::make_unique<TMapTile>();
     tile->Style = s.MapStyle;
     tile->Z = z;
@@ -112,28 +248,15 @@ std::u16string TileCacheFileName(const TViewerState& s, std::int32_t z, std::int
            Decimal(s.MapStyle) + u"_" + Decimal(z) + u"_" + Decimal(x) + u"_" + Decimal(y) + u".tile";
 }
 
-void TrimTileDiskCache(std::int32_t maxFiles)
+std::int64_t TileCacheLimitBytes(const TGeoOptions& o) { return std::int64_t{o.TileCacheMB} * 1024 * 1024; }
+
+void TrimTileDiskCache(std::int64_t maxBytes)
 {
     const std::u16string dir = TileCacheDirectory() + plat::PathSeparator();
-    for (;;) {
-        std::int64_t count = 0;
-        std::int32_t oldestTime = std::numeric_limits<std::int32_t>::max();
-        std::u16string oldest;
-        plat::EnumerateDirectory(dir, [&](const plat::TDirEntry& e) {
-            if (e.IsDirectory || !EndsWithAscii(e.Name, u".tile")) return true;
-            ++count;
-            // Compared as a signed number with a strict "less": among equal
-            // times the first file enumerated stays the oldest.
-            const auto time = static_cast<std::int32_t>(e.LastWriteFat);
-            if (time < oldestTime) {
-                oldestTime = time;
-                oldest = e.Name;
-            }
-            return true;
-        });
-        if (count <= maxFiles || oldest.empty()) return;
-        if (!plat::DeleteFilePath(dir + oldest)) return;
-    }
+    TDiskCacheSize& size = DiskCacheSize();
+    const std::lock_guard lock(size.Lock);
+    size.Folder = dir;
+    size.Bytes = TrimFolder(dir, maxBytes);
 }
 
 bool LoadTileFromDisk(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y, TMapTile& tile)
@@ -141,28 +264,38 @@ bool LoadTileFromDisk(const TViewerState& s, std::int32_t z, std::int32_t x, std
     const std::u16string name = TileCacheFileName(s, z, x, y);
     if (!plat::FileExists(name)) return false;
     std::vector<std::uint8_t> bytes;
-    const plat::TBitmapHandle bitmap = ReadWholeFile(name, bytes) ? BitmapFromStream(bytes) : 0;
+    TTileCacheRecord record;
+    std::size_t bodyAt = 0;
+    plat::TBitmapHandle bitmap = 0;
+    if (ReadWholeFile(name, bytes) && DecodeRecord(bytes, record, bodyAt))
+        bitmap = BitmapFromStream(std::span<const std::uint8_t>(bytes).subspan(bodyAt));
     if (!bitmap) {
         plat::DeleteFilePath(name);  // damaged: download it again
         return false;
     }
+    plat::SetFileWriteTime(name, TileWallClock());  // used: trimmed last
     plat::DeleteBitmap(tile.Bitmap);
     tile.Bitmap = bitmap;
+    tile.Cache = record;
     return true;
 }
 
 void SaveTileToDisk(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y,
-                    std::span<const std::uint8_t> body)
+                    std::span<const std::uint8_t> body, const TTileCacheRecord& record)
+{
+    if (WriteCacheFile(TileCacheFileName(s, z, x, y), record, body))
+        NoteBytesSaved(static_cast<std::int64_t>(body.size()), TileCacheLimitBytes(s.Options));
+}
+
+bool RenewTileOnDisk(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y,
+                     const TTileCacheRecord& record)
 {
     const std::u16string name = TileCacheFileName(s, z, x, y);
-    const std::u16string temporary = TemporaryNameFor(name);
-    bool written = false;
-    {
-        plat::TWriteFile file;
-        written = file.Create(temporary) && file.Write(body.data(), body.size());
-    }  // closed before the rename
-    if (!written || !plat::RenameFilePath(temporary, name)) plat::DeleteFilePath(temporary);
-    TrimTileDiskCache(s.Options.MaxBitmaps);
+    std::vector<std::uint8_t> bytes;
+    TTileCacheRecord old;
+    std::size_t bodyAt = 0;
+    if (!ReadWholeFile(name, bytes) || !DecodeRecord(bytes, old, bodyAt)) return false;
+    return WriteCacheFile(name, record, std::span<const std::uint8_t>(bytes).subspan(bodyAt));
 }
 
 plat::TBitmapHandle BitmapFromStream(std::span<const std::uint8_t> bytes)

@@ -9,6 +9,18 @@
 #include "uReaderLimits.h"
 
 class TViewerState;
+struct TGeoOptions;
+
+// What the disk cache keeps beside a tile's bytes: until when it is fresh and
+// its validators for a conditional request.
+struct TTileCacheRecord {
+    std::int64_t Expires = 0;  // seconds since 1970; 0: stale (a file of older versions)
+    std::string ETag;
+    std::string LastModified;
+};
+
+// Wall clock of the tile cache in seconds since 1970 (a seam for tests).
+extern std::int64_t (*TileWallClock)();
 
 // One tile known to a viewer; owns its bitmap.
 class TMapTile {
@@ -24,13 +36,20 @@ public:
     std::int32_t Y = 0;
     plat::TBitmapHandle Bitmap = 0;    // 0 while not loaded
     std::uint64_t RetryAfterTick = 0;  // earliest retry after a failure; 0 = none
+    TTileCacheRecord Cache;            // of the bitmap shown
+    bool Answered = false;             // the server answered for it in this viewer
+
+    // Shown, but past its expiry: to be revalidated, once per viewer (a tile
+    // the server marks as never fresh is not asked for again and again).
+    bool Stale() const { return Bitmap && !Answered && Cache.Expires <= TileWallClock(); }
 };
 
 
 // The tile of the current MapStyle at (z, x, y), or nullptr.
 TMapTile* FindTile(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y);
 // Appends a new tile of the current MapStyle without bitmap, first evicting
-// the oldest tiles while the list holds MaxBitmaps or more.
+// the oldest tiles while the list holds MaxBitmaps or more; tiles of the range
+// being shown are never evicted (the list then grows past MaxBitmaps).
 TMapTile& AddTile(TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y);
 
 // URL template of the current map style.
@@ -43,16 +62,26 @@ std::uint32_t TileEndpointHash(std::u16string_view text);
 std::u16string TileCacheDirectory();
 // <cache dir>/<HASH>_<style>_<z>_<x>_<y>.tile
 std::u16string TileCacheFileName(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y);
-// Deletes the oldest .tile files until at most maxFiles remain; stops at the
-// first file that cannot be deleted.
-void TrimTileDiskCache(std::int32_t maxFiles);
-// Loads tile.Bitmap from the cache file; a file that cannot be read or
-// decoded is deleted. False when nothing was loaded.
+// The disk cache's size limit of the settings ("tileCacheMB").
+std::int64_t TileCacheLimitBytes(const TGeoOptions& o);
+// One listing pass over the cache folder: deletes the least recently used
+// .tile files until they fill at most maxBytes (skipping files that cannot be
+// deleted) and .part files older than a day. Restarts the running size
+// estimate that decides when saving trims again.
+void TrimTileDiskCache(std::int64_t maxBytes);
+// Loads tile.Bitmap and tile.Cache from the cache file and marks the file as
+// used; a file that cannot be read or decoded is deleted. False when nothing
+// was loaded.
 bool LoadTileFromDisk(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y, TMapTile& tile);
-// Stores body as the tile's cache file (through a temporary file, so no
-// partial file ever carries the tile's name), then trims the cache.
+// Stores record and body as the tile's cache file (through a temporary file,
+// so no partial file ever carries the tile's name); trims the cache once it
+// has grown 10 % over its limit.
 void SaveTileToDisk(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y,
-                    std::span<const std::uint8_t> body);
+                    std::span<const std::uint8_t> body, const TTileCacheRecord& record);
+// Replaces the record of the tile's cache file, keeping its bytes (a 304
+// answer). False when the file cannot be read or written.
+bool RenewTileOnDisk(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y,
+                     const TTileCacheRecord& record);
 // PNG (starting 0x89 0x50) or JPEG bytes into an opaque 32-bit bitmap with
 // the stored colours; 0 when they do not decode.
 plat::TBitmapHandle BitmapFromStream(std::span<const std::uint8_t> bytes);

@@ -116,33 +116,61 @@ void MarkFailure(TViewerState& s, TMapTile& tile)
     tile.RetryAfterTick = s.NextTileRequestTick;
 }
 
+namespace {
+
+// True when the response gave the tile a bitmap or renewed the one shown.
+bool ApplyResponse(TViewerState& s, TMapTile& tile, bool received, const TTileResponse& r)
+{
+    const std::int32_t z = tile.Z, x = tile.X, y = tile.Y;
+    if (!received) return false;
+    TTileCacheRecord record{TileExpiry(r.Status, r.Headers, TileWallClock()), r.Headers.ETag, r.Headers.LastModified};
+    if (r.Status == 304) {
+        if (!tile.Bitmap) return false;
+        // A 304 may leave out validators that did not change.
+        if (record.ETag.empty()) record.ETag = tile.Cache.ETag;
+        if (record.LastModified.empty()) record.LastModified = tile.Cache.LastModified;
+        tile.Cache = record;
+        RenewTileOnDisk(s, z, x, y, record);
+        return true;
+    }
+    // The HTTP status is otherwise ignored on purpose: a body that decodes is a
+    // tile (servers answer missing tiles with a placeholder image and status 404).
+    if (r.Body.empty() || r.Body.size() > MaxTileBodyBytes) return false;
+    const plat::TBitmapHandle bitmap = BitmapFromStream(r.Body);
+    if (!bitmap) return false;
+    plat::DeleteBitmap(tile.Bitmap);
+    tile.Bitmap = bitmap;
+    tile.Cache = record;
+    SaveTileToDisk(s, z, x, y, r.Body, record);
+    return true;
+}
+
+}  // namespace
+
 TMapTile& DownloadTile(TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y)
 {
     TMapTile* found = FindTile(s, z, x, y);
     TMapTile& tile = found ? *found : AddTile(s, z, x, y);
     const std::uint64_t now = TileClock();
-    if (tile.Bitmap || now < tile.RetryAfterTick) return tile;
-    if (LoadTileFromDisk(s, z, x, y, tile)) {
+    if ((tile.Bitmap && !tile.Stale()) || now < tile.RetryAfterTick) return tile;
+    if (!tile.Bitmap && LoadTileFromDisk(s, z, x, y, tile) && !tile.Stale()) {
         s.CurrentBackoffMs = 0;
         tile.RetryAfterTick = 0;
         return tile;
     }
 
     s.LastTileRequestTick = now;
-    std::vector<std::uint8_t> body;
-    const bool received = TileFetcher && TileFetcher(TileUrl(TileEndpoint(s), z, x, y), s.Options.UserAgent, body);
-    // The HTTP status is ignored on purpose: a body that decodes is a tile
-    // (servers answer missing tiles with a placeholder image and status 404).
-    if (received && !body.empty() && body.size() <= MaxTileBodyBytes) {
-        tile.Bitmap = BitmapFromStream(body);
-        if (tile.Bitmap) SaveTileToDisk(s, z, x, y, body);
-    }
-    if (tile.Bitmap) {
+    TTileResponse response;
+    const TTileValidators validators{tile.Cache.ETag, tile.Cache.LastModified};
+    const bool received =
+        TileFetcher && TileFetcher(TileUrl(TileEndpoint(s), z, x, y), s.Options.UserAgent, validators, response);
+    if (ApplyResponse(s, tile, received, response)) {
+        tile.Answered = true;
         s.CurrentBackoffMs = 0;
         s.NextTileRequestTick = s.LastTileRequestTick + static_cast<std::uint64_t>(std::max(s.Options.RequestDelayMs, 0));
         tile.RetryAfterTick = 0;
     } else {
-        MarkFailure(s, tile);
+        MarkFailure(s, tile);  // a stale bitmap stays shown
     }
     return tile;
 }
@@ -169,7 +197,10 @@ bool DownloadOneVisibleTile(TViewerState& s)
     const std::uint64_t now = TileClock();
     for (const TTilePosition& p : TileRangeInRingOrder(s)) {
         const TMapTile* tile = FindTile(s, p.Z, p.X, p.Y);
-        if (!tile || (!tile->Bitmap && now >= tile->RetryAfterTick)) return DownloadTile(s, p.Z, p.X, p.Y).Bitmap != 0;
+        if (tile && (now < tile->RetryAfterTick || (tile->Bitmap && !tile->Stale()))) continue;
+        const plat::TBitmapHandle before = tile ? tile->Bitmap : 0;
+        const TMapTile& after = DownloadTile(s, p.Z, p.X, p.Y);
+        return after.Bitmap != 0 && after.Bitmap != before;
     }
     return false;
 }
