@@ -11,7 +11,6 @@
 #include "uMapWindow.h"
 #include "uViewerClass.h"
 #include "uWinHelpers.h"
-#include "uWinInetFetch.h"
 #include "uOptions.h"
 #include "uPhotoSources.h"
 #include "uPlatform.h"
@@ -143,9 +142,6 @@ void WINAPI ListSetDefaultParams(TListDefaultParamStruct* /*params*/) {}
 BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID reserved)
 {
     // Only on FreeLibrary: at process exit the window system may be gone.
-    if (reason == DLL_PROCESS_DETACH && !reserved) {
-        UnregisterViewerClass();
-        CloseWinInetSession();
-    }
+    if (reason == DLL_PROCESS_DETACH && !reserved) UnregisterViewerClass();
     return TRUE;
 }

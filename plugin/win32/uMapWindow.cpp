@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <atomic>
+
 #include "uGdiObjects.h"
 #include "uMapPaint.h"
 #include "uPhotoSources.h"
@@ -107,9 +109,14 @@ void ReadTCOrigin(TViewerState& s, const TManifestOrigin& origin)
     s.TCSide = origin.Side;
 }
 
+// Viewers alive in this process. The tile session closes with the last one:
+// WinINet must not be called while the library unloads (under the loader lock).
+std::atomic<int> LiveViewers{0};
+
 LRESULT OnCreate(HWND wnd, LPARAM lParam)
 {
     auto* s = static_cast<TViewerState*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    ++LiveViewers;
     s->Wnd = AsHandle(wnd);
     SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
@@ -142,6 +149,7 @@ LRESULT OnDestroy(HWND wnd, TViewerState& s)
     // The window owns its state: freed here whether the host closed the
     // viewer or destroyed its own window with the viewer inside.
     delete &s;
+    if (--LiveViewers == 0) CloseWinInetSession();
     return 0;
 }
 

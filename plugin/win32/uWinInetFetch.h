@@ -11,5 +11,5 @@
 // system cache. Conditional when validators are given.
 bool WinInetFetch(const std::u16string& url, const std::u16string& userAgent, const TTileValidators& validators,
                   TTileResponse& response);
-// Closes the session (on unloading the library); the next fetch opens a new one.
+// Closes the session (when the last viewer closes); the next fetch opens a new one.
 void CloseWinInetSession();

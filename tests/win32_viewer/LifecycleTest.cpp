@@ -19,6 +19,12 @@ RECT WindowRectIn(HWND child, HWND parent)
     return r;
 }
 
+BOOL CALLBACK CountWindow(HWND, LPARAM count)
+{
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
 std::wstring TextOf(HWND wnd)
 {
     wchar_t text[16] = {};
@@ -165,8 +171,7 @@ TEST_F(ViewerTest, ClosingLeavesNoWindowOfTheViewerBehind)
     // viewer, two window objects lost per viewing.
     const auto threadWindows = [] {
         int count = 0;
-        EnumThreadWindows(GetCurrentThreadId(), [](HWND, LPARAM n) { return ++*reinterpret_cast<int*>(n), TRUE; },
-                          reinterpret_cast<LPARAM>(&count));
+        EnumThreadWindows(GetCurrentThreadId(), &CountWindow, reinterpret_cast<LPARAM>(&count));
         return count;
     };
     const int before = threadWindows();
