@@ -215,6 +215,7 @@ LRESULT DispatchViewerMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEMOVE: return OnMouseMove(*s, lParam);
     case WM_LBUTTONDOWN: return OnLButtonDown(*s, wParam, lParam);
     case WM_LBUTTONUP: return OnLButtonUp(*s);
+    case WM_CAPTURECHANGED: return OnCaptureChanged(*s);
     case WM_LBUTTONDBLCLK: return OnLButtonDblClk(*s, wParam, lParam);
     case WM_MOUSEWHEEL: return OnMouseWheel(*s, wParam, lParam);
     case WM_SETCURSOR: return OnSetCursor(*s, wParam, lParam);

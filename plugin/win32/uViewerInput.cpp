@@ -237,6 +237,16 @@ LRESULT OnLButtonUp(TViewerState& s)
     return 0;
 }
 
+LRESULT OnCaptureChanged(TViewerState& s)
+{
+    // Another window took the mouse (a dialog, Alt+Tab): the button-up never
+    // comes, and later moves must not go on panning.
+    if (!s.Dragging) return 0;
+    s.Dragging = false;
+    AutoTransferViewport(s);
+    return 0;
+}
+
 LRESULT OnLButtonDblClk(TViewerState& s, WPARAM wParam, LPARAM lParam)
 {
     const TPoint p = PointOf(lParam);

@@ -11,6 +11,7 @@ LRESULT OnCommand(TViewerState& s, WPARAM wParam, LPARAM lParam);
 LRESULT OnMouseMove(TViewerState& s, LPARAM lParam);
 LRESULT OnLButtonDown(TViewerState& s, WPARAM wParam, LPARAM lParam);
 LRESULT OnLButtonUp(TViewerState& s);
+LRESULT OnCaptureChanged(TViewerState& s);
 LRESULT OnLButtonDblClk(TViewerState& s, WPARAM wParam, LPARAM lParam);
 LRESULT OnMouseWheel(TViewerState& s, WPARAM wParam, LPARAM lParam);
 // A hand over the provider's credit, else the class cursor.

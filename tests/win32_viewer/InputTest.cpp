@@ -46,6 +46,20 @@ TEST_F(ViewerTest, DraggingByOnePixelMovesTheCentreByOneWorldPixel)
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+TEST_F(ViewerTest, LosingTheMouseCaptureEndsTheDrag)
+{
+    Open(Spread);
+    const POINT p = EmptyMapPoint(*s);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, PointParam(p.x, p.y));
+    ASSERT_TRUE(s->Dragging);
+    ReleaseCapture();  // as when another window takes the mouse
+    EXPECT_FALSE(s->Dragging);
+    const double x = s->CenterX, y = s->CenterY;
+    Send(WM_MOUSEMOVE, 0, PointParam(p.x + 40, p.y + 40));
+    EXPECT_EQ(s->CenterX, x);
+    EXPECT_EQ(s->CenterY, y);
+}
+
 TEST_F(ViewerTest, WheelZoomsAboutTheCursorWithinThreeToNineteen)
 {
     Open(Spread);
