@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "uImageDecode.h"
+#include "uMapLabels.h"
 #include "uStrings.h"
 #include "uTileFetch.h"
 #include "uViewerState.h"
@@ -214,9 +215,7 @@ TMapTile& AddTile(TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t 
 std::u16string TileEndpoint(const TViewerState& s)
 {
     const auto& o = s.Options;
-    const auto positions = static_cast<int>(std::size(o.MapTypeOrder));
-    const int style = s.MapStyle >= 0 && s.MapStyle < positions ? o.MapTypeOrder[s.MapStyle] : int{StyleStandard};
-    switch (style) {
+    switch (ShownMapStyle(s)) {
     case StyleSatellite: return o.SatelliteTileEndpoint;
     case StyleTopo: return o.TopoTileEndpoint;
     default: return o.StandardTileEndpoint;
