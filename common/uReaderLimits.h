@@ -17,6 +17,7 @@ inline constexpr std::uint32_t MaxIfdEntries = 1024;  // entries of one image fi
 inline constexpr std::uint64_t MaxHeifMetaBox = 33554432;    // "meta" box loaded by ReadHeifExif (32 MiB)
 inline constexpr std::uint64_t MaxHeifExifItem = 16777216;   // assembled HEIF EXIF item (16 MiB)
 inline constexpr std::uint64_t MaxJxlBoxPayload = 16777216;  // one JPEG XL "Exif" or "xml " payload (16 MiB)
+inline constexpr std::uint32_t MaxTopLevelBoxes = 10000;  // top-level boxes walked in one file (real files have a few)
 inline constexpr std::uint64_t MaxIlocItems = 100000;        // items in "iloc"
 inline constexpr std::uint64_t MaxIlocExtents = 4096;        // extents per "iloc" item
 

@@ -104,3 +104,34 @@ TEST(TopLevelWalk, StopsQuietlyAtBadHeaders)
     EXPECT_TRUE(names(smallLarge, TMinimumBoxSize::Eight).starts_with("cccc,"));
     EXPECT_EQ(names({}, TMinimumBoxSize::HeaderSize), "");
 }
+
+TEST(TopLevelWalk, FileOfTinyBoxesCostsFewReadsAndEndsAtTheCap)
+{
+    // Counts the reads a walk makes.
+    class TCountingSource final : public TByteSource {
+    public:
+        explicit TCountingSource(std::span<const std::uint8_t> bytes) : memory_(bytes) {}
+        std::uint64_t Size() override { return memory_.Size(); }
+        std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
+        {
+            ++Reads;
+            return memory_.ReadAt(offset, buffer, count);
+        }
+        int Reads = 0;
+
+    private:
+        TMemoryByteSource memory_;
+    };
+
+    TBytes file;
+    const TBytes tiny = Box("free", {});
+    for (std::uint32_t i = 0; i < 2 * MaxTopLevelBoxes; ++i) file.insert(file.end(), tiny.begin(), tiny.end());
+    TCountingSource source(file);
+    std::uint32_t visited = 0;
+    WalkTopLevelBoxes(source, TMinimumBoxSize::HeaderSize, [&](const TTopLevelBox&) {
+        ++visited;
+        return true;
+    });
+    EXPECT_EQ(visited, MaxTopLevelBoxes);
+    EXPECT_LT(source.Reads, static_cast<int>(MaxTopLevelBoxes / 100));
+}

@@ -134,13 +134,14 @@ void ExpectParse(const TParseCase& c)
 TEST(ParseExif, Positions)
 {
     using R = std::vector<std::array<std::uint32_t, 2>>;
-    auto gps = [](bool le, const char* latRef, R lat, const char* lonRef, R lon, std::uint16_t latType = 5) {
+    auto gps = [](bool le, const char* latRef, R lat, const char* lonRef, R lon, std::uint16_t latType = 5,
+                  std::uint16_t lonType = 5) {
         return [=] {
             return TTiffBuilder(le)
                 .Ascii(TIfd::Gps, 1, latRef)
                 .Rationals(TIfd::Gps, 2, lat, latType)
                 .Ascii(TIfd::Gps, 3, lonRef)
-                .Rationals(TIfd::Gps, 4, lon)
+                .Rationals(TIfd::Gps, 4, lon, lonType)
                 .Build();
         };
     };
@@ -152,7 +153,11 @@ TEST(ParseExif, Positions)
         {"one rational", gps(true, "N", {{47, 1}}, "E", {{23, 2}}), true, 47.0, 11.5, 0, 1},
         {"lower-case s and w", gps(true, "s", lat3, "w", lon3), true, -47.51, -11.57, 0, 1},
         {"zero denominators", gps(true, "N", {{47, 1}, {30, 0}, {0, 0}}, "E", lon3), true, 47.0, 11.57, 0, 1},
-        {"SRATIONAL latitude", gps(true, "N", lat3, "E", lon3, 10), false, 0, 0, 0, 1},
+        {"SRATIONAL latitude and longitude", gps(true, "N", lat3, "W", lon3, 10, 10), true, 47.51, -11.57, 0, 1},
+        {"SRATIONAL mixed with RATIONAL", gps(false, "S", lat3, "E", lon3, 10, 5), true, -47.51, 11.57, 0, 1},
+        {"negative SRATIONAL: the reference decides", gps(true, "N", {{0xFFFFFFD1u, 1}}, "W", {{23, 0xFFFFFFFEu}}, 10, 10),
+         true, 47.0, -11.5, 0, 1},
+        {"SHORT latitude refused", gps(true, "N", lat3, "E", lon3, 3), false, 0, 0, 0, 1},
         {"latitude 95 is kept but refused", gps(true, "N", {{95, 1}}, "E", lon3), false, 95, 11.57, 0, 1},
         {"longitude 180 accepted", gps(true, "N", lat3, "W", {{180, 1}}), true, 47.51, -180, 0, 1},
         {"south and west", [] { return TTiffBuilder().Gps(-12.5, -45.25).Build(); }, true, -12.5, -45.25, 0, 1},

@@ -95,11 +95,10 @@ const TDeviation Deviations[] = {
     {"photoprism__snow.jpg", "empty GPS coordinates read as 0, 0: zero island", false, 0, 0, msExif, true},
     {"mde__Issue_487.heic", "empty GPS coordinates read as 0, 0: zero island", false, 0, 0, msExif, true},
     {"mde__Issue_308.jpg", "EXIF 0, 0: zero island", false, 0, 0, msExif, true},
+    {"mde__FLIR_Vue_Pro_640.jpg", "EXIF 0, 0 as signed rationals: zero island", false, 0, 0, msExif, true},
     {"photoprism__image-2011.jpg", "EXIF 0, 0: zero island", false, 0, 0, msExif, true},
     {"mde__ftyp3gp5.mp4", "user-data text +00.0000+000.0000: zero island", false, 0, 0, msContainer, true},
     // Positions the rules do not read.
-    {"mde__FLIR_Vue_Pro_640.jpg", "GPSLatitude stored as SRATIONAL, which only RATIONAL passes", false, 0, 0, msNone,
-     false},
     {"mde__FLIR_iPhone_device.jpg", "position only in FLIR maker data", false, 0, 0, msNone, false},
     {"exifsamples__HMD_Nokia_8.3_5G_hdr.heif", ".heif is not a HEIF extension here: read as JPEG, nothing found",
      false, 0, 0, msNone, false},

@@ -107,17 +107,33 @@ std::uint8_t ReferenceLetter(const TByteView& b, std::int64_t gps, std::uint16_t
     return at >= 0 ? ByteAt(b, at) : 0;
 }
 
+constexpr std::uint16_t TypeRational = 5;
+constexpr std::uint16_t TypeSignedRational = 10;
+
+// A RATIONAL, or the magnitude of an SRATIONAL (some writers use that type
+// for GPS values; the reference letters, not the sign, give the hemisphere).
+double GpsRational(const TByteView& b, std::int64_t o, bool le, std::uint16_t type)
+{
+    if (type != TypeSignedRational) return Rational(b, o, le);
+    const auto numerator = static_cast<std::int32_t>(U32(b, o, le));
+    const auto denominator = static_cast<std::int32_t>(U32(b, o + 4, le));
+    if (denominator == 0) return 0.0;
+    return std::abs(static_cast<double>(numerator) / static_cast<double>(denominator));
+}
+
 // Degrees of GPSLatitude or GPSLongitude: one rational, or degrees, minutes
-// and seconds; nullopt when the tag is missing, unusable or not RATIONAL.
+// and seconds; nullopt when the tag is missing, unusable or not (S)RATIONAL.
 std::optional<double> ReadCoordinate(const TByteView& b, std::int64_t gps, std::uint16_t tag, std::int64_t tiff,
                                      bool le)
 {
     std::int64_t entry = 0;
     if (!FindTag(b, gps, entry, tag, le)) return std::nullopt;
     const std::int64_t at = EntryDataOffset(b, entry, tiff, le);
-    if (at < 0 || U16(b, entry + 2, le) != 5 || at > b.Length() - 8) return std::nullopt;
-    if (U32(b, entry + 4, le) < 3) return Rational(b, at, le);
-    return Rational(b, at, le) + Rational(b, at + 8, le) / 60 + Rational(b, at + 16, le) / 3600;
+    const std::uint16_t type = U16(b, entry + 2, le);
+    if (at < 0 || (type != TypeRational && type != TypeSignedRational) || at > b.Length() - 8) return std::nullopt;
+    if (U32(b, entry + 4, le) < 3) return GpsRational(b, at, le, type);
+    return GpsRational(b, at, le, type) + GpsRational(b, at + 8, le, type) / 60 +
+           GpsRational(b, at + 16, le, type) / 3600;
 }
 
 bool IsLetter(std::uint8_t c, char upper) { return c == upper || c == upper + ('a' - 'A'); }
@@ -226,7 +242,7 @@ bool ParseExif(const TByteView& data, std::int64_t tiff, TPinshot& photo)
     photo.Longitude = IsLetter(longitudeRef, 'W') ? -*longitude : *longitude;
 
     if (FindTag(data, gps, entry, TagGpsAltitude, le))
-        photo.Altitude = Rational(data, EntryDataOffset(data, entry, tiff, le), le);
+        photo.Altitude = GpsRational(data, EntryDataOffset(data, entry, tiff, le), le, U16(data, entry + 2, le));
 
     return std::abs(photo.Latitude) <= 90 && std::abs(photo.Longitude) <= 180;
 }

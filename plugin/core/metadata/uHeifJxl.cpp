@@ -45,21 +45,55 @@ bool ReadN(std::span<const std::uint8_t> b, std::size_t& pos, std::size_t limit,
     return true;
 }
 
+namespace {
+
+// Box headers read through one block, so that a file of many small boxes
+// costs one read per block rather than one per header. The block doubles with
+// each refill, so a file of a few large boxes still reads little more than
+// its headers.
+class THeaderBlock {
+public:
+    explicit THeaderBlock(TByteSource& source) : source_(source) {}
+
+    // Copies count (at most 16) bytes at offset into out; false when they do not read.
+    bool Read(std::uint64_t offset, std::uint8_t* out, std::size_t count)
+    {
+        if (offset < start_ || offset - start_ + count > filled_) {
+            start_ = offset;
+            filled_ = source_.ReadAt(offset, block_, readSize_);
+            readSize_ = std::min(readSize_ * 2, sizeof block_);
+        }
+        if (offset - start_ + count > filled_) return false;
+        std::memcpy(out, block_ + (offset - start_), count);
+        return true;
+    }
+
+private:
+    TByteSource& source_;
+    std::uint8_t block_[4096];
+    std::size_t readSize_ = 16;
+    std::uint64_t start_ = 0;
+    std::size_t filled_ = 0;
+};
+
+}  // namespace
+
 void WalkTopLevelBoxes(TByteSource& source, TMinimumBoxSize minimum,
                        const std::function<bool(const TTopLevelBox&)>& visit)
 {
     const std::uint64_t fileSize = source.Size();
+    THeaderBlock headers(source);
     std::uint64_t start = 0;
-    while (fileSize >= 8 && start <= fileSize - 8) {
+    for (std::uint32_t count = 0; count < MaxTopLevelBoxes && fileSize >= 8 && start <= fileSize - 8; ++count) {
         std::uint8_t header[16];
-        if (source.ReadAt(start, header, 8) != 8) return;
+        if (!headers.Read(start, header, 8)) return;
         TTopLevelBox box;
         box.Start = start;
         box.HeaderSize = 8;
         std::memcpy(box.Name, header + 4, 4);
         std::uint64_t size = BigEndian32(header);
         if (size == 1) {
-            if (source.ReadAt(start + 8, header + 8, 8) != 8) return;
+            if (!headers.Read(start + 8, header + 8, 8)) return;
             size = BigEndian64(header + 8);
             box.HeaderSize = 16;
         } else if (size == 0) {

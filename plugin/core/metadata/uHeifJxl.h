@@ -82,8 +82,8 @@ struct TTopLevelBox {
 enum class TMinimumBoxSize { HeaderSize, Eight };
 
 // Walks the top-level boxes of source from offset 0; visit returns false to
-// stop. The walk also stops at a header that does not read or a box that does
-// not fit in the file.
+// stop. The walk also stops at a header that does not read, a box that does
+// not fit in the file, or after MaxTopLevelBoxes boxes.
 void WalkTopLevelBoxes(TByteSource& source, TMinimumBoxSize minimum,
                        const std::function<bool(const TTopLevelBox&)>& visit);
 
