@@ -135,7 +135,16 @@ int WINAPI ListSendCommand(HWND listWin, int command, int parameter)
     return LISTPLUGIN_OK;
 }
 
-void WINAPI ListSetDefaultParams(TListDefaultParamStruct* /*params*/) {}
+void WINAPI ListSetDefaultParams(TListDefaultParamStruct* params)
+{
+    const TFloatingPointGuard fpu;
+    try {
+        if (!params || params->Size < static_cast<int>(sizeof *params)) return;
+        const char* name = params->DefaultIniName;
+        SetRecommendedIniFile(AnsiArg(std::string(name, strnlen(name, sizeof params->DefaultIniName)).c_str()));
+    } catch (...) {
+    }
+}
 
 }  // extern "C"
 

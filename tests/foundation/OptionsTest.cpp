@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "TestSupport.h"
 #include "uOptions.h"
 #include "uStrings.h"
@@ -208,6 +215,84 @@ TEST(Options, IniPathIsNextToTheModule)
     EXPECT_EQ(ReadInt(u"thumbnailWorkers", 0), 7);
     EXPECT_EQ(ReadStr(u"missingKey", u"dflt"), u"dflt");
     plat::DeleteFilePath(path);
+}
+
+namespace {
+
+// Keeps other writers out of a file while it lives (on Windows, a handle that
+// shares reading only; elsewhere write permission removed). Blocks() is false
+// where that does not stop writes (root on POSIX).
+class TWriteBlock {
+public:
+    explicit TWriteBlock(const std::u16string& path) : path_(path)
+    {
+#ifdef _WIN32
+        handle_ = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+        blocks_ = handle_ != INVALID_HANDLE_VALUE;
+#else
+        const std::string narrow = Show(path);
+        blocks_ = chmod(narrow.c_str(), 0444) == 0 && access(narrow.c_str(), W_OK) != 0;
+#endif
+    }
+    ~TWriteBlock()
+    {
+#ifdef _WIN32
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+#else
+        chmod(Show(path_).c_str(), 0644);
+#endif
+    }
+    TWriteBlock(const TWriteBlock&) = delete;
+    TWriteBlock& operator=(const TWriteBlock&) = delete;
+    bool Blocks() const { return blocks_; }
+
+private:
+    std::u16string path_;
+    bool blocks_ = false;
+#ifdef _WIN32
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+#endif
+};
+
+}  // namespace
+
+TEST(Options, SettingsMoveToTheRecommendedFolderWhenTheirFileIsNotWritable)
+{
+    TTempDir hostFolder;
+    SetRecommendedIniFile(hostFolder.File(u"lsplugin.ini"));
+    const std::u16string beside = PluginIniPath();
+    const std::u16string recommended = hostFolder.File(u"PinshotLister.ini");
+    EXPECT_EQ(IniPath(), beside) << "nothing in the recommended folder yet";
+
+    ASSERT_TRUE(WriteFileText(beside, "[PinshotLister]\r\nthumbnailWorkers=7\r\nhome=1,2\r\n"));
+    bool readOnly = false;
+    {
+        const TWriteBlock block(beside);
+        readOnly = block.Blocks();
+        if (!readOnly) return;
+        EXPECT_TRUE(SaveHomePosition(true, 48.5, 11.25));
+        EXPECT_EQ(IniPath(), recommended);
+        TGeoOptions o;
+        LoadOptions(o);
+        EXPECT_EQ(o.ThumbnailWorkers, 7) << "the other settings came along";
+        EXPECT_DOUBLE_EQ(o.HomeLatitude, 48.5);
+        TGeoOptions old;
+        LoadOptionsFromFile(beside, old);
+        EXPECT_DOUBLE_EQ(old.HomeLatitude, 1) << "the file beside the plug-in is untouched";
+    }
+    plat::DeleteFilePath(beside);
+
+    // A file in the recommended folder is read even when none is beside the plug-in.
+    ASSERT_TRUE(WriteFileText(recommended, "[PinshotLister]\r\nthumbnailWorkers=3\r\n"));
+    TGeoOptions o;
+    LoadOptions(o);
+    EXPECT_EQ(o.ThumbnailWorkers, 3);
+    EXPECT_TRUE(SaveHomePosition(true, 1, 2));
+    EXPECT_FALSE(plat::FileExists(beside));
+    SetRecommendedIniFile(u"");
+    EXPECT_EQ(IniPath(), beside);
+    if (!readOnly) GTEST_SKIP() << "a read-only file stays writable for this user";
 }
 
 TEST(Options, NumberKeysTable)

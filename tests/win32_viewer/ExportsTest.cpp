@@ -185,6 +185,24 @@ TEST_F(ExportsTest, EscapeInTheViewerClosesLister)
 
 namespace {
 
+TEST(RecommendedSettings, ASettingsFileInTheHostsFolderIsTheOneRead)
+{
+    ASSERT_TRUE(WriteFileText(PluginFolder() + u"PinshotLister.ini", "[PinshotLister]\r\nuseTiles=0\r\n"));
+    TTempDir hostFolder, photos;
+    ASSERT_TRUE(WriteFileText(hostFolder.File(u"PinshotLister.ini"),
+                              "[PinshotLister]\r\nuseTiles=0\r\nthumbnailSize=77\r\n"));
+    WritePhotoFiles(photos.Path(), {{u"a.jpg", 48.1, 11.5}});
+    THostSim host;
+    host.DefaultIniName = Show(hostFolder.File(u"wincmd.ini"));
+    ASSERT_TRUE(host.LoadPlugin(PluginFile));
+    ASSERT_TRUE(host.CreateLister(700, 500, false));
+    ASSERT_TRUE(host.Open(photos.File(u"a.jpg")));
+    EXPECT_EQ(PluginState(host.Viewer())->Options.ThumbnailSize, 77);
+    host.CloseViewer();
+    host.UnloadPlugin();
+    plat::DeleteFilePath(PluginFolder() + u"PinshotLister.ini");
+}
+
 TEST(PaintedFrame, ShowsTheDotOfAPhotoAtItsAnchor)
 {
     ASSERT_TRUE(WriteFileText(PluginFolder() + u"PinshotLister.ini",

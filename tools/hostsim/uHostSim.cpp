@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "uGdiObjects.h"
@@ -149,7 +150,7 @@ bool THostSim::LoadPlugin(const std::u16string& libraryPath)
     params.Size = sizeof params;
     params.PluginInterfaceVersionLow = 20;
     params.PluginInterfaceVersionHi = 2;
-    std::strcpy(params.DefaultIniName, "C:\\lsplugin.ini");
+    std::snprintf(params.DefaultIniName, sizeof params.DefaultIniName, "%s", DefaultIniName.c_str());
     ListSetDefaultParams(&params);
     return true;
 }

@@ -20,8 +20,12 @@ public:
     THostSim& operator=(const THostSim&) = delete;
 
     // Loads the plug-in library and looks up the eight exports; false when
-    // the library or one export is missing.
+    // the library or one export is missing. Then tells the plug-in, through
+    // ListSetDefaultParams, the settings file the file manager recommends.
     bool LoadPlugin(const std::u16string& libraryPath);
+    // That recommended file (in the system's ANSI code page), as the file
+    // manager names its own settings file.
+    std::string DefaultIniName = "C:\\lsplugin.ini";
     void UnloadPlugin();
     std::string DetectString() const;
     // Whether the detect string accepts path: a folder, or one of its EXT="..."

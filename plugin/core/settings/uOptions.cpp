@@ -3,18 +3,65 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
 #include "uDecimal.h"
 #include "uStrings.h"
+#include "uTextFiles.h"
+
+namespace {
+
+constexpr char16_t IniFileName[] = u"PinshotLister.ini";
+
+std::mutex RecommendedFolderLock;
+std::u16string RecommendedFolder;  // with a trailing separator; empty until the host tells it
+
+// The folder part of path, with its trailing separator; empty when it has none.
+std::u16string FolderOf(const std::u16string& path)
+{
+    const auto sep = path.find_last_of(u"\\/");
+    return sep == std::u16string::npos ? std::u16string() : path.substr(0, sep + 1);
+}
+
+std::u16string RecommendedIniPath()
+{
+    const std::lock_guard lock(RecommendedFolderLock);
+    return RecommendedFolder.empty() ? std::u16string() : RecommendedFolder + IniFileName;
+}
+
+// Copies the settings file from to to (through a temporary file, so no partial
+// file carries the name); a missing source gives an empty file.
+bool CopySettingsFile(const std::u16string& from, const std::u16string& to)
+{
+    const TByteArray bytes = plat::FileExists(from) ? ReadFileBytesW(from) : TByteArray();
+    if (bytes.empty() && plat::FileExists(from)) return false;
+    const std::u16string temporary = to + u".part";
+    bool written = false;
+    {
+        plat::TWriteFile file;
+        written = file.Create(temporary) && file.Write(bytes.data(), bytes.size());
+    }
+    if (written && plat::RenameFilePath(temporary, to)) return true;
+    plat::DeleteFilePath(temporary);
+    return false;
+}
+
+}  // namespace
+
+void SetRecommendedIniFile(const std::u16string& hostIniFile)
+{
+    const std::lock_guard lock(RecommendedFolderLock);
+    RecommendedFolder = FolderOf(hostIniFile.substr(0, 1024));
+}
+
+std::u16string PluginIniPath() { return FolderOf(plat::ModulePath().substr(0, 260)) + IniFileName; }
 
 std::u16string IniPath()
 {
-    const std::u16string module = plat::ModulePath().substr(0, 260);
-    const auto sep = module.find_last_of(u"\\/");
-    const std::u16string folder = sep == std::u16string::npos ? std::u16string() : module.substr(0, sep + 1);
-    return folder + u"PinshotLister.ini";
+    const std::u16string recommended = RecommendedIniPath();
+    return !recommended.empty() && plat::FileExists(recommended) ? recommended : PluginIniPath();
 }
 
 static std::int32_t ReadIntFrom(const std::u16string& file, const std::u16string& key, std::int32_t def)
@@ -243,5 +290,11 @@ bool SaveHomePositionToFile(const std::u16string& iniFile, bool hasHome, double 
 
 bool SaveHomePosition(bool hasHome, double latitude, double longitude)
 {
-    return SaveHomePositionToFile(IniPath(), hasHome, latitude, longitude);
+    const std::u16string inUse = IniPath();
+    if (SaveHomePositionToFile(inUse, hasHome, latitude, longitude)) return true;
+    // Not writable where it is (a plug-in folder under Program Files): from now
+    // on a copy in the file manager's settings folder is used.
+    const std::u16string recommended = RecommendedIniPath();
+    if (recommended.empty() || recommended == inUse || !CopySettingsFile(inUse, recommended)) return false;
+    return SaveHomePositionToFile(recommended, hasHome, latitude, longitude);
 }

@@ -1,4 +1,5 @@
-// The settings record and its INI file "PinshotLister.ini" next to the plug-in.
+// The settings record and its INI file "PinshotLister.ini", next to the
+// plug-in or in the file manager's settings folder.
 #pragma once
 
 #include <cstdint>
@@ -86,7 +87,13 @@ struct TGeoOptions {
     bool operator==(const TGeoOptions&) const = default;
 };
 
+// The settings file the file manager recommends to its plug-ins (its folder
+// is the file manager's own, always writable, configuration folder).
+void SetRecommendedIniFile(const std::u16string& hostIniFile);
 // "PinshotLister.ini" in the folder of the module that contains this code.
+std::u16string PluginIniPath();
+// The settings file in use: "PinshotLister.ini" in the recommended folder when
+// it exists there, else PluginIniPath().
 std::u16string IniPath();
 std::int32_t ReadInt(const std::u16string& key, std::int32_t def);
 std::u16string ReadStr(const std::u16string& key, const std::u16string& def);
@@ -99,7 +106,9 @@ void LoadOptionsFromFile(const std::u16string& iniFile, TGeoOptions& options);
 // "lat,lon" with "." decimals; false unless both parse, are finite and lie on
 // the map. Latitude and Longitude keep what had parsed before a failure.
 bool ParseHome(const std::u16string& value, double& latitude, double& longitude);
-// Writes or (hasHome false) deletes "home"; false when the value would not
-// read back or the write fails.
+// Writes or (hasHome false) deletes "home" in the settings file in use; when
+// that cannot be written, into a copy of it in the recommended folder, which
+// is then the file in use. False when the value would not read back or no
+// write succeeded.
 bool SaveHomePosition(bool hasHome, double latitude, double longitude);
 bool SaveHomePositionToFile(const std::u16string& iniFile, bool hasHome, double latitude, double longitude);
