@@ -129,6 +129,7 @@ bool FolderHasPhoto(const std::u16string& path)
 {
     std::u16string folder = plat::ExpandFullPath(path);
     if (folder.empty()) return false;
+    if (!IsSeparator(folder.back())) folder += plat::PathSeparator();
     bool found = false;
     plat::EnumerateDirectory(folder, [&](const plat::TDirEntry& entry) {
         found = !entry.IsDirectory && IsJpeg(entry.Name);
