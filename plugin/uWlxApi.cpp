@@ -1,5 +1,5 @@
-// The exported entry points. Each loads the settings afresh, builds the photo
-// list and hands it to the viewer; none lets an exception reach the host, and
+// The exported entry points. Each loads the settings afresh, checks that the
+// path yields a photo and lets the viewer load the list in the background; none lets an exception reach the host, and
 // each masks floating-point exceptions for its duration.
 #include "uWlxApi.h"
 
@@ -26,36 +26,37 @@ std::u16string AnsiArg(const char* text)
     return plat::AnsiToUtf16(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
-// The photos of the source, or nullptr when it yields none.
-std::unique_ptr<TPinshotList> LoadPhotos(const TPhotoSource& source, const TGeoOptions& options)
-{
-    auto photos = std::make_unique<TPinshotList>();
-    if (!LoadPhotoSource(source, *photos, options)) return nullptr;
-    return photos;
-}
-
+// A viewer for the source with its photos loading in the background; none
+// when the source yields no photo, so that the host tries its other viewers.
 HWND LoadViewer(HWND parentWin, const std::u16string& path, int showFlags)
 {
     TGeoOptions options;
     LoadOptions(options);
-    const TPhotoSource source = ReadPhotoSource(path);
-    auto photos = LoadPhotos(source, options);
-    if (!photos) return nullptr;
-    return CreateMapViewer(parentWin, std::move(photos), options, PhotoSourceIsFolder(source),
-                           (showFlags & LCP_DARKMODE) != 0, LiveTCOrigin(source.Manifest));
+    TPhotoSource source = ReadPhotoSource(path);
+    if (!PhotoSourceHasPhoto(source)) return nullptr;
+    const bool isFolder = PhotoSourceIsFolder(source);
+    HWND viewer = CreateMapViewer(parentWin, std::make_unique<TPinshotList>(), options, isFolder,
+                                  (showFlags & LCP_DARKMODE) != 0, LiveTCOrigin(source.Manifest));
+    if (!viewer) return nullptr;
+    try {
+        LoadMapViewer(viewer, std::move(source), options, isFolder, std::nullopt);
+    } catch (...) {
+        CloseMapViewer(viewer);
+        throw;
+    }
+    return viewer;
 }
 
+// The current photos stay shown until the new source's list is complete.
 int LoadNext(HWND listWin, const std::u16string& path)
 {
     TGeoOptions options;
     LoadOptions(options);
-    const TPhotoSource source = ReadPhotoSource(path);
-    auto photos = LoadPhotos(source, options);
-    if (!photos) return LISTPLUGIN_ERROR;
-    // On false the list comes back and is freed here.
-    return ReloadMapViewer(listWin, photos, PhotoSourceIsFolder(source), LiveTCOrigin(source.Manifest))
-               ? LISTPLUGIN_OK
-               : LISTPLUGIN_ERROR;
+    TPhotoSource source = ReadPhotoSource(path);
+    if (!PhotoSourceHasPhoto(source)) return LISTPLUGIN_ERROR;
+    const bool isFolder = PhotoSourceIsFolder(source);
+    const TManifestOrigin origin = LiveTCOrigin(source.Manifest);
+    return LoadMapViewer(listWin, std::move(source), options, isFolder, origin) ? LISTPLUGIN_OK : LISTPLUGIN_ERROR;
 }
 
 }  // namespace

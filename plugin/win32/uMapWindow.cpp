@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <utility>
 
 #include "uGdiObjects.h"
 #include "uMapPaint.h"
@@ -115,23 +116,30 @@ std::atomic<int> LiveViewers{0};
 
 LRESULT OnCreate(HWND wnd, LPARAM lParam)
 {
-    auto* s = static_cast<TViewerState*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    // The window owns its state from here on: WM_DESTROY frees it, also when
+    // creation fails below.
+    auto& owner = *static_cast<std::unique_ptr<TViewerState>*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    TViewerState* s = owner.release();
     ++LiveViewers;
     s->Wnd = AsHandle(wnd);
     SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&icc);
-    const bool dark = IsDarkMode(s->Options, s->TCDarkMode);
-    CreateSidebarControls(*s);
-    CreateStatusBar(*s, dark);
-    UpdateStatusBar(*s);
-    if (dark) SetControlsDark(*s, true);
-    CreateTooltips(*s);
-    UpdateSidebar(*s);
-    LayoutChildren(*s, 100);
-    StartThumbnailWorkers(*s);
-    SetTimer(wnd, TileTimer, static_cast<UINT>(TileTimerInterval(*s)), nullptr);
-    return 0;
+    try {
+        INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+        InitCommonControlsEx(&icc);
+        const bool dark = IsDarkMode(s->Options, s->TCDarkMode);
+        CreateSidebarControls(*s);
+        CreateStatusBar(*s, dark);
+        UpdateStatusBar(*s);
+        if (dark) SetControlsDark(*s, true);
+        CreateTooltips(*s);
+        UpdateSidebar(*s);
+        LayoutChildren(*s, 100);
+        StartThumbnailWorkers(*s);
+        SetTimer(wnd, TileTimer, static_cast<UINT>(TileTimerInterval(*s)), nullptr);
+        return 0;
+    } catch (...) {
+        return -1;  // the window is destroyed again, and its state with it
+    }
 }
 
 LRESULT OnDestroy(HWND wnd, TViewerState& s)
@@ -170,6 +178,10 @@ LRESULT OnPaint(HWND wnd, TViewerState& s)
 
 LRESULT OnTimer(TViewerState& s, WPARAM id)
 {
+    if (id == LoadProgressTimer) {
+        UpdateStatusBar(s);
+        return 0;
+    }
     if (id == ViewportSyncTimer) {
         AutoTransferViewport(s);
         return 0;
@@ -196,6 +208,45 @@ LRESULT OnCopyData(HWND wnd, TViewerState& s, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(wnd, WM_COPYDATA, wParam, lParam);
 }
 
+// The new list in place of the old: refitted, listed and with thumbnails.
+void ShowNewPhotos(TViewerState& s, std::unique_ptr<TPinshotList> photos, bool sourceIsFolder)
+{
+    StopThumbnailWorkers(s);
+    ForgetHoveredPhoto(s);
+    ReplacePhotos(s, std::move(photos));
+    InitialSidebarVisibility(s, sourceIsFolder);
+    LayoutChildren(s, ClientHeight(s));
+    UpdateSidebar(s);
+    FitState(s);
+    StartThumbnailWorkers(s);
+}
+
+// A new source replaces the file manager the viewer answers to.
+void TakeNewOrigin(TViewerState& s, const TManifestOrigin& origin)
+{
+    KillTimer(AsHwnd(s.Wnd), ViewportSyncTimer);
+    s.ViewportSyncPending = false;
+    ReadTCOrigin(s, origin);
+    ResolveOwnTC(s);
+}
+
+// The background load has finished: its list replaces the shown one. A list
+// without photos leaves the viewer as it is.
+void ShowLoadedPhotos(TViewerState& s)
+{
+    if (!s.Loading.Load || !s.Loading.Load->Done()) return;  // the notice of a load replaced since
+    TViewerLoad finished = std::exchange(s.Loading, TViewerLoad{});
+    std::unique_ptr<TPinshotList> photos = finished.Load->TakePhotos();
+    finished.Load.reset();
+    KillTimer(AsHwnd(s.Wnd), LoadProgressTimer);
+    UpdateStatusBar(s);
+    if (!photos || photos->Count() == 0) return;
+    if (finished.Origin) TakeNewOrigin(s, *finished.Origin);
+    ShowNewPhotos(s, std::move(photos), finished.SourceIsFolder);
+    if (finished.TransferSelection) AutoTransferSelection(s);
+    Repaint(s, true);
+}
+
 LRESULT DispatchViewerMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_ERASEBKGND) return 1;  // painting covers everything
@@ -220,6 +271,7 @@ LRESULT DispatchViewerMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEWHEEL: return OnMouseWheel(*s, wParam, lParam);
     case WM_SETCURSOR: return OnSetCursor(*s, wParam, lParam);
     case WM_THUMBNAIL_READY: Repaint(*s); return 0;
+    case WM_PHOTOS_LOADED: ShowLoadedPhotos(*s); return 0;
     case WM_TC_TRANSFER: ManualTransferSelection(*s); return 0;
     default: return DefWindowProcW(wnd, msg, wParam, lParam);
     }
@@ -238,6 +290,8 @@ LRESULT CALLBACK ViewerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
+void (*AfterViewerWindowCreated)(HWND wnd) = nullptr;
+
 HWND CreateMapViewer(HWND parent, std::unique_ptr<TPinshotList> photos, const TGeoOptions& options,
                      bool sourceIsFolder, bool tcDark, const TManifestOrigin& origin)
 {
@@ -254,15 +308,22 @@ HWND CreateMapViewer(HWND parent, std::unique_ptr<TPinshotList> photos, const TG
     InitialSidebarVisibility(*s, sourceIsFolder);
     RECT r{};
     GetClientRect(parent, &r);
+    // WM_CREATE takes the state over; without it s frees the state here.
     HWND wnd = CreateWindowExW(0, WideText(ViewerClassName), nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                               r.right - r.left, r.bottom - r.top, parent, nullptr, ViewerInstance(), s.get());
+                               r.right - r.left, r.bottom - r.top, parent, nullptr, ViewerInstance(), &s);
     if (!wnd) return nullptr;
-    TViewerState& state = *s.release();  // the window holds it until it is destroyed
-    ResolveOwnTC(state);
-    AttachKeyHook(state);
-    FitMapViewer(wnd);
-    state.ViewportSyncReady = true;
-    return wnd;
+    try {
+        TViewerState& state = *StateOf(wnd);
+        ResolveOwnTC(state);
+        AttachKeyHook(state);
+        if (AfterViewerWindowCreated) AfterViewerWindowCreated(wnd);
+        FitMapViewer(wnd);
+        state.ViewportSyncReady = true;
+        return wnd;
+    } catch (...) {
+        DestroyWindow(wnd);  // stops its timers and workers and frees the state with the photos
+        return nullptr;
+    }
 }
 
 bool ReloadMapViewer(HWND wnd, std::unique_ptr<TPinshotList>& photos, bool sourceIsFolder,
@@ -270,19 +331,18 @@ bool ReloadMapViewer(HWND wnd, std::unique_ptr<TPinshotList>& photos, bool sourc
 {
     TViewerState* s = StateOf(wnd);
     if (!s) return false;
-    KillTimer(wnd, ViewportSyncTimer);
-    s->ViewportSyncPending = false;
-    ReadTCOrigin(*s, origin);
-    ResolveOwnTC(*s);
-    StopThumbnailWorkers(*s);
-    ForgetHoveredPhoto(*s);
-    ReplacePhotos(*s, std::move(photos));
-    InitialSidebarVisibility(*s, sourceIsFolder);
-    LayoutChildren(*s, ClientHeight(*s));
-    UpdateSidebar(*s);
-    FitState(*s);
-    StartThumbnailWorkers(*s);
+    TakeNewOrigin(*s, origin);
+    ShowNewPhotos(*s, std::move(photos), sourceIsFolder);
     Repaint(*s, true);
+    return true;
+}
+
+bool LoadMapViewer(HWND wnd, TPhotoSource source, const TGeoOptions& options, bool sourceIsFolder,
+                   std::optional<TManifestOrigin> origin)
+{
+    TViewerState* s = StateOf(wnd);
+    if (!s) return false;
+    StartPhotoLoad(*s, std::move(source), options, TViewerLoad{nullptr, sourceIsFolder, origin, false});
     return true;
 }
 

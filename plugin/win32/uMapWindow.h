@@ -5,10 +5,12 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "uManifest.h"
 #include "uOptions.h"
+#include "uPhotoSources.h"
 #include "uPinshotTypes.h"
 #include "uViewerState.h"
 
@@ -23,6 +25,16 @@ HWND CreateMapViewer(HWND parent, std::unique_ptr<TPinshotList> photos, const TG
 // then owns the list (photos is left empty). False leaves photos to the caller.
 bool ReloadMapViewer(HWND wnd, std::unique_ptr<TPinshotList>& photos, bool sourceIsFolder,
                      const TManifestOrigin& origin);
+// Loads source into an existing viewer in the background, cancelling a load
+// that runs; the shown photos stay until the new list is complete. origin:
+// the file manager of the new source, none to keep the current one. False
+// when wnd is not a viewer.
+bool LoadMapViewer(HWND wnd, TPhotoSource source, const TGeoOptions& options, bool sourceIsFolder,
+                   std::optional<TManifestOrigin> origin);
+// Runs once the viewer window exists, before CreateMapViewer returns: none in
+// the plug-in; tests make it throw to show that a failed creation leaves no
+// window, timer or worker behind.
+extern void (*AfterViewerWindowCreated)(HWND wnd);
 // Destroys the window, then frees its state.
 void CloseMapViewer(HWND wnd);
 // Fits all photos into view and repaints; nothing for a window without state.

@@ -66,22 +66,21 @@ void CenterPhotoPreview(TViewerState& s, int index)
 void LoadCurrentPhotoDirectory(TViewerState& s)
 {
     if (s.Photos->Count() == 0) return;
-    StopThumbnailWorkers(s);
-    ForgetHoveredPhoto(s);
     const int index = s.Selected >= 0 && s.Selected < s.Photos->Count() ? s.Selected : 0;
-    auto photos = std::make_unique<TPinshotList>();
-    if (!LoadPhotoDirectory(PhotoFolder(s.Photos->GetPhoto(index).FileName), *photos, s.Options)) {
-        StartThumbnailWorkers(s);  // the old list stays
-        return;
-    }
-    ReplacePhotos(s, std::move(photos));
-    s.SidebarVisible = !s.Options.NoSidebarForFolder;
-    LayoutChildren(s, ClientHeight(s));
-    UpdateSidebar(s);
-    FitState(s);
-    StartThumbnailWorkers(s);
-    AutoTransferSelection(s);
-    Repaint(s);
+    const std::u16string folder = PhotoFolder(s.Photos->GetPhoto(index).FileName);
+    StartPhotoLoad(s, ReadPhotoSource(folder), s.Options, TViewerLoad{nullptr, true, std::nullopt, true});
+}
+
+void StartPhotoLoad(TViewerState& s, TPhotoSource source, const TGeoOptions& options, TViewerLoad how)
+{
+    s.Loading.Load.reset();  // cancels the running load; its notice, if posted, is ignored
+    HWND wnd = AsHwnd(s.Wnd);
+    s.Loading = std::move(how);
+    s.Loading.Load = std::make_unique<TPhotoLoad>(std::move(source), options, [wnd] {
+        plat::PostWindowMessage(AsHandle(wnd), WM_PHOTOS_LOADED, 0, 0);
+    });
+    SetTimer(wnd, LoadProgressTimer, LoadProgressInterval, nullptr);
+    UpdateStatusBar(s);
 }
 
 void Repaint(const TViewerState& s, bool erase) { InvalidateRect(AsHwnd(s.Wnd), nullptr, erase ? TRUE : FALSE); }

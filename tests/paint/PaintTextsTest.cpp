@@ -209,6 +209,21 @@ TEST(StatusTexts, KeySummary)
     EXPECT_EQ(StatusFirstPartRight(20), 0);
 }
 
+TEST(StatusTexts, LoadProgressWithThousandsSeparators)
+{
+    const struct {
+        int read, found;
+        bool german;
+        const char16_t* text;
+    } cases[] = {
+        {2345, 10000, false, u"Reading positions… 2,345 of 10,000"},
+        {2345, 10000, true, u"Lese Positionen… 2.345 von 10.000"},
+        {0, 0, false, u"Reading positions… 0 of 0"},
+        {999, 1234567, false, u"Reading positions… 999 of 1,234,567"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LoadProgressText(c.read, c.found, c.german), c.text) << Show(c.text);
+}
+
 TEST(SidebarTexts, ItemsByPosition)
 {
     TViewerFixture f;

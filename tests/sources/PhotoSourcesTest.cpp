@@ -101,9 +101,17 @@ TEST(PhotoSources, PathsWithoutMediaYieldFalse)
     TPinshotList photos;
     photos.Add(std::make_unique<TPinshot>());  // cleared by every load
     for (const auto& path : {empty, pngOnly, dir.File(u"notes.txt"), dir.File(u"missing.jpg"), emptyManifest}) {
+        EXPECT_FALSE(PhotoSourceHasPhoto(ReadPhotoSource(path))) << Show(path);
         EXPECT_FALSE(LoadPhotoSource(path, photos, TGeoOptions{})) << Show(path);
         EXPECT_EQ(photos.Count(), 0) << Show(path);
     }
+    // A manifest whose only usable entry comes after an empty folder and a
+    // missing file.
+    WriteFileBytes(pngOnly + plat::PathSeparator() + u"late.jpg", Bytes("x"));
+    const std::u16string late = dir.File(u"late.pinshotlist");
+    WriteManifest(late, {ManifestFileHeader, empty, dir.File(u"missing.jpg"), pngOnly});
+    for (const auto& path : {late, pngOnly, pngOnly + plat::PathSeparator() + u"late.jpg"})
+        EXPECT_TRUE(PhotoSourceHasPhoto(ReadPhotoSource(path))) << Show(path);
 }
 
 TEST(PhotoSources, SingleFileIsReadWithItsPosition)

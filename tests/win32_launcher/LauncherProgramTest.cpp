@@ -311,6 +311,7 @@ TEST(LauncherProgram, PluginShowsTheManifestAndTransfersToThePanelItCameFrom)
     ASSERT_TRUE(lister.LoadPlugin(plugin));
     ASSERT_TRUE(lister.CreateLister(600, 400, false));
     ASSERT_TRUE(lister.Open(manifest));
+    ASSERT_TRUE(lister.WaitForLoad());
     // The library is built from the same sources: the same state layout.
     const auto* state = reinterpret_cast<const TViewerState*>(GetWindowLongPtrW(lister.Viewer(), GWLP_USERDATA));
     ASSERT_NE(state, nullptr);

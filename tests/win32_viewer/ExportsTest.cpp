@@ -91,6 +91,7 @@ TEST_F(ExportsTest, LoadDeclinesWhatYieldsNoPhoto)
 TEST_F(ExportsTest, APhotoWithoutPositionStillOpensAViewer)
 {
     ASSERT_TRUE(host.Open(dir.File(u"none.jpg")));
+    ASSERT_TRUE(host.WaitForLoad());
     EXPECT_EQ(GetParent(host.Viewer()), host.Lister());
     EXPECT_EQ(PluginState(host.Viewer())->Photos->Count(), 1);
 }
@@ -98,6 +99,7 @@ TEST_F(ExportsTest, APhotoWithoutPositionStillOpensAViewer)
 TEST_F(ExportsTest, LoadNextOnAFolderWithoutMediaLeavesTheViewerUnchanged)
 {
     ASSERT_TRUE(host.Open(dir.Path()));
+    ASSERT_TRUE(host.WaitForLoad());
     const TViewerState* s = PluginState(host.Viewer());
     ASSERT_EQ(s->Photos->Count(), 3);
     const TPinshotList* photos = s->Photos.get();
@@ -107,6 +109,7 @@ TEST_F(ExportsTest, LoadNextOnAFolderWithoutMediaLeavesTheViewerUnchanged)
     EXPECT_EQ(s->CenterX, x);
     EXPECT_EQ(s->CenterY, y);
     EXPECT_EQ(host.OpenNext(dir.File(u"a.jpg")), LISTPLUGIN_OK);
+    ASSERT_TRUE(host.WaitForLoad());
     EXPECT_EQ(s->Photos->Count(), 1);
     // A window that is no viewer: the new list is dropped, nothing else happens.
     EXPECT_EQ(host.ListLoadNextW(host.Lister(), host.Lister(), reinterpret_cast<const wchar_t*>(dir.File(u"a.jpg").c_str()), 0),
@@ -137,6 +140,7 @@ TEST_F(ExportsTest, AnsiLoadGivesTheSameViewerAsTheWideOne)
 {
     const std::u16string path = dir.File(u"a.jpg");
     ASSERT_TRUE(host.OpenAnsi(std::string(path.begin(), path.end())));  // ASCII path
+    ASSERT_TRUE(host.WaitForLoad());
     const TViewerState* s = PluginState(host.Viewer());
     ASSERT_EQ(s->Photos->Count(), 1);
     EXPECT_EQ(s->Photos->GetPhoto(0).FileName, path);
@@ -145,6 +149,7 @@ TEST_F(ExportsTest, AnsiLoadGivesTheSameViewerAsTheWideOne)
 TEST_F(ExportsTest, SendCommandFitsAndReportsDarkMode)
 {
     ASSERT_TRUE(host.Open(dir.Path()));
+    ASSERT_TRUE(host.WaitForLoad());
     TViewerState* s = const_cast<TViewerState*>(PluginState(host.Viewer()));
     const double x = s->CenterX;
     s->CenterX += 500;

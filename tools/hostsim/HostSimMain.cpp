@@ -200,6 +200,7 @@ int main()
         host.RunUntilClosed();
         return 0;
     }
+    if (!host.WaitForLoad()) return Fail("the photos did not finish loading");
     THostSim::PumpFor(args.WaitSeconds * 1000);
     bool saved = SaveWindowPng(host.Viewer(), args.Screenshot);
     std::printf("%s\n", Summary(args.Path, photos).c_str());

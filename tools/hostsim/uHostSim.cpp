@@ -1,5 +1,6 @@
 #include "uHostSim.h"
 
+#include <commctrl.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -236,6 +237,31 @@ int THostSim::OpenNext(const std::u16string& path, int showFlags)
 int THostSim::SendCommand(int command, int parameter)
 {
     return ListSendCommand ? ListSendCommand(viewer_, command, parameter) : LISTPLUGIN_ERROR;
+}
+
+std::u16string THostSim::StatusText() const
+{
+    HWND status = viewer_ ? FindWindowExW(viewer_, nullptr, L"msctls_statusbar32", nullptr) : nullptr;
+    if (!status) return {};
+    const int length = LOWORD(SendMessageW(status, SB_GETTEXTLENGTHW, 0, 0));
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(status, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return std::u16string(U16Text(text.c_str()));
+}
+
+bool THostSim::WaitForLoad(int timeoutMs)
+{
+    const auto loading = [this] {
+        const std::u16string text = StatusText();
+        return text.starts_with(u"Reading positions") || text.starts_with(u"Lese Positionen");
+    };
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+    while (loading()) {
+        if (GetTickCount64() >= end) return false;
+        PumpFor(10);
+    }
+    return true;
 }
 
 void THostSim::CloseViewer()

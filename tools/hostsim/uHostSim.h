@@ -40,6 +40,12 @@ public:
     // ListLoadNextW for the open viewer; the plug-in's result.
     int OpenNext(const std::u16string& path, int showFlags = 0);
     int SendCommand(int command, int parameter);
+    // The first part of the viewer's status bar; empty without one.
+    std::u16string StatusText() const;
+    // The viewer loads its photos in the background and shows the progress in
+    // its status bar: handles messages until it no longer does, for at most
+    // timeoutMs. True when the load has finished.
+    bool WaitForLoad(int timeoutMs = 60000);
     // ListCloseWindow for the open viewer.
     void CloseViewer();
 

@@ -22,7 +22,7 @@ std::u16string LastComponent(const std::u16string& path)
 
 // ---- adding photos ---------------------------------------------------------
 
-TPhotoCollector::TPhotoCollector(TPinshotList& photos) : photos_(photos)
+TPhotoCollector::TPhotoCollector(TPinshotList& photos, TLoadProgress* progress) : photos_(photos), progress_(progress)
 {
     index_.reserve(static_cast<std::size_t>(photos.Count()));
     for (int i = 0; i < photos.Count(); ++i) index_.emplace(AsciiLowerCase(photos.GetPhoto(i).FileName), i);
@@ -56,6 +56,7 @@ void TPhotoCollector::AddExpanded(const std::u16string& fullPath, bool initially
     photo->DisplayName = LastComponent(fullPath);
     photo->Selected = initiallySelected;
     index_.emplace(std::move(key), photos_.Add(std::move(photo)));
+    if (progress_) progress_->Found = photos_.Count();
 }
 
 void TPhotoCollector::AddDirectory(const std::u16string& path)
@@ -67,9 +68,10 @@ void TPhotoCollector::AddDirectory(const std::u16string& path)
     std::u16string folder = plat::ExpandFullPath(path);
     if (folder.empty()) return;
     if (!IsSeparator(folder.back())) folder += plat::PathSeparator();
+    if (!listedFolders_.insert(AsciiLowerCase(folder)).second) return;
     plat::EnumerateDirectory(folder, [&](const plat::TDirEntry& entry) {
         if (!entry.IsDirectory && IsJpeg(entry.Name)) AddExpanded(folder + entry.Name, false);
-        return true;
+        return !Cancelled();
     });
 }
 
@@ -78,6 +80,7 @@ void TPhotoCollector::AddManifest(const std::u16string& path) { AddManifest(Read
 void TPhotoCollector::AddManifest(const TManifest& manifest)
 {
     for (const auto& entry : manifest.Entries) {
+        if (Cancelled()) return;
         if (plat::DirectoryExists(entry))
             AddDirectory(entry);
         else
@@ -115,6 +118,41 @@ TPhotoSource ReadPhotoSource(const std::u16string& path)
     return source;
 }
 
+namespace {
+
+bool FileIsPhoto(const std::u16string& path)
+{
+    return IsJpeg(path) && plat::FileExists(path) && !plat::ExpandFullPath(path).empty();
+}
+
+bool FolderHasPhoto(const std::u16string& path)
+{
+    std::u16string folder = plat::ExpandFullPath(path);
+    if (folder.empty()) return false;
+    if (!IsSeparator(folder.back())) folder += plat::PathSeparator();
+    bool found = false;
+    plat::EnumerateDirectory(folder, [&](const plat::TDirEntry& entry) {
+        found = !entry.IsDirectory && IsJpeg(entry.Name);
+        return !found;
+    });
+    return found;
+}
+
+}  // namespace
+
+bool PhotoSourceHasPhoto(const TPhotoSource& source)
+{
+    switch (source.Kind) {
+    case TPhotoSourceKind::Folder: return FolderHasPhoto(source.Path);
+    case TPhotoSourceKind::File: return FileIsPhoto(source.Path);
+    case TPhotoSourceKind::Manifest:
+        return std::any_of(source.Manifest.Entries.begin(), source.Manifest.Entries.end(), [](const auto& entry) {
+            return plat::DirectoryExists(entry) ? FolderHasPhoto(entry) : FileIsPhoto(entry);
+        });
+    }
+    return false;
+}
+
 bool PhotoSourceIsFolder(const TPhotoSource& source)
 {
     return source.Kind == TPhotoSourceKind::Folder ||
@@ -125,10 +163,11 @@ bool PhotoSourceIsFolder(const std::u16string& path) { return PhotoSourceIsFolde
 
 // ---- loading -----------------------------------------------------------------
 
-bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGeoOptions& options)
+bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGeoOptions& options,
+                     TLoadProgress* progress, TMetadataReader reader)
 {
     photos.Clear();
-    TPhotoCollector collector(photos);
+    TPhotoCollector collector(photos, progress);
     switch (source.Kind) {
     case TPhotoSourceKind::Folder: collector.AddDirectory(source.Path); break;
     case TPhotoSourceKind::Manifest: collector.AddManifest(source.Manifest); break;
@@ -136,7 +175,7 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
     }
 
     if (photos.Count() > 0) {
-        TMetadataWork work(photos, options);
+        TMetadataWork work(photos, options, reader, progress);
         ReadMetadataInParallel(work);
     }
     return photos.Count() > 0;
@@ -162,6 +201,7 @@ TMetadataWorker::TMetadataWorker(TMetadataWork& work) : FWork(work)
 void TMetadataWorker::Execute()
 {
     for (;;) {
+        if (FWork.Cancelled()) return;
         const std::int32_t index = FWork.NextIndex.fetch_add(1);
         if (index >= FWork.Photos.Count()) return;
         TPinshot& photo = FWork.Photos.GetPhoto(index);
@@ -170,6 +210,7 @@ void TMetadataWorker::Execute()
         } catch (...) {
             photo.HasPosition = false;
         }
+        if (FWork.Progress) ++FWork.Progress->Read;
     }
 }
 

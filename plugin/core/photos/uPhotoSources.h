@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "uManifest.h"
 #include "uMediaFiles.h"
@@ -40,13 +41,28 @@ struct TPhotoSource {
 };
 TPhotoSource ReadPhotoSource(const std::u16string& path);
 
+// Whether the source yields at least one photo, decided without the full
+// listing: stops at the first media file found (a folder without media is
+// listed in full). The same answer as a load's "not empty".
+bool PhotoSourceHasPhoto(const TPhotoSource& source);
+
+// What a running load shares with the threads that watch it: a request to
+// stop, checked between files, and its progress.
+struct TLoadProgress {
+    std::atomic<bool> Cancelled{false};
+    std::atomic<std::int32_t> Found{0};  // photos listed so far
+    std::atomic<std::int32_t> Read{0};   // photos whose metadata is read
+};
+
 // The same additions for many paths: keeps an index of the ASCII-lower-cased
 // names in the list, so that the duplicate test does not walk the list and a
 // load of many photos stays linear. The list must change only through the
 // collector while it lives.
 class TPhotoCollector {
 public:
-    explicit TPhotoCollector(TPinshotList& photos);
+    // progress, when given, counts the photos found and stops the listing
+    // once cancelled.
+    explicit TPhotoCollector(TPinshotList& photos, TLoadProgress* progress = nullptr);
     TPhotoCollector(const TPhotoCollector&) = delete;
     TPhotoCollector& operator=(const TPhotoCollector&) = delete;
 
@@ -58,9 +74,13 @@ public:
 
 private:
     void AddExpanded(const std::u16string& fullPath, bool initiallySelected);
+    bool Cancelled() const { return progress_ && progress_->Cancelled; }
 
     TPinshotList& photos_;
+    TLoadProgress* progress_;
     std::unordered_multimap<std::u16string, int> index_;  // lower-cased FileName -> photo index
+    // Lower-cased folders listed already: a second listing adds nothing.
+    std::unordered_set<std::u16string> listedFolders_;
 };
 
 // True for an existing folder, and for a manifest whose first header line is
@@ -68,29 +88,36 @@ private:
 bool PhotoSourceIsFolder(const TPhotoSource& source);
 bool PhotoSourceIsFolder(const std::u16string& path);
 
+// Reads one photo's metadata; ReadPhotoMetadata except in tests.
+using TMetadataReader = void (*)(TPinshot& photo, const TGeoOptions& options);
+
 // Clears photos, fills it from the source (folder, manifest or single media
 // file) and reads every photo's metadata; returns once all workers have ended.
 // True when the list holds at least one photo, with or without position.
-bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGeoOptions& options);
+// progress, when given, reports the counts and ends the load early once
+// cancelled (the list is then incomplete).
+bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGeoOptions& options,
+                     TLoadProgress* progress = nullptr, TMetadataReader reader = ReadPhotoMetadata);
 bool LoadPhotoSource(const std::u16string& path, TPinshotList& photos, const TGeoOptions& options);
 // LoadPhotoSource for the viewer's "load the current folder" command.
 bool LoadPhotoDirectory(const std::u16string& path, TPinshotList& photos, const TGeoOptions& options);
 
 // ---- metadata workers ----------------------------------------------------
 
-// Reads one photo's metadata; ReadPhotoMetadata except in tests.
-using TMetadataReader = void (*)(TPinshot& photo, const TGeoOptions& options);
-
 // One load's shared work: the list (not owned), a copy of the settings and the
 // counter of the next photo to claim. Only NextIndex changes while workers run.
 class TMetadataWork {
 public:
-    TMetadataWork(TPinshotList& photos, const TGeoOptions& options, TMetadataReader reader = ReadPhotoMetadata)
-        : Photos(photos), Options(options), Reader(reader) {}
+    TMetadataWork(TPinshotList& photos, const TGeoOptions& options, TMetadataReader reader = ReadPhotoMetadata,
+                  TLoadProgress* progress = nullptr)
+        : Photos(photos), Options(options), Reader(reader), Progress(progress) {}
+
+    bool Cancelled() const { return Progress && Progress->Cancelled; }
 
     TPinshotList& Photos;
     const TGeoOptions Options;
     const TMetadataReader Reader;
+    TLoadProgress* const Progress;  // optional, not owned
     std::atomic<std::int32_t> NextIndex{0};
 };
 

@@ -12,5 +12,8 @@ bool SidebarListsPhoto(const TViewerState& s, const TPinshot& photo);
 std::u16string SidebarItemText(const TPinshot& photo);
 // The key summary of the status bar's first part, in the UI language.
 std::u16string StatusBarText(const TViewerState& s);
+// The status text while a load runs: "Reading positions… 2,345 of 10,000"
+// (German: "Lese Positionen… 2.345 von 10.000").
+std::u16string LoadProgressText(int read, int found, bool german);
 // Right edges of the status bar's two parts for its client width.
 inline int StatusFirstPartRight(int clientWidth) { return clientWidth > StatusHelpWidth ? clientWidth - StatusHelpWidth : 0; }

@@ -9,6 +9,7 @@ TViewerState::TViewerState() : Photos(std::make_unique<TPinshotList>()), GermanU
 
 TViewerState::~TViewerState()
 {
+    Loading.Load.reset();  // cancels the load and waits for its threads
     StopThumbnailWorkers(*this);
     while (!Tiles.empty()) Tiles.pop_back();
     plat::DeleteGdiObject(DarkListBrush);

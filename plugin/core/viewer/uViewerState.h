@@ -4,10 +4,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "uManifest.h"
 #include "uOptions.h"
+#include "uPhotoLoad.h"
 #include "uPinshotTypes.h"
 #include "uPlatform.h"
 #include "uThumbnails.h"
@@ -21,6 +24,7 @@ inline constexpr int SidebarToggleWidth = 20;
 inline constexpr int StatusHelpWidth = 30;
 inline constexpr unsigned WM_THUMBNAIL_READY = 0x8065;
 inline constexpr unsigned WM_TC_TRANSFER = 0x8066;
+inline constexpr unsigned WM_PHOTOS_LOADED = 0x8070;
 
 using THandle = plat::TWindowHandle;
 
@@ -39,6 +43,15 @@ struct TRect {
     std::int32_t Top = 0;
     std::int32_t Right = 0;
     std::int32_t Bottom = 0;
+};
+
+// A photo list loading in the background for a viewer, and how the viewer
+// shows it once complete. The current photos stay shown until then.
+struct TViewerLoad {
+    std::unique_ptr<TPhotoLoad> Load;  // none when no load runs
+    bool SourceIsFolder = false;       // decides the sidebar's visibility
+    std::optional<TManifestOrigin> Origin;  // the file manager of the new source; none keeps the current one
+    bool TransferSelection = false;    // send the new selection to the file manager
 };
 
 class TViewerState {
@@ -93,6 +106,7 @@ public:
     bool TCGridUnsupported = false;
     bool ViewportSyncPending = false;
     bool ViewportSyncReady = false;
+    TViewerLoad Loading;
 };
 
 // Sidebar width plus the toggle strip when the sidebar shows, else the strip.

@@ -1,0 +1,127 @@
+// Loading in the background: the same list as the loading that blocks, and a
+// cancel that ends the workers without reading the rest.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PhotoFixtures.h"
+#include "TestSupport.h"
+#include "uPhotoLoad.h"
+#include "uPhotoSources.h"
+#include "uTextFiles.h"
+
+namespace {
+
+struct TSnapshot {
+    std::u16string FileName;
+    bool Selected;
+    bool HasPosition;
+    double Latitude, Longitude;
+    bool operator==(const TSnapshot&) const = default;
+};
+
+std::vector<TSnapshot> Snapshot(const TPinshotList& photos)
+{
+    std::vector<TSnapshot> out;
+    for (int i = 0; i < photos.Count(); ++i) {
+        const TPinshot& p = photos.GetPhoto(i);
+        out.push_back({p.FileName, p.Selected, p.HasPosition, p.Latitude, p.Longitude});
+    }
+    return out;
+}
+
+// Waits (bounded) until the load has finished and takes its list.
+std::unique_ptr<TPinshotList> Finish(TPhotoLoad& load)
+{
+    for (int i = 0; i < 3000 && !load.Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return load.TakePhotos();
+}
+
+TEST(PhotoLoad, GivesTheListOfTheBlockingLoad)
+{
+    TTempDir dir;
+    const std::u16string x = dir.File(u"X"), y = dir.File(u"Y");
+    plat::CreateDirectoryPath(x);
+    plat::CreateDirectoryPath(y);
+    const std::u16string sep(1, plat::PathSeparator());
+    WritePhotoFiles(x + sep, {{u"a.jpg", 48.1, 11.5}, {u"b.jpg", 48.2, 11.6}, {u"none.jpg", 0, 0, false}});
+    WritePhotoFiles(y + sep, {{u"c.jpg", -33.9, 151.2}});
+    const std::u16string manifest = dir.File(u"m.pinshotlist");
+    // X twice (listed once), a file of X selected after it, Y, a missing file.
+    SaveTextLinesUTF8(manifest, {ManifestFileHeader, x, x + sep + u"b.jpg", x, y, dir.File(u"gone.jpg")});
+
+    for (const std::u16string& path : {x, manifest, x + sep + u"a.jpg"}) {
+        TGeoOptions options;
+        options.Workers = 2;
+        TPinshotList expected;
+        ASSERT_TRUE(LoadPhotoSource(path, expected, options));
+        std::atomic<int> notices{0};
+        TPhotoLoad load(ReadPhotoSource(path), options, [&] { ++notices; });
+        const auto photos = Finish(load);
+        ASSERT_TRUE(photos) << Show(path);
+        EXPECT_EQ(Snapshot(*photos), Snapshot(expected)) << Show(path);
+        EXPECT_EQ(notices.load(), 1);
+        EXPECT_EQ(load.PhotosFound(), expected.Count());
+        EXPECT_EQ(load.PhotosRead(), expected.Count());
+    }
+    TPinshotList fromManifest;
+    LoadPhotoSource(manifest, fromManifest, TGeoOptions{});
+    EXPECT_EQ(fromManifest.Count(), 4);
+}
+
+// A reader that blocks until the test opens the gate, counting its calls.
+std::mutex gGateMutex;
+std::condition_variable gGateChanged;
+bool gGateOpen = false;
+std::atomic<int> gBlockedReads{0};
+
+void BlockingReader(TPinshot&, const TGeoOptions&)
+{
+    ++gBlockedReads;
+    gGateChanged.notify_all();
+    std::unique_lock lock(gGateMutex);
+    gGateChanged.wait(lock, [] { return gGateOpen; });
+}
+
+TEST(PhotoLoad, CancelEndsTheWorkersAfterTheFileTheyRead)
+{
+    TTempDir dir;
+    std::vector<TPhotoEntry> entries;
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 60; ++i) {
+        const std::string number = std::to_string(i);
+        names.push_back(u"p" + std::u16string(number.begin(), number.end()) + u".jpg");
+    }
+    for (const auto& name : names) entries.push_back({name.c_str(), 1, 2});
+    WritePhotoFiles(dir.Path(), entries);
+
+    TGeoOptions options;
+    options.Workers = 3;
+    gBlockedReads = 0;
+    gGateOpen = false;
+    std::atomic<int> notices{0};
+    {
+        TPhotoLoad load(ReadPhotoSource(dir.Path()), options, [&] { ++notices; }, BlockingReader);
+        {
+            std::unique_lock lock(gGateMutex);
+            ASSERT_TRUE(gGateChanged.wait_for(lock, std::chrono::seconds(30), [] { return gBlockedReads >= 3; }));
+        }
+        load.Cancel();
+        {
+            std::lock_guard lock(gGateMutex);
+            gGateOpen = true;
+        }
+        gGateChanged.notify_all();
+        // The destructor waits for the workers: each ends after its file.
+    }
+    EXPECT_EQ(gBlockedReads.load(), 3);
+    EXPECT_EQ(notices.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// Loading in the background through the plug-in library: the host gets the
+// window at once, the window answers while the photos load, and closing
+// during the load leaves no thread or window behind. Creation that fails
+// after the window exists cleans up as well.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "Fixtures.h"
+#include "ImageFixtures.h"
+#include "TestSupport.h"
+#include "ViewerFixture.h"
+#include "uHostSim.h"
+#include "uStrings.h"
+
+namespace {
+
+const std::u16string PluginFile = Utf8ToUtf16(std::string_view(PINSHOT_PLUGIN_FILE));
+
+std::u16string PluginFolder() { return PluginFile.substr(0, PluginFile.find_last_of(u"\\/") + 1); }
+
+// Threads of this process alive now.
+int ThreadCount()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    int count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+const TViewerState* PluginState(HWND viewer)
+{
+    return reinterpret_cast<const TViewerState*>(GetWindowLongPtrW(viewer, GWLP_USERDATA));
+}
+
+constexpr int ManyPhotos = 10000;
+
+// A folder of ManyPhotos small geotagged JPEGs, written once per test run.
+class BackgroundLoadTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder_ = new TTempDir;
+        const TBytes image = EncodeJpeg(16, 16, SolidPixels(16, 16, 0xFF3070C0));
+        TBytes file = TJpegBuilder().Exif(TTiffBuilder().Gps(48.1, 11.5).Build()).Build();
+        file.insert(file.end(), image.begin() + 2, image.end());
+        for (int i = 0; i < ManyPhotos; ++i) {
+            const std::string name = "p" + std::to_string(i) + ".jpg";
+            ASSERT_TRUE(WriteFileBytes(folder_->File(std::u16string(name.begin(), name.end())), file));
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(WriteFileText(PluginFolder() + u"PinshotLister.ini", "[PinshotLister]\r\nuseTiles=0\r\n"));
+        ASSERT_TRUE(host.LoadPlugin(PluginFile));
+        ASSERT_TRUE(host.CreateLister(900, 600, false));
+    }
+    void TearDown() override
+    {
+        host.CloseViewer();
+        host.UnloadPlugin();
+        plat::DeleteFilePath(PluginFolder() + u"PinshotLister.ini");
+    }
+
+    static inline TTempDir* folder_ = nullptr;
+    THostSim host;
+};
+
+TEST_F(BackgroundLoadTest, TheWindowAnswersWhileTenThousandPhotosLoad)
+{
+    ASSERT_TRUE(host.Open(folder_->Path()));
+    EXPECT_TRUE(host.StatusText().starts_with(u"Reading positions")) << Show(host.StatusText());
+
+    // Another thread asks the viewer while this one handles its messages.
+    std::atomic<int> answered{0}, asked{0};
+    std::atomic<bool> done{false};
+    HWND viewer = host.Viewer();
+    std::thread asker([&] {
+        for (int i = 0; i < 5; ++i) {
+            DWORD_PTR result = 0;
+            ++asked;
+            if (SendMessageTimeoutW(viewer, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result)) ++answered;
+        }
+        done = true;
+    });
+    while (!done) THostSim::PumpFor(5);
+    asker.join();
+    EXPECT_EQ(answered.load(), asked.load());
+
+    ASSERT_TRUE(host.WaitForLoad(300000));
+    const TViewerState* s = PluginState(host.Viewer());
+    ASSERT_EQ(s->Photos->Count(), ManyPhotos);
+    EXPECT_TRUE(s->Photos->GetPhoto(ManyPhotos - 1).HasPosition);
+    EXPECT_EQ(s->Zoom, s->Options.InitialZoom);  // fitted on the one place of all photos
+    EXPECT_FALSE(host.StatusText().starts_with(u"Reading positions"));
+}
+
+TEST_F(BackgroundLoadTest, ClosingDuringTheLoadEndsItsThreadsAndTheWindow)
+{
+    // One whole load first, so that threads the system starts on first use
+    // are in the count.
+    ASSERT_TRUE(host.Open(folder_->File(u"p1.jpg")));
+    ASSERT_TRUE(host.WaitForLoad());
+    host.CloseViewer();
+    const int threadsBefore = ThreadCount();
+
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(host.Open(folder_->Path()));
+        HWND viewer = host.Viewer();
+        THostSim::PumpFor(round * 30);
+        host.CloseViewer();
+        EXPECT_FALSE(IsWindow(viewer));
+        EXPECT_EQ(ThreadCount(), threadsBefore) << "round " << round;
+    }
+}
+
+TEST_F(BackgroundLoadTest, TheNextFileCancelsTheRunningLoad)
+{
+    ASSERT_TRUE(host.Open(folder_->File(u"p1.jpg")));
+    ASSERT_TRUE(host.WaitForLoad());
+    ASSERT_EQ(host.OpenNext(folder_->Path()), LISTPLUGIN_OK);
+    // The shown photo stays until the new list is complete.
+    EXPECT_EQ(PluginState(host.Viewer())->Photos->Count(), 1);
+    ASSERT_EQ(host.OpenNext(folder_->File(u"p2.jpg")), LISTPLUGIN_OK);
+    ASSERT_TRUE(host.WaitForLoad());
+    const TViewerState* s = PluginState(host.Viewer());
+    ASSERT_EQ(s->Photos->Count(), 1);
+    EXPECT_EQ(s->Photos->GetPhoto(0).DisplayName, u"p2.jpg");
+}
+
+TEST_F(ViewerTest, DLoadsTheFolderInTheBackgroundAndKeepsTheViewUntilThen)
+{
+    TTempDir dir;
+    WritePhotoFiles(dir.Path(), {{u"a.jpg", 48.1, 11.5}, {u"b.jpg", 48.2, 11.6}, {u"c.jpg", 48.3, 11.7}});
+    Open(MakePhotos({{u"b.jpg", 48.2, 11.6}}, dir.Path()), QuietOptions(), false);
+    const TPinshotList* shown = s->Photos.get();
+    Key('D');
+    EXPECT_EQ(s->Photos.get(), shown);
+    ASSERT_NE(s->Loading.Load, nullptr);
+    for (int i = 0; i < 3000 && s->Loading.Load; ++i) PumpMessagesFor(10);
+    ASSERT_EQ(s->Loading.Load, nullptr);
+    EXPECT_EQ(s->Photos->Count(), 3);
+    EXPECT_EQ(s->Selected, -1);
+    EXPECT_TRUE(s->SidebarVisible);  // a folder now
+    EXPECT_EQ(SendMessageW(reinterpret_cast<HWND>(s->Sidebar), LB_GETCOUNT, 0, 0), 3);
+}
+
+// ---- creation that fails after the window exists ---------------------------
+
+void FailCreation(HWND) { throw std::runtime_error("a later step of viewer creation failed"); }
+
+BOOL CALLBACK CountWindow(HWND, LPARAM count)
+{
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+TEST_F(ViewerTest, CreationThatFailsLateLeavesNothingBehind)
+{
+    TTempDir dir;
+    WritePhotoFiles(dir.Path(), {{u"a.jpg", 48.1, 11.5}, {u"b.jpg", 48.2, 11.6}});
+    const auto threadWindows = [] {
+        int count = 0;
+        EnumThreadWindows(GetCurrentThreadId(), &CountWindow, reinterpret_cast<LPARAM>(&count));
+        return count;
+    };
+    const int windowsBefore = threadWindows(), threadsBefore = ThreadCount();
+    const long bitmapsBefore = plat::LiveBitmapCount();
+    TGeoOptions options = QuietOptions();
+    options.ShowThumbnails = 1;
+
+    AfterViewerWindowCreated = &FailCreation;
+    HWND failed = CreateMapViewer(lister_.Handle(), MakePhotos({{u"a.jpg", 48.1, 11.5}, {u"b.jpg", 48.2, 11.6}},
+                                                               dir.Path()),
+                                  options, true, false, {});
+    AfterViewerWindowCreated = nullptr;
+    EXPECT_EQ(failed, nullptr);
+    EXPECT_EQ(FindWindowExW(lister_.Handle(), nullptr, reinterpret_cast<const wchar_t*>(ViewerClassName), nullptr),
+              nullptr);
+    EXPECT_EQ(threadWindows(), windowsBefore);
+    EXPECT_EQ(ThreadCount(), threadsBefore);  // thumbnail workers stopped
+    PumpMessagesFor(50);
+    EXPECT_EQ(plat::LiveBitmapCount(), bitmapsBefore);
+
+    Open(MakePhotos({{u"a.jpg", 48.1, 11.5}}));  // the next creation works
+    EXPECT_NE(viewer, nullptr);
+}
+
+}  // namespace
