@@ -19,7 +19,8 @@ command -v djpeg >/dev/null && command -v cjpeg >/dev/null || {
 
 if [ ! -f "$dir/.done" ]; then
   rm -rf "$dir"; mkdir -p "$dir"
-  for i in $(seq 1 $files); do
+  # Ten different pictures, each copied to a twentieth of the files.
+  for i in $(seq 1 10); do
     # A smooth gradient with a moving stripe pattern: photo-like detail for the coder.
     python3 - "$i" <<'PY' | cjpeg -quality 90 > "$dir/photo$i.jpg"
 import sys
@@ -32,6 +33,7 @@ for y in range(h):
     shift = (y * 3 + i) % w * 3
     sys.stdout.buffer.write(row[shift:] + row[:shift])
 PY
+    for k in $(seq 2 $((files / 10))); do cp "$dir/photo$i.jpg" "$dir/photo$i-$k.jpg"; done
   done
   touch "$dir/.done"
 fi
