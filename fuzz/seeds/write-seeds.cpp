@@ -9,6 +9,7 @@
 
 #include "BoxFixtures.h"
 #include "Fixtures.h"
+#include "ImageFixtures.h"
 #include "TestSupport.h"
 
 using namespace std::literals;
@@ -72,11 +73,20 @@ void WriteContainerSeeds()
                 Cat({Ftyp("3gp5"), Box("moov", Box("udta", Loci(0x000B8000, 0x00304000, -0x8000, "Home")))})});
 }
 
+void WriteImageSeeds()
+{
+    std::vector<std::uint32_t> pixels = SolidPixels(24, 16, 0xFF4080C0);
+    for (int x = 0; x < 24; ++x) pixels[static_cast<std::size_t>(x)] = 0xFF000000;  // a black band to trim
+    WriteSeeds("image_decode", {EncodeJpeg(24, 16, pixels, 90), EncodeJpeg(24, 16, pixels, 75, true),
+                                EncodePng(24, 16, pixels), EncodePng(24, 16, pixels, true, 16)});
+}
+
 }  // namespace
 
 int main()
 {
     WriteMetadataSeeds();
     WriteContainerSeeds();
+    WriteImageSeeds();
     return failed ? 1 : 0;
 }

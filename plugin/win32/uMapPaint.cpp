@@ -85,12 +85,13 @@ void DrawDot(const TFrame& f, bool isSelected)
     DrawEllipse(f.DC, RECT{f.X - 4, f.Y - 4, f.X + 5, f.Y + 5}, fill, outline, 1);
 }
 
-void DrawThumbnail(HDC dc, HBITMAP thumbnail, int x, int y, int width, int height)
+// Copies the thumbnail's pixels straight from memory: no GDI object per photo.
+void DrawThumbnail(HDC dc, const TThumbnailImage& thumbnail, int x, int y, int width, int height)
 {
-    const TMemoryDC source(dc);
-    if (!source.Get()) return;
-    const TSelection selected(source.Get(), thumbnail);
-    if (selected.Selected()) BitBlt(dc, x, y, width, height, source.Get(), 0, 0, SRCCOPY);
+    width = std::min(width, thumbnail.Width());
+    height = std::min(height, thumbnail.Height());
+    const BITMAPINFO bi = TopDownBitmapInfo32(thumbnail.Width(), thumbnail.Height());
+    StretchDIBits(dc, x, y, width, height, 0, 0, width, height, thumbnail.Pixels(), &bi, DIB_RGB_COLORS, SRCCOPY);
 }
 
 void DrawPhoto(TFrame& f, int index)
@@ -114,8 +115,8 @@ void DrawPhoto(TFrame& f, int index)
         Rectangle(f.DC, l.Left + 2, l.Top + 2, l.Left + tw + 4, l.Top + th + 4);
     }
     const TPinshot& photo = f.S.Photos->GetPhoto(index);
-    if (const plat::TBitmapHandle thumbnail = photo.Thumbnail.load(std::memory_order_acquire))
-        DrawThumbnail(f.DC, reinterpret_cast<HBITMAP>(thumbnail), l.Left + 3, l.Top + 3, tw, th);
+    if (const TThumbnailImage* thumbnail = photo.Thumbnail.load(std::memory_order_acquire))
+        DrawThumbnail(f.DC, *thumbnail, l.Left + 3, l.Top + 3, tw, th);
     if (f.S.Options.ShowFileNames || f.S.DisplayMode == DisplayActive)
         DrawHaloText(f.DC, l.Left + tw + 8, l.Top + std::max(3, (l.Bottom - l.Top - 16) / 2),
                      NameWithoutExtension(photo.DisplayName), f.Colors.TextColor, f.Colors.HaloColor);

@@ -270,7 +270,10 @@ LRESULT DispatchViewerMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDBLCLK: return OnLButtonDblClk(*s, wParam, lParam);
     case WM_MOUSEWHEEL: return OnMouseWheel(*s, wParam, lParam);
     case WM_SETCURSOR: return OnSetCursor(*s, wParam, lParam);
-    case WM_THUMBNAIL_READY: Repaint(*s); return 0;
+    case WM_THUMBNAIL_READY:
+        ThumbnailReadyHandled(*s);
+        Repaint(*s);
+        return 0;
     case WM_PHOTOS_LOADED: ShowLoadedPhotos(*s); return 0;
     case WM_TC_TRANSFER: ManualTransferSelection(*s); return 0;
     default: return DefWindowProcW(wnd, msg, wParam, lParam);

@@ -51,12 +51,11 @@ public:
     HBITMAP Handle = nullptr;
 };
 
-// The pixels of the shell's bitmap, unchanged, in a bitmap of our own kind, so
-// that every thumbnail is a top-down 32-bit bitmap counted by LiveBitmapCount.
-plat::TBitmapHandle CopyToBitmap32(HBITMAP source, int& width, int& height)
+// The pixels of the shell's bitmap, unchanged, top row first.
+bool ReadShellPixels(HBITMAP source, TDecodedImage& image)
 {
     BITMAP bm {};
-    if (GetObjectW(source, sizeof bm, &bm) != sizeof bm || bm.bmWidth <= 0 || bm.bmHeight == 0) return 0;
+    if (GetObjectW(source, sizeof bm, &bm) != sizeof bm || bm.bmWidth <= 0 || bm.bmHeight == 0) return false;
     const int w = bm.bmWidth;
     const int h = std::abs(bm.bmHeight);
     BITMAPINFO bi = TopDownBitmapInfo32(w, h);
@@ -64,28 +63,25 @@ plat::TBitmapHandle CopyToBitmap32(HBITMAP source, int& width, int& height)
     TWindowDC screen(nullptr);
     if (!screen.Get() ||
         GetDIBits(screen.Get(), source, 0, static_cast<UINT>(h), pixels.data(), &bi, DIB_RGB_COLORS) != h)
-        return 0;
-    const plat::TBitmapHandle bitmap = plat::CreateBitmap32(w, h, pixels.data());
-    if (!bitmap) return 0;
-    width = w;
-    height = h;
-    return bitmap;
+        return false;
+    image = TDecodedImage{w, h, std::move(pixels)};
+    return true;
 }
 
 }  // namespace
 
-plat::TBitmapHandle CreateShellThumbnail(const std::u16string& fileName, int maxSize, int& width, int& height)
+bool CreateShellThumbnail(const std::u16string& fileName, int maxSize, TDecodedImage& image)
 {
-    width = 0;
-    height = 0;
-    if (maxSize <= 0) return 0;
+    image = TDecodedImage{};
+    if (maxSize <= 0) return false;
     TComApartment com;
     TImageFactory factory;
     if (FAILED(SHCreateItemFromParsingName(WideText(fileName), nullptr,
                                            IID_PPV_ARGS(&factory.Ptr))))
-        return 0;
-    TShellBitmap image;
-    if (FAILED(factory.Ptr->GetImage(SIZE {maxSize, maxSize}, SIIGBF_THUMBNAILONLY, &image.Handle)) || !image.Handle)
-        return 0;
-    return CopyToBitmap32(image.Handle, width, height);
+        return false;
+    TShellBitmap bitmap;
+    if (FAILED(factory.Ptr->GetImage(SIZE {maxSize, maxSize}, SIIGBF_THUMBNAILONLY, &bitmap.Handle)) ||
+        !bitmap.Handle)
+        return false;
+    return ReadShellPixels(bitmap.Handle, image);
 }

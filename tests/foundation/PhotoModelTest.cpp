@@ -2,20 +2,42 @@
 
 #include "uPinshotTypes.h"
 
-TEST(PhotoModel, PhotoDeletesItsThumbnailExactlyOnce)
+TEST(PhotoModel, PhotoFreesItsThumbnailExactlyOnce)
 {
-    const long before = plat::LiveBitmapCount();
-    const std::uint32_t pixels[4] = {1, 2, 3, 4};
+    const std::size_t before = ThumbnailMemoryInUse();
     {
         TPinshotList list;
         auto withThumb = std::make_unique<TPinshot>();
-        withThumb->Thumbnail = plat::CreateBitmap32(2, 2, pixels);
-        ASSERT_NE(withThumb->Thumbnail.load(), 0u);
+        withThumb->SetThumbnail(TThumbnailImage::Create(TDecodedImage{2, 3, {1, 2, 3, 4, 5, 6}}));
+        ASSERT_NE(withThumb->Thumbnail.load(), nullptr);
+        EXPECT_EQ(withThumb->ThumbWidth, 2);
+        EXPECT_EQ(withThumb->ThumbHeight, 3);
         EXPECT_EQ(list.Add(std::move(withThumb)), 0);
-        EXPECT_EQ(list.Add(std::make_unique<TPinshot>()), 1);  // no bitmap: nothing to delete
-        EXPECT_EQ(plat::LiveBitmapCount(), before + 1);
+        EXPECT_EQ(list.Add(std::make_unique<TPinshot>()), 1);  // no thumbnail: nothing to free
+        EXPECT_EQ(ThumbnailMemoryInUse(), before + 24);
     }
-    EXPECT_EQ(plat::LiveBitmapCount(), before);
+    EXPECT_EQ(ThumbnailMemoryInUse(), before);
+}
+
+TEST(PhotoModel, ThumbnailMemoryStaysWithinItsBudget)
+{
+    EXPECT_EQ(TThumbnailImage::Create(TDecodedImage{}), nullptr);
+    EXPECT_EQ(TThumbnailImage::Create(TDecodedImage{2, 2, {1, 2, 3}}), nullptr);  // pixels do not match the size
+
+    const std::size_t before = ThumbnailMemoryInUse();
+    const std::size_t budget = before + 40;  // room for 10 pixels
+    auto fourPixels = [] { return TDecodedImage{2, 2, {1, 2, 3, 4}}; };
+    auto first = TThumbnailImage::Create(fourPixels(), budget);
+    auto second = TThumbnailImage::Create(fourPixels(), budget);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(TThumbnailImage::Create(fourPixels(), budget), nullptr);  // 12 pixels would not fit
+    EXPECT_NE(TThumbnailImage::Create(TDecodedImage{2, 1, {1, 2}}, budget), nullptr);  // exactly 10 fit
+    EXPECT_EQ(ThumbnailMemoryInUse(), before + 32);  // the refused ones reserved nothing
+    first.reset();
+    EXPECT_NE(TThumbnailImage::Create(fourPixels(), budget), nullptr);  // freed bytes are free again
+    second.reset();
+    EXPECT_EQ(ThumbnailMemoryInUse(), before);
 }
 
 TEST(PhotoModel, ClearEmptiesAndListCanBeRefilled)

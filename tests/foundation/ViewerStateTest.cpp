@@ -26,9 +26,10 @@ TEST(ViewerState, MapAreaGeometry)
     EXPECT_EQ(r.Bottom, 0);
 }
 
-TEST(ViewerState, DestructorReleasesOwnedBitmaps)
+TEST(ViewerState, DestructorReleasesTilesAndThumbnails)
 {
     const long before = plat::LiveBitmapCount();
+    const std::size_t thumbnailBytes = ThumbnailMemoryInUse();
     const std::uint32_t px[1] = {0};
     {
         TViewerState s;
@@ -36,9 +37,11 @@ TEST(ViewerState, DestructorReleasesOwnedBitmaps)
         tile->Bitmap = plat::CreateBitmap32(1, 1, px);
         s.Tiles.push_back(std::move(tile));
         auto photo = std::make_unique<TPinshot>();
-        photo->Thumbnail = plat::CreateBitmap32(1, 1, px);
+        photo->SetThumbnail(TThumbnailImage::Create(TDecodedImage{1, 1, {0}}));
         s.Photos->Add(std::move(photo));
-        EXPECT_EQ(plat::LiveBitmapCount(), before + 2);
+        EXPECT_EQ(plat::LiveBitmapCount(), before + 1);
+        EXPECT_EQ(ThumbnailMemoryInUse(), thumbnailBytes + 4);
     }
     EXPECT_EQ(plat::LiveBitmapCount(), before);
+    EXPECT_EQ(ThumbnailMemoryInUse(), thumbnailBytes);
 }

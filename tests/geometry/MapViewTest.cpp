@@ -99,9 +99,7 @@ TEST_F(PreviewCentreTest, CentresOnTheThumbnailAreaOfTheBox)
 TEST_F(PreviewCentreTest, UsesTheThumbnailSizeWhenThumbnailsShow)
 {
     TPinshot& photo = s.Photos->GetPhoto(3);
-    photo.ThumbWidth = 40;
-    photo.ThumbHeight = 31;
-    photo.Thumbnail = 1;  // stands for a decoded thumbnail; never drawn here
+    photo.SetThumbnail(TThumbnailImage::Create(TDecodedImage{40, 31, std::vector<std::uint32_t>(40 * 31)}));
     s.Options.LabelCollisionAvoidance = false;
     double x = 0, y = 0;
     s.Options.ShowThumbnails = PreviewAll;
@@ -111,7 +109,6 @@ TEST_F(PreviewCentreTest, UsesTheThumbnailSizeWhenThumbnailsShow)
     s.Options.ShowThumbnails = PreviewOff;
     ASSERT_TRUE(PreviewCentre(s, 3, x, y));
     EXPECT_DOUBLE_EQ(x, 297);
-    photo.Thumbnail = 0;
 }
 
 TEST_F(PreviewCentreTest, NothingForPhotosOutOfRangeOrWithoutPosition)

@@ -72,11 +72,9 @@ public:
 
     void GiveThumbnail(std::int32_t index, int width, int height)
     {
-        TPinshot& photo = s.Photos->GetPhoto(index);
-        photo.ThumbWidth = width;
-        photo.ThumbHeight = height;
-        const std::uint32_t pixel = 0;
-        photo.Thumbnail = plat::CreateBitmap32(1, 1, &pixel);
+        const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        s.Photos->GetPhoto(index).SetThumbnail(
+            TThumbnailImage::Create(TDecodedImage{width, height, std::vector<std::uint32_t>(pixels)}));
     }
 
     void Layout(const TTextMeasure& measure = FixedWidth)

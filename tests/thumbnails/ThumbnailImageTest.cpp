@@ -5,6 +5,8 @@
 #include "Fixtures.h"
 #include "ImageFixtures.h"
 #include "TestSupport.h"
+#include "uStrings.h"
+#include "uTextFiles.h"
 #include "uThumbnails.h"
 
 namespace {
@@ -23,60 +25,32 @@ void Fill(TDecodedImage& image, int left, int top, int right, int bottom, std::u
         for (int x = left; x < right; ++x) image.Pixels[static_cast<std::size_t>(y * image.Width + x)] = colour;
 }
 
-// Each pixel names its own position; red 0x80 keeps it far from near-black.
-TDecodedImage CoordinateImage(int width, int height)
-{
-    TDecodedImage image{width, height, {}};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.Pixels.push_back(0x00800000u | static_cast<std::uint32_t>(y) << 8 | static_cast<std::uint32_t>(x));
-    return image;
-}
+using TThumb = TDecodedImage;
 
-struct TThumb {
-    int Width = 0;
-    int Height = 0;
-    std::vector<std::uint32_t> Pixels;
-};
+TThumb FromImage(const TDecodedImage& image, int maxSize) { return ThumbnailFromImage(image, maxSize, 1); }
 
-// Reads back and releases a thumbnail bitmap.
-TThumb Take(plat::TBitmapHandle bitmap, int width, int height)
+TThumb FromFile(const std::u16string& path, int maxSize, bool useExif, int orientation = 1)
 {
-    TThumb t;
-    if (!bitmap) return t;
-    int bw = 0, bh = 0;
-    EXPECT_TRUE(plat::ReadBitmap32(bitmap, bw, bh, t.Pixels));
-    EXPECT_EQ(bw, width);
-    EXPECT_EQ(bh, height);
-    t.Width = width;
-    t.Height = height;
-    plat::DeleteBitmap(bitmap);
+    const TThumb t = CreateThumb(path, maxSize, useExif, orientation);
+    EXPECT_EQ(t.Pixels.size(), static_cast<std::size_t>(t.Width) * static_cast<std::size_t>(t.Height));
     return t;
 }
 
-TThumb FromImage(const TDecodedImage& image, int maxSize)
+std::uint32_t At(const TDecodedImage& image, int x, int y)
 {
-    int w = -1, h = -1;
-    const plat::TBitmapHandle bitmap = ThumbnailFromImage(image, maxSize, w, h);
-    return Take(bitmap, w, h);
+    return image.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.Width) +
+                        static_cast<std::size_t>(x)];
 }
 
-TThumb FromFile(const std::u16string& path, int maxSize, bool useExif)
-{
-    int w = -1, h = -1;
-    const plat::TBitmapHandle bitmap = CreateThumb(path, maxSize, useExif, w, h);
-    if (!bitmap) {
-        EXPECT_EQ(w, 0);
-        EXPECT_EQ(h, 0);
-    }
-    return Take(bitmap, w, h);
-}
+int Red(std::uint32_t pixel) { return static_cast<int>((pixel >> 16) & 0xFF); }
+int Green(std::uint32_t pixel) { return static_cast<int>((pixel >> 8) & 0xFF); }
 
-// A JPEG file with an APP1 EXIF block whose IFD1 carries thumbnail.
+// A JPEG file with an APP1 EXIF block (tiff) whose IFD1 carries thumbnail.
 std::vector<std::uint8_t> JpegWithExifThumbnail(const std::vector<std::uint8_t>& jpeg,
-                                                const std::vector<std::uint8_t>& thumbnail)
+                                                const std::vector<std::uint8_t>& thumbnail,
+                                                TTiffBuilder tiff = TTiffBuilder())
 {
-    TBytes out = TJpegBuilder().Exif(TTiffBuilder().Thumbnail(thumbnail).Build()).Build();
+    TBytes out = TJpegBuilder().Exif(tiff.Thumbnail(thumbnail).Build()).Build();
     out.insert(out.end(), jpeg.begin() + 2, jpeg.end());  // the image after its start-of-image marker
     return out;
 }
@@ -169,28 +143,115 @@ TEST(Thumbnails, SizeKeepsAspectWithTiesToEven)
     EXPECT_TRUE(FromImage(TDecodedImage{}, 64).Pixels.empty());
 }
 
-TEST(Thumbnails, NearestNeighbourSamplingOfTheContent)
+TEST(Thumbnails, AreaAveraging)
 {
-    const TThumb down = FromImage(CoordinateImage(8, 4), 4);
-    ASSERT_EQ(down.Pixels.size(), 8u);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(down.Pixels[static_cast<std::size_t>(y * 4 + x)],
-                      0xFF800000u | static_cast<std::uint32_t>(2 * y) << 8 | static_cast<std::uint32_t>(2 * x));
+    auto gray = [](std::uint32_t v) { return 0xFF000000u | v << 16 | v << 8 | v; };
+    struct TCase {
+        const char* Name;
+        TDecodedImage Source;
+        int Width, Height;
+        std::vector<std::uint32_t> Expected;
+    };
+    const TCase cases[] = {
+        {"2 x 2 checker to its mean", {2, 2, {gray(0), gray(200), gray(200), gray(0)}}, 1, 1, {gray(100)}},
+        // Ratio 3:2: each target takes one whole source pixel and half the middle one.
+        {"odd ratio", {3, 1, {gray(0), gray(90), gray(180)}}, 2, 1, {gray(30), gray(150)}},
+        {"channels apart", {2, 1, {0xFF0000FF, 0xFFFF0000}}, 1, 1, {0xFF800080}},
+        {"enlarged by 2: each pixel twice", {2, 1, {gray(10), gray(50)}}, 4, 1, {gray(10), gray(10), gray(50), gray(50)}},
+        {"enlarged by 3:2: the middle straddles both", {2, 1, {gray(10), gray(50)}}, 3, 1, {gray(10), gray(30), gray(50)}},
+    };
+    for (const auto& c : cases) {
+        const TContentRect all{0, 0, c.Source.Width, c.Source.Height};
+        const TDecodedImage out = AreaAverage(c.Source, all, c.Width, c.Height);
+        EXPECT_EQ(out.Width, c.Width) << c.Name;
+        EXPECT_EQ(out.Height, c.Height) << c.Name;
+        EXPECT_EQ(out.Pixels, c.Expected) << c.Name;
+    }
 
-    TDecodedImage boxed = CoordinateImage(160, 120);  // content rows 15..104 between black bars
+    // A 1-pixel checkerboard turns mid-grey everywhere (sampling would give black or white).
+    TDecodedImage checker{2048, 2048, {}};
+    for (int y = 0; y < 2048; ++y)
+        for (int x = 0; x < 2048; ++x) checker.Pixels.push_back((x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u);
+    const TThumb t = FromImage(checker, 128);
+    ASSERT_EQ(t.Width, 128);
+    for (std::uint32_t p : t.Pixels) ASSERT_NEAR(Red(p), 128, 1);
+
+    // Only the content counts: black bars add nothing to the edge rows.
+    TDecodedImage boxed = Image(160, 120, Gray);
     Fill(boxed, 0, 0, 160, 15, Black);
     Fill(boxed, 0, 105, 160, 120, Black);
-    const TThumb t = FromImage(boxed, 64);
-    ASSERT_EQ(t.Width, 64);
-    ASSERT_EQ(t.Height, 36);
-    EXPECT_EQ(t.Pixels.front(), 0xFF800000u | 15u << 8 | 0u);
-    // x 63 -> 63 * 160 / 64 = 157; y 35 -> 15 + 35 * 90 / 36 = 102
-    EXPECT_EQ(t.Pixels.back(), 0xFF800000u | 102u << 8 | 157u);
+    const TThumb trimmed = FromImage(boxed, 64);
+    ASSERT_EQ(trimmed.Height, 36);
+    EXPECT_EQ(trimmed.Pixels.front(), Gray);
+    EXPECT_EQ(trimmed.Pixels.back(), Gray);
+}
 
-    const TThumb up = FromImage(CoordinateImage(2, 1), 4);  // enlarged to 4 x 2: each pixel 2 x 2 times
-    EXPECT_EQ(up.Pixels, (std::vector<std::uint32_t>{0xFF800000, 0xFF800000, 0xFF800001, 0xFF800001, 0xFF800000,
-                                                     0xFF800000, 0xFF800001, 0xFF800001}));
+TEST(Thumbnails, DctScaleIsTheSmallestThatCoversTheTarget)
+{
+    struct TCase {
+        int Width, Height, Target, Denominator;
+    };
+    const TCase cases[] = {
+        {4000, 3000, 64, 8},  {4000, 3000, 500, 8}, {4000, 3000, 501, 4}, {3000, 4000, 1100, 2},
+        {4000, 3000, 2001, 1}, {160, 120, 64, 2},   {160, 120, 24, 4},    {100, 100, 13, 8},  // 12.5 rounds up
+        {100, 100, 14, 4},    {10, 10, 64, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JpegScaleDenominator(c.Width, c.Height, c.Target), c.Denominator)
+            << c.Width << "x" << c.Height << " for " << c.Target;
+
+    // A phone-size photo without EXIF thumbnail: decoded at 1/8, same thumbnail size as before.
+    TTempDir dir;
+    const std::u16string photo = dir.File(u"big.jpg");
+    ASSERT_TRUE(WriteFileBytes(photo, EncodeJpeg(4000, 3000, SolidPixels(4000, 3000, 0xFF4080C0), 90)));
+    TDecodedImage decoded;
+    ASSERT_TRUE(DecodeJpegForSize(ReadFileBytesW(photo), 64, decoded));
+    EXPECT_EQ(decoded.Width, 500);
+    EXPECT_EQ(decoded.Height, 375);
+    const TThumb t = FromFile(photo, 64, true);
+    EXPECT_EQ(t.Width, 64);
+    EXPECT_EQ(t.Height, 48);
+    EXPECT_NEAR(Red(t.Pixels[100]), 0x40, 3);
+}
+
+// A 48 x 32 grey picture with a red top-left corner, stored with each EXIF
+// orientation, as the main image and as the EXIF thumbnail: the thumbnail
+// shows the corner where the upright picture has it.
+TEST(Thumbnails, OrientationTurnsThumbnailsUpright)
+{
+    TDecodedImage picture = Image(48, 32, Gray);
+    Fill(picture, 0, 0, 16, 16, 0xFFFF0000);
+    const auto pictureJpeg = EncodeJpeg(48, 32, picture.Pixels, 95);
+    const auto whiteJpeg = EncodeJpeg(96, 64, SolidPixels(96, 64, 0xFFFFFFFF), 95);
+    enum TCorner { TopLeft, TopRight, BottomRight, BottomLeft };
+    const TCorner redCorner[9] = {TopLeft, TopLeft, TopRight, BottomRight, BottomLeft,
+                                  TopLeft, TopRight, BottomRight, BottomLeft};
+    TTempDir dir;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const TBytes exif = TTiffBuilder().Orientation(static_cast<std::uint16_t>(orientation)).Build();
+        TBytes main = TJpegBuilder().Exif(exif).Build();
+        main.insert(main.end(), pictureJpeg.begin() + 2, pictureJpeg.end());
+        const TBytes exifThumb = JpegWithExifThumbnail(
+            whiteJpeg, pictureJpeg, TTiffBuilder().Orientation(static_cast<std::uint16_t>(orientation)));
+        const std::u16string mainPath = dir.File(u"main" + U16(std::to_string(orientation)) + u".jpg");
+        const std::u16string thumbPath = dir.File(u"thumb" + U16(std::to_string(orientation)) + u".jpg");
+        ASSERT_TRUE(WriteFileBytes(mainPath, main));
+        ASSERT_TRUE(WriteFileBytes(thumbPath, exifThumb));
+        for (const auto& [path, useExif] : {std::pair{mainPath, false}, std::pair{thumbPath, true}}) {
+            const TThumb t = FromFile(path, 24, useExif, orientation);
+            const bool turned = orientation >= 5;
+            ASSERT_EQ(t.Width, turned ? 16 : 24) << orientation;
+            ASSERT_EQ(t.Height, turned ? 24 : 16) << orientation;
+            const int right = t.Width - 2, bottom = t.Height - 2;
+            const std::pair<int, int> corners[4] = {{1, 1}, {right, 1}, {right, bottom}, {1, bottom}};
+            for (int c = 0; c < 4; ++c) {
+                const std::uint32_t p = At(t, corners[c].first, corners[c].second);
+                const bool red = Red(p) > 200 && Green(p) < 80;
+                EXPECT_EQ(red, c == redCorner[orientation])
+                    << "orientation " << orientation << (useExif ? " EXIF thumbnail" : " main image") << " corner " << c;
+            }
+        }
+    }
 }
 
 TEST(Thumbnails, ExifThumbnailUsedWhenLargeEnough)
@@ -241,8 +302,6 @@ TEST(Thumbnails, UnreadableFilesAndOtherMediaGiveNone)
     ASSERT_TRUE(WriteFileBytes(broken, {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0}));
     const std::u16string heic = dir.File(u"photo.heic");
     ASSERT_TRUE(WriteFileBytes(heic, EncodeJpeg(8, 8, SolidPixels(8, 8, Gray))));  // JPEG bytes, but not by name
-    const long before = plat::LiveBitmapCount();
     for (const auto& path : {broken, heic, dir.File(u"missing.jpg"), dir.File(u"clip.mp4")})
         EXPECT_TRUE(FromFile(path, 64, true).Pixels.empty()) << Show(path);
-    EXPECT_EQ(plat::LiveBitmapCount(), before);
 }

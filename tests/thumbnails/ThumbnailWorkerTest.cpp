@@ -1,6 +1,6 @@
-// The worker protocol: which workers start, every photo handled once, the
-// message per finished thumbnail, stops and restarts without lost or leaked
-// bitmaps. Under ThreadSanitizer:
+// The worker protocol: which workers start, every positioned photo handled
+// once, one ready message while none is pending, stops and restarts without
+// lost or leaked thumbnails. Under ThreadSanitizer:
 //   cmake --preset native-tsan && cmake --build --preset native-tsan -j2 &&
 //   build/native-tsan/tests/thumbnails_tests
 #include <gtest/gtest.h>
@@ -26,24 +26,24 @@ struct TGate {
     bool Entered = false;
 } Gate;
 
-plat::TBitmapHandle FakeShellThumbnail(const std::u16string&, int, int& width, int& height)
+bool FakeShellThumbnail(const std::u16string&, int, TDecodedImage& image)
 {
-    const plat::TBitmapHandle bitmap = plat::CreateBitmap32(10, 20, SolidPixels(10, 20, 0xFF336699).data());
     std::unique_lock<std::mutex> lock(Gate.Lock);
     Gate.Entered = true;
     Gate.Changed.notify_all();
     Gate.Changed.wait(lock, [] { return !Gate.Closed; });
-    width = 10;
-    height = 20;
-    return bitmap;
+    image = TDecodedImage{10, 20, SolidPixels(10, 20, 0xFF336699)};
+    return true;
 }
+
+constexpr std::size_t JpegThumbBytes = 24 * 18 * 4;  // a 40 x 30 JPEG at ThumbnailSize 24
 
 class ThumbnailWorkers : public ::testing::Test {
 protected:
     void SetUp() override
     {
         TakePostedMessages(wnd_.Handle());
-        baseline_ = plat::LiveBitmapCount();
+        baseline_ = ThumbnailMemoryInUse();
         ShellThumbnail = &FakeShellThumbnail;
         jpeg_ = EncodeJpeg(40, 30, SolidPixels(40, 30, 0xFF808080));
     }
@@ -51,12 +51,12 @@ protected:
     void TearDown() override
     {
         state_.reset();  // stops the workers and frees every thumbnail
-        EXPECT_EQ(plat::LiveBitmapCount(), baseline_);
+        EXPECT_EQ(ThumbnailMemoryInUse(), baseline_);
         ShellThumbnail = saved_;
     }
 
-    // A viewer whose photos are named by names: "*.jpg" files are written
-    // (40 x 30), names starting with "missing" and other media are not.
+    // A viewer whose photos are named by names, all with a position: "*.jpg"
+    // files are written (40 x 30), names starting with "missing" and other media are not.
     TViewerState& Viewer(const std::vector<std::u16string>& names, int workers)
     {
         state_ = std::make_unique<TViewerState>();
@@ -66,7 +66,7 @@ protected:
         state_->Options.ThumbnailSize = 24;
         state_->Options.UseExifThumbnails = true;
         for (const auto& name : names) {
-            const TPinshot& photo = AddTestPhoto(*state_->Photos, {name.c_str(), 0, 0, false}, dir_.Path());
+            const TPinshot& photo = AddTestPhoto(*state_->Photos, {name.c_str(), 1, 2, true}, dir_.Path());
             if (EndsWithAscii(name, u".jpg") && !name.starts_with(u"missing")) {
                 EXPECT_TRUE(WriteFileBytes(photo.FileName, jpeg_));
             }
@@ -114,7 +114,7 @@ protected:
     TTestWindow wnd_{100, 100};
     std::vector<std::uint8_t> jpeg_;
     std::unique_ptr<TViewerState> state_;
-    long baseline_ = 0;
+    std::size_t baseline_ = 0;
     TShellThumbnailFunc saved_ = ShellThumbnail;
 };
 
@@ -136,38 +136,70 @@ TEST_F(ThumbnailWorkers, WorkerCountFollowsPhotosAndSetting)
     }
 }
 
-TEST_F(ThumbnailWorkers, EveryPhotoGetsItsThumbnailAndOneMessage)
+TEST_F(ThumbnailWorkers, EveryPositionedPhotoGetsItsThumbnail)
 {
     const int n = 60;
     TViewerState& s = JpegViewer(n, 4);
     s.Photos->GetPhoto(7).FileName = dir_.File(u"clip.mp4");  // made by the shell, taken as it is
+    s.Photos->GetPhoto(8).Orientation = 6;                     // turned upright: taller than wide
+    auto positioned = [](int i) { return i % 3 != 0; };
+    std::vector<int> expected;
+    for (int i : Existing(n)) {
+        if (positioned(i)) expected.push_back(i);
+        else s.Photos->GetPhoto(i).HasPosition = false;
+    }
     StartThumbnailWorkers(s);
-    // Read the thumbnails while they appear, as painting does: a visible handle
-    // comes with its size (ThreadSanitizer checks the ordering).
-    for (std::size_t ready = 0; ready < Existing(n).size();) {
+    // Read the thumbnails while they appear, as painting does: visible pixels
+    // come with their size (ThreadSanitizer checks the ordering).
+    for (std::size_t ready = 0; ready < expected.size();) {
         ready = 0;
         for (int i = 0; i < n; ++i) {
             const TPinshot& p = s.Photos->GetPhoto(i);
-            if (!p.Thumbnail.load(std::memory_order_acquire)) continue;
+            const TThumbnailImage* t = p.Thumbnail.load(std::memory_order_acquire);
+            if (!t) continue;
             ++ready;
-            EXPECT_GT(p.ThumbWidth, 0);
-            EXPECT_GT(p.ThumbHeight, 0);
+            EXPECT_EQ(p.ThumbWidth, t->Width());
+            EXPECT_EQ(p.ThumbHeight, t->Height());
         }
     }
     WaitUntilDone(s);
 
-    EXPECT_EQ(ReadyMessages(), Existing(n));
+    std::size_t bytes = 0;
     for (int i = 0; i < n; ++i) {
         const TPinshot& p = s.Photos->GetPhoto(i);
-        const bool made = i % 5 != 4;
-        EXPECT_EQ(p.Thumbnail.load() != 0, made) << i;
-        EXPECT_EQ(p.ThumbWidth, made ? (i == 7 ? 10 : 24) : 0) << i;
-        EXPECT_EQ(p.ThumbHeight, made ? (i == 7 ? 20 : 18) : 0) << i;
+        const bool made = std::find(expected.begin(), expected.end(), i) != expected.end();
+        EXPECT_EQ(p.Thumbnail.load() != nullptr, made) << i;
+        const int w = i == 7 ? 10 : i == 8 ? 18 : 24, h = i == 7 ? 20 : i == 8 ? 24 : 18;
+        EXPECT_EQ(p.ThumbWidth, made ? w : 0) << i;
+        EXPECT_EQ(p.ThumbHeight, made ? h : 0) << i;
+        if (made) bytes += static_cast<std::size_t>(w * h * 4);
     }
-    EXPECT_EQ(plat::LiveBitmapCount(), baseline_ + static_cast<long>(Existing(n).size()));
+    EXPECT_EQ(ThumbnailMemoryInUse(), baseline_ + bytes);
 }
 
-TEST_F(ThumbnailWorkers, RestartsNeitherLoseNorLeakBitmaps)
+TEST_F(ThumbnailWorkers, ReadyMessageOnlyWhileNoneIsPending)
+{
+    TViewerState& s = JpegViewer(20, 2);  // photos 4, 9, 14 and 19 are missing
+    StartThumbnailWorkers(s);
+    WaitUntilDone(s);
+    EXPECT_EQ(ReadyMessages().size(), 1u);  // 16 thumbnails, one repaint
+
+    // More thumbnails while that message is not handled: no further message.
+    ASSERT_TRUE(WriteFileBytes(s.Photos->GetPhoto(4).FileName, jpeg_));
+    StartThumbnailWorkers(s);
+    WaitUntilDone(s);
+    EXPECT_NE(s.Photos->GetPhoto(4).Thumbnail.load(), nullptr);
+    EXPECT_TRUE(ReadyMessages().empty());
+
+    // Once the window handled it, the next thumbnail posts again.
+    ThumbnailReadyHandled(s);
+    ASSERT_TRUE(WriteFileBytes(s.Photos->GetPhoto(9).FileName, jpeg_));
+    StartThumbnailWorkers(s);
+    WaitUntilDone(s);
+    EXPECT_EQ(ReadyMessages(), std::vector<int>{9});
+}
+
+TEST_F(ThumbnailWorkers, RestartsNeitherLoseNorLeakThumbnails)
 {
     const int n = 200;
     TViewerState& s = JpegViewer(n, 4);
@@ -177,16 +209,17 @@ TEST_F(ThumbnailWorkers, RestartsNeitherLoseNorLeakBitmaps)
     }
     StartThumbnailWorkers(s);
     WaitUntilDone(s);
-    EXPECT_EQ(ReadyMessages(), Existing(n));  // each photo's thumbnail made and announced once
-    EXPECT_EQ(plat::LiveBitmapCount(), baseline_ + static_cast<long>(Existing(n).size()));
+    const std::size_t made = Existing(n).size();
+    for (int i : Existing(n)) EXPECT_NE(s.Photos->GetPhoto(i).Thumbnail.load(), nullptr) << i;
+    EXPECT_EQ(ThumbnailMemoryInUse(), baseline_ + made * JpegThumbBytes);
 
-    // A restart after all are done keeps the existing bitmaps.
-    std::vector<plat::TBitmapHandle> before;
+    // A restart after all are done keeps the existing thumbnails.
+    std::vector<const TThumbnailImage*> before;
     for (int i = 0; i < n; ++i) before.push_back(s.Photos->GetPhoto(i).Thumbnail.load());
     StartThumbnailWorkers(s);
     WaitUntilDone(s);
-    EXPECT_TRUE(ReadyMessages().empty());
     for (int i = 0; i < n; ++i) EXPECT_EQ(s.Photos->GetPhoto(i).Thumbnail.load(), before[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(ThumbnailMemoryInUse(), baseline_ + made * JpegThumbBytes);
 }
 
 TEST_F(ThumbnailWorkers, StopWhileMakingDiscardsTheThumbnail)
@@ -203,8 +236,6 @@ TEST_F(ThumbnailWorkers, StopWhileMakingDiscardsTheThumbnail)
         std::unique_lock<std::mutex> lock(Gate.Lock);
         Gate.Changed.wait(lock, [] { return Gate.Entered; });
     }
-    EXPECT_EQ(plat::LiveBitmapCount(), baseline_ + 1);  // the bitmap exists while the worker is busy
-
     s.ThumbnailThreads[0]->Terminate();  // what StopThumbnailWorkers does first
     {
         std::lock_guard<std::mutex> lock(Gate.Lock);
@@ -213,8 +244,8 @@ TEST_F(ThumbnailWorkers, StopWhileMakingDiscardsTheThumbnail)
     Gate.Changed.notify_all();
     StopThumbnailWorkers(s);
 
-    EXPECT_EQ(s.Photos->GetPhoto(0).Thumbnail.load(), 0u);
+    EXPECT_EQ(s.Photos->GetPhoto(0).Thumbnail.load(), nullptr);
     EXPECT_EQ(s.Photos->GetPhoto(0).ThumbWidth, 0);
     EXPECT_TRUE(ReadyMessages().empty());
-    EXPECT_EQ(plat::LiveBitmapCount(), baseline_);
+    EXPECT_EQ(ThumbnailMemoryInUse(), baseline_);
 }

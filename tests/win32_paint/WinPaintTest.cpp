@@ -97,17 +97,16 @@ TEST(WinPaint, ThumbnailBoxWithFrameAndPicture)
     f.s.Options.ShowThumbnails = 1;
     f.s.Options.ShowFileNames = false;
     const int index = f.AddPhotoAt(0, 0);
-    std::vector<std::uint32_t> red(20 * 10, 0xFFFF0000u);
-    TPinshot& photo = f.s.Photos->GetPhoto(index);
-    photo.ThumbWidth = 20;
-    photo.ThumbHeight = 10;
-    photo.Thumbnail = plat::CreateBitmap32(20, 10, red.data());
+    std::vector<std::uint32_t> pixels(20 * 10, 0xFFFF0000u);  // red, with a blue top row
+    std::fill(pixels.begin(), pixels.begin() + 20, 0xFF0000FFu);
+    f.s.Photos->GetPhoto(index).SetThumbnail(TThumbnailImage::Create(TDecodedImage{20, 10, pixels}));
     f.Paint();
     const TMarkerPlacement p = f.Layout()[0];
     ASSERT_TRUE(p.DrawBox);
     const TRect& l = p.LabelRect;
     EXPECT_EQ(Hex(f.frame.At(l.Left + 2, l.Top + 2)), Hex(GetSysColor(COLOR_WINDOWTEXT)));  // frame corner
-    EXPECT_EQ(Hex(f.frame.At(l.Left + 3, l.Top + 3)), Hex(RGB(255, 0, 0)));
+    EXPECT_EQ(Hex(f.frame.At(l.Left + 3, l.Top + 3)), Hex(RGB(0, 0, 255)));
+    EXPECT_EQ(Hex(f.frame.At(l.Left + 3, l.Top + 4)), Hex(RGB(255, 0, 0)));
     EXPECT_EQ(Hex(f.frame.At(l.Left + 22, l.Top + 12)), Hex(RGB(255, 0, 0)));
     EXPECT_EQ(Hex(f.frame.At(l.Left + 23, l.Top + 13)), Hex(GetSysColor(COLOR_WINDOWTEXT)));
 }

@@ -152,6 +152,7 @@ TEST_F(ViewerTest, ClosingWhileThumbnailsAreMadeWaitsForTheWorkersAndLeaksNothin
     for (int i = 0; i < 40; ++i) entries.push_back({names[i].c_str(), 48.0 + i * 0.01, 11.0 + i * 0.01});
     WritePhotoFiles(dir.Path(), entries);
     const long bitmapsBefore = plat::LiveBitmapCount();
+    const std::size_t thumbnailBytesBefore = ThumbnailMemoryInUse();
     TGeoOptions options = QuietOptions();
     options.ShowThumbnails = 1;
     options.ThumbnailWorkers = 4;
@@ -163,6 +164,7 @@ TEST_F(ViewerTest, ClosingWhileThumbnailsAreMadeWaitsForTheWorkersAndLeaksNothin
     }
     PumpMessagesFor(50);  // thumbnail messages for the gone window are dropped
     EXPECT_EQ(plat::LiveBitmapCount(), bitmapsBefore);
+    EXPECT_EQ(ThumbnailMemoryInUse(), thumbnailBytesBefore);
 }
 
 TEST_F(ViewerTest, ClosingLeavesNoWindowOfTheViewerBehind)
@@ -187,6 +189,7 @@ TEST_F(ViewerTest, DestroyingTheListerWithoutClosingFreesTheViewer)
     TTempDir dir;
     WritePhotoFiles(dir.Path(), {{u"a.jpg", 48.1, 11.5}, {u"b.jpg", 48.2, 11.6}});
     const long bitmapsBefore = plat::LiveBitmapCount();
+    const std::size_t thumbnailBytesBefore = ThumbnailMemoryInUse();
     TGeoOptions options = QuietOptions();
     options.ShowThumbnails = 1;
     auto lister = std::make_unique<TListerWindow>(600, 400);
@@ -199,6 +202,7 @@ TEST_F(ViewerTest, DestroyingTheListerWithoutClosingFreesTheViewer)
     EXPECT_FALSE(IsWindow(other));
     PumpMessagesFor(50);
     EXPECT_EQ(plat::LiveBitmapCount(), bitmapsBefore);
+    EXPECT_EQ(ThumbnailMemoryInUse(), thumbnailBytesBefore);
 }
 
 TEST_F(ViewerTest, WindowsWithoutStateAreLeftAlone)

@@ -1,7 +1,8 @@
 // Writes a folder of small geotagged JPEG photos for demonstrations: a few
 // European cities, some spots dense enough to form clusters, and one photo
 // without a position. Each photo carries an EXIF GPS block and an EXIF
-// thumbnail.
+// thumbnail; two portrait photos are stored on their side as cameras do, with
+// EXIF orientation 6 and 8.
 //
 //   pinshot-samplephotos FOLDER
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "TestSupport.h"
 #include "uPlatform.h"
 #include "uStrings.h"
+#include "uThumbnails.h"
 
 namespace {
 
@@ -71,6 +73,21 @@ TBytes Photo(std::uint32_t colour, int index, bool withPosition, double latitude
     return JpegWithExif(EncodeJpeg(640, 480, Picture(640, 480, colour, index), 85), tiff.Build());
 }
 
+// An upright portrait picture stored turned a quarter, so that orientation 6
+// (or 8) shows it upright again; the EXIF thumbnail is stored the same way.
+TBytes PortraitPhoto(std::uint16_t orientation, std::uint32_t colour, double latitude, double longitude)
+{
+    const int turnedBack = orientation == 6 ? 8 : 6;  // the opposite quarter turn
+    auto stored = [&](int width, int height) {
+        const TDecodedImage upright{width, height, Picture(width, height, colour, 1)};
+        const TDecodedImage turned = OrientImage(upright, turnedBack);
+        return EncodeJpeg(turned.Width, turned.Height, turned.Pixels, 85);
+    };
+    TTiffBuilder tiff;
+    tiff.Gps(latitude, longitude).Altitude(520, 1).Orientation(orientation).Thumbnail(stored(120, 160));
+    return JpegWithExif(stored(480, 640), tiff.Build());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -102,6 +119,10 @@ int main(int argc, char** argv)
             ++written;
         }
     }
+    if (!WriteFileBytes(folder + u"Portrait_turned_right.jpg", PortraitPhoto(6, 0xFFB05020, 48.1450, 11.5650)) ||
+        !WriteFileBytes(folder + u"Portrait_turned_left.jpg", PortraitPhoto(8, 0xFF2050B0, 48.1300, 11.5900)))
+        return 1;
+    written += 2;
     if (!WriteFileBytes(folder + u"Scan_without_position.jpg", Photo(0xFF707070, 0, false, 0, 0))) return 1;
     std::printf("%d photos written to %s\n", written + 1, argv[1]);
     return 0;

@@ -149,7 +149,7 @@ public:
         p.ThumbWidth = EmptyThumbSize;
         p.ThumbHeight = EmptyThumbSize;
         if ((s_.DisplayMode == DisplayActive || s_.Options.ShowThumbnails >= PreviewAll) &&
-            photo.Thumbnail.load(std::memory_order_acquire) != 0) {
+            photo.Thumbnail.load(std::memory_order_acquire) != nullptr) {
             p.ThumbWidth = photo.ThumbWidth;
             p.ThumbHeight = photo.ThumbHeight;
         }

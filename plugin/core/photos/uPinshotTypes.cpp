@@ -2,7 +2,15 @@
 
 TPinshot::~TPinshot()
 {
-    plat::DeleteBitmap(Thumbnail.exchange(0));
+    delete Thumbnail.exchange(nullptr);
+}
+
+void TPinshot::SetThumbnail(std::unique_ptr<TThumbnailImage> image)
+{
+    if (!image) return;
+    ThumbWidth = image->Width();
+    ThumbHeight = image->Height();
+    delete Thumbnail.exchange(image.release(), std::memory_order_acq_rel);
 }
 
 int TPinshotList::Add(std::unique_ptr<TPinshot> photo)

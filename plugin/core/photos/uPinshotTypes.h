@@ -1,12 +1,14 @@
 // The photo record, the owning photo list and the position source.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "uPlatform.h"
+#include "uThumbnailImage.h"
 
 enum TMetadataSource : std::uint8_t {
     msNone = 0,         // no position was found
@@ -16,7 +18,7 @@ enum TMetadataSource : std::uint8_t {
     msContainer = 4,    // position stored in the media container
 };
 
-// One media file. Owns its thumbnail bitmap and deletes it exactly once.
+// One media file. Owns its thumbnail pixels and frees them exactly once.
 class TPinshot {
 public:
     TPinshot() = default;
@@ -34,11 +36,15 @@ public:
     std::int32_t Orientation = 1;
     TMetadataSource MetadataSource = msNone;
     bool Selected = false;
-    // Written by a thumbnail worker: sizes first, then the handle with release
-    // ordering; readers load the handle with acquire ordering.
-    std::atomic<plat::TBitmapHandle> Thumbnail{0};
+    // Set once by SetThumbnail (a thumbnail worker): sizes first, then the
+    // pixels with release ordering; readers load them with acquire ordering.
+    std::atomic<const TThumbnailImage*> Thumbnail{nullptr};
     std::int32_t ThumbWidth = 0;
     std::int32_t ThumbHeight = 0;
+
+    // Publishes the photo's thumbnail; a photo takes one at most once, since
+    // the window may be drawing the one it has.
+    void SetThumbnail(std::unique_ptr<TThumbnailImage> image);
 };
 
 // Owning list of photos; the index is a photo's identity everywhere.

@@ -1,5 +1,6 @@
 #include "uImageDecode.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,16 @@ bool SizeAllowed(std::uint64_t width, std::uint64_t height)
 }
 
 // ---- JPEG ----------------------------------------------------------------
+
+// In place: one row of inverted CMYK samples (as Adobe writes them) to BGRA.
+void CmykToBgra(std::uint32_t* row, int width)
+{
+    auto* bytes = reinterpret_cast<const std::uint8_t*>(row);
+    for (int x = 0; x < width; ++x, bytes += 4) {
+        const unsigned k = bytes[3];
+        row[x] = Bgra(bytes[0] * k / 255, bytes[1] * k / 255, bytes[2] * k / 255);
+    }
+}
 
 struct TJpegError {
     jpeg_error_mgr Manager;
@@ -48,8 +59,8 @@ void JpegLimitScans(j_common_ptr cinfo)
 }
 
 // The setjmp frame holds no object with a destructor; image lives in the caller.
-bool DecodeJpegInto(std::span<const std::uint8_t> bytes, TDecodedImage& image, jpeg_decompress_struct& cinfo,
-                    TJpegError& err, jpeg_progress_mgr& progress)
+bool DecodeJpegInto(std::span<const std::uint8_t> bytes, int targetSize, TDecodedImage& image,
+                    jpeg_decompress_struct& cinfo, TJpegError& err, jpeg_progress_mgr& progress)
 {
     cinfo.err = jpeg_std_error(&err.Manager);
     err.Manager.error_exit = &JpegErrorExit;
@@ -63,29 +74,23 @@ bool DecodeJpegInto(std::span<const std::uint8_t> bytes, TDecodedImage& image, j
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
     // Checked before the decompressor allocates anything for the image.
     if (!SizeAllowed(cinfo.image_width, cinfo.image_height)) return false;
+    if (targetSize > 0) {
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = static_cast<unsigned>(
+            JpegScaleDenominator(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height), targetSize));
+    }
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA: our pixel layout, alpha 255
     jpeg_start_decompress(&cinfo);
     if (!SizeAllowed(cinfo.output_width, cinfo.output_height)) return false;
     const int width = static_cast<int>(cinfo.output_width);
-    const int channels = cinfo.output_components;
-    if (channels != (cmyk ? 4 : 3)) return false;
+    if (cinfo.output_components != 4) return false;
     image.Pixels.resize(static_cast<std::size_t>(width) * cinfo.output_height);
-    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                static_cast<JDIMENSION>(width * channels), 1);
     while (cinfo.output_scanline < cinfo.output_height) {
-        const std::size_t y = cinfo.output_scanline;
-        if (jpeg_read_scanlines(&cinfo, row, 1) != 1) return false;
-        std::uint32_t* out = image.Pixels.data() + y * static_cast<std::size_t>(width);
-        const JSAMPLE* in = row[0];
-        for (int x = 0; x < width; ++x, in += channels) {
-            if (cmyk) {  // Adobe writes inverted CMYK
-                const unsigned k = in[3];
-                out[x] = Bgra(in[0] * k / 255, in[1] * k / 255, in[2] * k / 255);
-            } else {
-                out[x] = Bgra(in[0], in[1], in[2]);
-            }
-        }
+        std::uint32_t* out = image.Pixels.data() + cinfo.output_scanline * static_cast<std::size_t>(width);
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(out);
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) return false;
+        if (cmyk) CmykToBgra(out, width);
     }
     jpeg_finish_decompress(&cinfo);
     image.Width = width;
@@ -145,7 +150,20 @@ bool DecodePngInto(png_structp png, png_infop info, TPngSource& src, TDecodedIma
 
 }  // namespace
 
+int JpegScaleDenominator(int width, int height, int targetSize)
+{
+    const int longer = std::max(width, height);
+    for (int denominator : {8, 4, 2})
+        if ((longer + denominator - 1) / denominator >= targetSize) return denominator;
+    return 1;
+}
+
 bool DecodeJpeg(std::span<const std::uint8_t> bytes, TDecodedImage& image)
+{
+    return DecodeJpegForSize(bytes, 0, image);
+}
+
+bool DecodeJpegForSize(std::span<const std::uint8_t> bytes, int targetSize, TDecodedImage& image)
 {
     image = TDecodedImage{};
     if (bytes.empty()) return false;
@@ -154,7 +172,7 @@ bool DecodeJpeg(std::span<const std::uint8_t> bytes, TDecodedImage& image)
     jpeg_progress_mgr progress {};
     bool ok = false;
     try {
-        ok = DecodeJpegInto(bytes, image, cinfo, err, progress);
+        ok = DecodeJpegInto(bytes, targetSize, image, cinfo, err, progress);
     } catch (const std::bad_alloc&) {
         ok = false;
     }

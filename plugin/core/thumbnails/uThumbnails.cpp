@@ -14,10 +14,10 @@
 //
 // Restarts (thumbnail mode cycled, reload failed) begin again at photo 0 but
 // skip every photo that already holds a thumbnail: the settings that shape a
-// thumbnail never change during a viewer's life, so the old bitmap is as good
-// as a new one, and no bitmap the window may be drawing is ever replaced.
+// thumbnail never change during a viewer's life, so the old thumbnail is as
+// good as a new one, and none the window may be drawing is ever replaced.
 // A worker thus writes a photo's thumbnail fields at most once, and the photo
-// alone owns the bitmap from then on.
+// alone owns the pixels from then on.
 
 TThumbnailWorker::TThumbnailWorker(TViewerState& state) : FState(state)
 {
@@ -33,32 +33,39 @@ TThumbnailWorker::~TThumbnailWorker()
 void TThumbnailWorker::Execute()
 {
     TPinshotList& photos = *FState.Photos;
+    const TGeoOptions& options = FState.Options;
     for (;;) {
         const int i = FState.NextThumbnailIndex.fetch_add(1);
         if (i >= photos.Count() || terminated_) return;
         TPinshot& photo = photos.GetPhoto(i);
-        if (photo.Thumbnail.load(std::memory_order_acquire)) continue;
+        // A photo without a position is never drawn, so it needs no thumbnail.
+        if (!photo.HasPosition || photo.Thumbnail.load(std::memory_order_acquire)) continue;
+        if (!ThumbnailMemoryHasRoom(options.ThumbnailSize)) continue;
 
-        int width = 0, height = 0;
-        plat::TBitmapHandle bitmap = 0;
+        std::unique_ptr<TThumbnailImage> thumbnail;
         try {
-            bitmap = CreateThumb(photo.FileName, FState.Options.ThumbnailSize, FState.Options.UseExifThumbnails,
-                                 width, height);
+            thumbnail = TThumbnailImage::Create(
+                CreateThumb(photo.FileName, options.ThumbnailSize, options.UseExifThumbnails, photo.Orientation));
         } catch (...) {
             continue;  // only this photo stays without a thumbnail
         }
-        if (terminated_) {
-            plat::DeleteBitmap(bitmap);
-            return;
-        }
-        if (!bitmap) continue;
-        photo.ThumbWidth = width;
-        photo.ThumbHeight = height;
-        photo.Thumbnail.store(bitmap, std::memory_order_release);
-        // The photo owns the bitmap now; a lost message only delays a repaint.
-        plat::PostWindowMessage(FState.Wnd, WM_THUMBNAIL_READY, static_cast<std::uintptr_t>(i), 0);
+        if (terminated_) return;
+        if (!thumbnail) continue;
+        photo.SetThumbnail(std::move(thumbnail));
+        AnnounceThumbnail(i);
     }
 }
+
+// Posts WM_THUMBNAIL_READY only while none is pending: one repaint shows every
+// thumbnail finished until then, and the host's message queue never fills.
+void TThumbnailWorker::AnnounceThumbnail(int index)
+{
+    if (FState.ThumbnailRepaintPending.exchange(true)) return;
+    if (!plat::PostWindowMessage(FState.Wnd, WM_THUMBNAIL_READY, static_cast<std::uintptr_t>(index), 0))
+        FState.ThumbnailRepaintPending = false;
+}
+
+void ThumbnailReadyHandled(TViewerState& state) { state.ThumbnailRepaintPending = false; }
 
 void StartThumbnailWorkers(TViewerState& state)
 {
@@ -79,7 +86,7 @@ void StopThumbnailWorkers(TViewerState& state)
 
 // ---- making one thumbnail ----------------------------------------------------
 
-static plat::TBitmapHandle NoShellThumbnail(const std::u16string&, int, int&, int&) { return 0; }
+static bool NoShellThumbnail(const std::u16string&, int, TDecodedImage&) { return false; }
 TShellThumbnailFunc ShellThumbnail = &NoShellThumbnail;
 
 namespace {
@@ -110,19 +117,37 @@ void ThumbSize(int cw, int ch, int maxSize, int& width, int& height)
     height = std::max(1, static_cast<int>(std::nearbyint(static_cast<double>(std::int64_t{ch} * maxSize) / longer)));
 }
 
-std::vector<std::uint32_t> SampleNearest(const TDecodedImage& image, const TContentRect& r, int width, int height)
+// For one axis of an area-averaging scale from sourceLength to targetLength:
+// per target index its first source index and the shares of the source
+// indexes it overlaps (they add up to 1).
+struct TBoxWeights {
+    std::vector<int> First;
+    std::vector<std::size_t> Start;  // per target index, into Shares; one more at the end
+    std::vector<float> Shares;
+};
+
+TBoxWeights BoxWeights(int sourceLength, int targetLength)
 {
-    const std::int64_t cw = r.Right - r.Left, ch = r.Bottom - r.Top;
-    std::vector<std::uint32_t> out;
-    out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        const int sy = r.Top + static_cast<int>(std::min(ch - 1, y * ch / height));
-        for (int x = 0; x < width; ++x) {
-            const int sx = r.Left + static_cast<int>(std::min(cw - 1, x * cw / width));
-            out.push_back(PixelAt(image, sx, sy) | 0xFF000000u);
+    // Source pixel s spans [s * m, (s + 1) * m) and target pixel t spans
+    // [t * n, (t + 1) * n), both in units of 1/m source pixels: exact integers.
+    const std::int64_t n = sourceLength, m = targetLength;
+    TBoxWeights w;
+    for (std::int64_t t = 0; t < m; ++t) {
+        const std::int64_t begin = t * n, end = (t + 1) * n;
+        w.First.push_back(static_cast<int>(begin / m));
+        w.Start.push_back(w.Shares.size());
+        for (std::int64_t s = begin / m; s * m < end; ++s) {
+            const std::int64_t overlap = std::min((s + 1) * m, end) - std::max(s * m, begin);
+            w.Shares.push_back(static_cast<float>(overlap) / static_cast<float>(n));
         }
     }
-    return out;
+    w.Start.push_back(w.Shares.size());
+    return w;
+}
+
+std::uint32_t Channel(float value)
+{
+    return static_cast<std::uint32_t>(std::clamp(static_cast<int>(value + 0.5f), 0, 255));
 }
 
 }  // namespace
@@ -165,21 +190,73 @@ TContentRect DetectImageContent(const TDecodedImage& image)
     return r;
 }
 
-plat::TBitmapHandle ThumbnailFromImage(const TDecodedImage& image, int maxSize, int& width, int& height)
+TDecodedImage AreaAverage(const TDecodedImage& image, const TContentRect& r, int width, int height)
 {
-    width = 0;
-    height = 0;
+    const TBoxWeights cols = BoxWeights(r.Right - r.Left, width);
+    const TBoxWeights rows = BoxWeights(r.Bottom - r.Top, height);
+    TDecodedImage out{width, height, {}};
+    out.Pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    std::vector<float> sums(static_cast<std::size_t>(width) * 3);
+    for (int ty = 0; ty < height; ++ty) {
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        for (std::size_t k = rows.Start[ty]; k < rows.Start[ty + 1]; ++k) {
+            const int sy = r.Top + rows.First[ty] + static_cast<int>(k - rows.Start[ty]);
+            const float rowShare = rows.Shares[k];
+            for (int tx = 0; tx < width; ++tx) {
+                float* sum = &sums[static_cast<std::size_t>(tx) * 3];
+                int sx = r.Left + cols.First[tx];
+                for (std::size_t j = cols.Start[tx]; j < cols.Start[tx + 1]; ++j, ++sx) {
+                    const std::uint32_t pixel = PixelAt(image, sx, sy);
+                    const float share = rowShare * cols.Shares[j];
+                    sum[0] += share * static_cast<float>((pixel >> 16) & 0xFF);
+                    sum[1] += share * static_cast<float>((pixel >> 8) & 0xFF);
+                    sum[2] += share * static_cast<float>(pixel & 0xFF);
+                }
+            }
+        }
+        for (int tx = 0; tx < width; ++tx) {
+            const float* sum = &sums[static_cast<std::size_t>(tx) * 3];
+            out.Pixels.push_back(0xFF000000u | Channel(sum[0]) << 16 | Channel(sum[1]) << 8 | Channel(sum[2]));
+        }
+    }
+    return out;
+}
+
+TDecodedImage OrientImage(const TDecodedImage& image, int orientation)
+{
+    if (orientation < 2 || orientation > 8) return image;
+    const int w = image.Width, h = image.Height;
+    const bool swapsSides = orientation >= 5;
+    TDecodedImage out{swapsSides ? h : w, swapsSides ? w : h, {}};
+    out.Pixels.reserve(image.Pixels.size());
+    for (int dy = 0; dy < out.Height; ++dy)
+        for (int dx = 0; dx < out.Width; ++dx) {
+            int sx = dx, sy = dy;  // the stored pixel shown at (dx, dy)
+            switch (orientation) {
+            case 2: sx = w - 1 - dx; break;
+            case 3: sx = w - 1 - dx; sy = h - 1 - dy; break;
+            case 4: sy = h - 1 - dy; break;
+            case 5: sx = dy; sy = dx; break;
+            case 6: sx = dy; sy = h - 1 - dx; break;
+            case 7: sx = w - 1 - dy; sy = h - 1 - dx; break;
+            case 8: sx = w - 1 - dy; sy = dx; break;
+            }
+            out.Pixels.push_back(PixelAt(image, sx, sy));
+        }
+    return out;
+}
+
+// Trimming is decided on the stored pixels and the size on the trimmed
+// content; turning the small result upright last keeps both as they were.
+TDecodedImage ThumbnailFromImage(const TDecodedImage& image, int maxSize, int orientation)
+{
     if (image.Width <= 0 || image.Height <= 0 || maxSize <= 0 ||
         image.Pixels.size() != static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height))
-        return 0;
+        return {};
     const TContentRect content = DetectImageContent(image);
     int w = 0, h = 0;
     ThumbSize(content.Right - content.Left, content.Bottom - content.Top, maxSize, w, h);
-    const plat::TBitmapHandle bitmap = plat::CreateBitmap32(w, h, SampleNearest(image, content, w, h).data());
-    if (!bitmap) return 0;
-    width = w;
-    height = h;
-    return bitmap;
+    return OrientImage(AreaAverage(image, content, w, h), orientation);
 }
 
 bool LoadEmbeddedThumbImage(const std::u16string& fileName, int minSize, TDecodedImage& image)
@@ -192,18 +269,19 @@ bool LoadEmbeddedThumbImage(const std::u16string& fileName, int minSize, TDecode
     return false;
 }
 
-plat::TBitmapHandle CreateThumb(const std::u16string& fileName, int maxSize, bool useExifThumbnail, int& width,
-                                int& height)
+TDecodedImage CreateThumb(const std::u16string& fileName, int maxSize, bool useExifThumbnail, int orientation)
 {
-    width = 0;
-    height = 0;
     if (!IsJpegName(fileName)) {
-        const plat::TBitmapHandle bitmap = ShellThumbnail(fileName, maxSize, width, height);
-        if (!bitmap) width = height = 0;
-        return bitmap;
+        TDecodedImage shell;
+        if (!ShellThumbnail(fileName, maxSize, shell)) return {};
+        return shell;
     }
     TDecodedImage image;
+    // The full image is decoded at the DCT scale that still covers maxSize, and
+    // trimmed at that scale: a band edge may move by one decoded pixel, which
+    // is at most one thumbnail pixel whenever the scale reaches 2 x maxSize.
+    // EXIF thumbnails are small and decoded whole.
     if (!useExifThumbnail || !LoadEmbeddedThumbImage(fileName, maxSize, image))
-        DecodeJpeg(ReadFileBytesW(fileName), image);  // leaves the image empty on failure
-    return ThumbnailFromImage(image, maxSize, width, height);
+        DecodeJpegForSize(ReadFileBytesW(fileName), maxSize, image);  // leaves the image empty on failure
+    return ThumbnailFromImage(image, maxSize, orientation);
 }

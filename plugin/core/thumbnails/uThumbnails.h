@@ -31,6 +31,7 @@ public:
 
 private:
     void Execute();
+    void AnnounceThumbnail(int index);
 
     TViewerState& FState;
     std::atomic<bool> terminated_{false};
@@ -38,28 +39,31 @@ private:
 };
 
 // Stops running workers, then starts min(ThumbnailWorkers, photos) workers
-// from photo 0 unless thumbnails are off or there are no photos.
+// from photo 0 unless thumbnails are off or there are no photos. Only photos
+// with a position get a thumbnail.
 void StartThumbnailWorkers(TViewerState& state);
 // Asks every worker to end, waits for each (a photo in progress is finished
 // and discarded), then frees them; the list is then empty.
 void StopThumbnailWorkers(TViewerState& state);
+// The window calls this when it handles WM_THUMBNAIL_READY: workers post the
+// message only while none is pending, so the next finished thumbnail posts again.
+void ThumbnailReadyHandled(TViewerState& state);
 
-// The shell's thumbnail of a file, fitted into maxSize x maxSize: a 32-bit
-// top-down bitmap with its size, or 0 (then width and height stay 0).
-using TShellThumbnailFunc = plat::TBitmapHandle (*)(const std::u16string& fileName, int maxSize, int& width,
-                                                    int& height);
+// The shell's thumbnail of a file, fitted into maxSize x maxSize and already
+// upright: true with its pixels, or false (image empty).
+using TShellThumbnailFunc = bool (*)(const std::u16string& fileName, int maxSize, TDecodedImage& image);
 // Used for every file that is not a JPEG. Makes none until the Win32 shell
 // sets it to CreateShellThumbnail (uShellThumbnail.h).
 extern TShellThumbnailFunc ShellThumbnail;
 
-// The thumbnail bitmap of a media file whose longer side is maxSize (shell
-// thumbnails: within that square), or 0. The EXIF thumbnail of a JPEG is used
-// when useExifThumbnail is set and it is at least maxSize.
-plat::TBitmapHandle CreateThumb(const std::u16string& fileName, int maxSize, bool useExifThumbnail, int& width,
-                                int& height);
-// The trimmed and scaled thumbnail of a decoded image (the JPEG path of
-// CreateThumb after loading), or 0 for an empty image.
-plat::TBitmapHandle ThumbnailFromImage(const TDecodedImage& image, int maxSize, int& width, int& height);
+// The upright thumbnail of a media file whose longer side is maxSize (shell
+// thumbnails: within that square), or an empty image. The EXIF thumbnail of a
+// JPEG is used when useExifThumbnail is set and it is at least maxSize;
+// orientation is the photo's EXIF orientation (1 to 8, others count as 1).
+TDecodedImage CreateThumb(const std::u16string& fileName, int maxSize, bool useExifThumbnail, int orientation);
+// The trimmed, area-averaged and upright thumbnail of a decoded image (the
+// JPEG path of CreateThumb after loading); empty for an empty image.
+TDecodedImage ThumbnailFromImage(const TDecodedImage& image, int maxSize, int orientation);
 // The decoded EXIF thumbnail of a JPEG file when its longer side is at least
 // minSize; otherwise false and image is empty.
 bool LoadEmbeddedThumbImage(const std::u16string& fileName, int minSize, TDecodedImage& image);
@@ -81,3 +85,12 @@ bool BlackRow(const TDecodedImage& image, int y, int left, int right);
 bool BlackColumn(const TDecodedImage& image, int x, int top, int bottom);
 // Red, green and blue each at most BLACKTHRESHOLD on the 16-bit scale; alpha ignored.
 bool IsNearBlack(std::uint32_t pixel);
+
+// The content rectangle r of image scaled to width x height by area
+// averaging: every source pixel adds to each target pixel it overlaps in
+// proportion to the overlap (a box filter, enlarging as well as reducing).
+TDecodedImage AreaAverage(const TDecodedImage& image, const TContentRect& r, int width, int height);
+// The stored pixels turned the way an EXIF orientation says they are shown:
+// 2 mirrored, 3 turned half round, 4 flipped, 5 transposed, 6 turned a
+// quarter clockwise, 7 transversed, 8 turned a quarter anticlockwise.
+TDecodedImage OrientImage(const TDecodedImage& image, int orientation);

@@ -85,6 +85,7 @@ public:
     std::u16string TooltipText;
     std::vector<std::unique_ptr<TThumbnailWorker>> ThumbnailThreads;
     std::atomic<std::int32_t> NextThumbnailIndex{0};
+    std::atomic<bool> ThumbnailRepaintPending{false};  // a WM_THUMBNAIL_READY is posted and not yet handled
     std::uint64_t LastTileRequestTick = 0;
     std::uint64_t NextTileRequestTick = 0;
     std::int32_t CurrentBackoffMs = 0;
