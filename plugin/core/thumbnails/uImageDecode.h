@@ -16,8 +16,10 @@ struct TDecodedImage {
 };
 
 // Both return false (and leave image empty) on any error, never throw. The
-// colour of each pixel is the stored colour; the image's alpha is ignored.
-bool DecodeJpeg(std::span<const std::uint8_t> bytes, TDecodedImage& image);
-bool DecodePng(std::span<const std::uint8_t> bytes, TDecodedImage& image);
+// colour of each pixel is the stored colour; the image's alpha is ignored. An
+// image wider or higher than maxSide is refused from its header, before any
+// pixel memory is allocated.
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, TDecodedImage& image, std::uint32_t maxSide = MaxImageSide);
+bool DecodePng(std::span<const std::uint8_t> bytes, TDecodedImage& image, std::uint32_t maxSide = MaxImageSide);
 // PNG when the bytes start with 0x89 0x50, else JPEG.
-bool DecodeImage(std::span<const std::uint8_t> bytes, TDecodedImage& image);
+bool DecodeImage(std::span<const std::uint8_t> bytes, TDecodedImage& image, std::uint32_t maxSide = MaxImageSide);
