@@ -130,11 +130,20 @@ std::optional<TTileQueue::TPlace> TTileQueue::NextReady(std::uint64_t now, std::
     wakeAt = 0;
     const THostPacing unused;
     for (std::size_t c = 0; c < clients_.size(); ++c) {
-        const auto& queue = clients_[c]->queue_;
+        const TTileClient& client = *clients_[c];
+        const auto& queue = client.queue_;
+        // Requests go out in ring order: none passes a tile still being read
+        // from disk (a running job without a cancel).
+        const auto& order = client.order_;
+        auto rank = [&](const TTileKey& key) { return std::find(order.begin(), order.end(), key) - order.begin(); };
+        auto firstReading = static_cast<std::ptrdiff_t>(order.size());
+        for (const TTileJob* job : client.running_)
+            if (!job->Cancel) firstReading = std::min(firstReading, rank(job->Request.Key));
         for (std::size_t j = 0; j < queue.size(); ++j) {
             if (!queue[j].DiskChecked) return TPlace{c, j};
+            if (rank(queue[j].Request.Key) > firstReading) continue;
             const auto host = hosts_.find(HostOf(queue[j].Request));
-            if (HostReady(host == hosts_.end() ? unused : host->second, clients_[c]->Settings, now, wakeAt))
+            if (HostReady(host == hosts_.end() ? unused : host->second, client.Settings, now, wakeAt))
                 return TPlace{c, j};
         }
     }
@@ -370,6 +379,7 @@ void TTileLoader::ThreadLoop()
                 lock.unlock();
                 Run(*taken);
                 lock.lock();
+                std::erase(taken->Client->running_, &taken->Job);
                 --running_;
                 continue;
             }
@@ -384,19 +394,33 @@ void TTileLoader::ThreadLoop()
     --threads_;
 }
 
-// Runs without the lock except to hand over what it found.
+// Runs without the lock except to hand over what it found. A job that throws
+// counts as a tile not found or a failed request.
 void TTileLoader::Run(TTakenJob& taken)
 {
     TTileResult result;
     if (!taken.Job.DiskChecked) {
-        const bool needsNetwork = ReadTileJob(taken.Job, result);
+        bool needsNetwork = true;
+        try {
+            needsNetwork = ReadTileJob(taken.Job, result);
+        } catch (...) {
+            result = {};
+            result.Key = taken.Job.Request.Key;
+        }
         const std::lock_guard lock(lock_);
         std::erase(taken.Client->running_, &taken.Job);
         if (!result.Image.Pixels.empty()) queue_.Finish(taken, std::move(result), false, TileClock());
         if (needsNetwork) queue_.Requeue(std::move(taken));
         return;
     }
-    result.Failed = !FetchTileJob(taken.Job, taken.Client->Settings, result);
+    bool ok = false;
+    try {
+        ok = FetchTileJob(taken.Job, taken.Client->Settings, result);
+    } catch (...) {
+        result = {};
+        result.Key = taken.Job.Request.Key;
+    }
+    result.Failed = !ok;
     const std::lock_guard lock(lock_);
     std::erase(taken.Client->running_, &taken.Job);
     queue_.Finish(taken, std::move(result), true, TileClock());
