@@ -263,9 +263,12 @@ private:
 
 TEST_F(WinTileTest, ViewerAnswersWhileTheServerHangsAndClosesAtOnce)
 {
+    // Another name of the server: fetches still hanging after the test keep
+    // their connections to "localhost" and do not hold back the other tests.
+    const std::u16string hangingServer = u"http://localhost:" + server_.substr(server_.rfind(u':') + 1);
     for (const char16_t* mode : {u"/silent", u"/trickle"}) {
         TGeoOptions o;
-        o.StandardTileEndpoint = server_ + mode + u"/{z}/{x}/{y}.png";
+        o.StandardTileEndpoint = hangingServer + mode + u"/{z}/{x}/{y}.png";
         TViewerThread viewer(o);
         ASSERT_NE(viewer.Viewer(), nullptr);
         for (int i = 0; i < 24; ++i) {  // a few seconds of panning

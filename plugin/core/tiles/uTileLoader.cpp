@@ -220,8 +220,8 @@ std::vector<TTileResult> TTileQueue::TakeResults(TTileClient& client)
 
 bool TTileQueue::Idle() const
 {
-    return std::all_of(clients_.begin(), clients_.end(), [](const auto& c) { return c->queue_.empty(); }) &&
-           std::all_of(hosts_.begin(), hosts_.end(), [](const auto& h) { return h.second.Active == 0; });
+    return !Ready(TileClock()) &&
+           std::all_of(clients_.begin(), clients_.end(), [](const auto& c) { return c->running_.empty(); });
 }
 
 std::int32_t TTileQueue::BackoffMs(const std::u16string& host) const
@@ -337,7 +337,7 @@ bool TTileLoader::WaitUntilIdle(std::uint32_t timeoutMs)
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock lock(lock_);
     for (;;) {
-        if (running_ == 0 && !trimLimit_ && !queue_.Ready(TileClock())) return true;
+        if (!trimLimit_ && queue_.Idle()) return true;
         if (std::chrono::steady_clock::now() >= end) return false;
         lock.unlock();
         wake_.notify_all();

@@ -167,7 +167,9 @@ public:
     std::vector<TTileResult> TakeResults(TTileClient& client);
 
     bool HasClients() const { return !clients_.empty(); }
-    bool Idle() const;  // nothing queued or running
+    // No job may start now and none of an open client runs (a fetch of a
+    // closed client may still hang in the network).
+    bool Idle() const;
     std::int32_t BackoffMs(const std::u16string& host) const;
 
 private:
@@ -212,7 +214,7 @@ public:
     void TrimDiskCache(std::int64_t limitBytes);
     // Wakes the threads to look at the clock again (tests with a fake clock).
     void Wake();
-    // Waits until nothing is queued or running, or timeoutMs passed; true when
+    // Waits until the queue is Idle, or timeoutMs passed; true when
     // idle. For tests and tools: a window never waits on the loader.
     bool WaitUntilIdle(std::uint32_t timeoutMs);
 
