@@ -208,6 +208,21 @@ TEST_F(WinTileTest, ViewsAreCachedAndRevalidatedWithTheVersionedAgent)
     EXPECT_NE(stats.find("\"userAgents\": [" + agents + "]"), std::string::npos) << stats;
 }
 
+TEST_F(WinTileTest, NeverMoreThanTwoConnections)
+{
+    s.Options.StandardTileEndpoint = server_ + u"/slow/200/{z}/{x}/{y}.png";
+    s.Options.RequestDelayMs = 0;
+    s.Options.PrefetchRings = 1;
+    ViewAt(0, 0);
+    Settle();
+    for (const auto& p : TileRangeInRingOrder(s)) EXPECT_NE(FindTile(s, p.Z, p.X, p.Y)->Bitmap, 0u);
+    const std::string stats = Fetch(u"/stats");
+    // The stats request itself is counted: two tile connections at most, plus it.
+    const std::size_t at = stats.find("\"maxConnections\": ");
+    ASSERT_NE(at, std::string::npos) << stats;
+    EXPECT_LE(std::stoi(stats.substr(at + 18)), 3) << stats;
+}
+
 namespace {
 
 // A viewer on a thread of its own with its own message loop, as in the file
@@ -284,17 +299,3 @@ TEST_F(WinTileTest, ViewerAnswersWhileTheServerHangsAndClosesAtOnce)
     EXPECT_NE(stats.find("\"maxConnections\": "), std::string::npos) << stats;
 }
 
-TEST_F(WinTileTest, NeverMoreThanTwoConnections)
-{
-    s.Options.StandardTileEndpoint = server_ + u"/slow/200/{z}/{x}/{y}.png";
-    s.Options.RequestDelayMs = 0;
-    s.Options.PrefetchRings = 1;
-    ViewAt(0, 0);
-    Settle();
-    for (const auto& p : TileRangeInRingOrder(s)) EXPECT_NE(FindTile(s, p.Z, p.X, p.Y)->Bitmap, 0u);
-    const std::string stats = Fetch(u"/stats");
-    // The stats request itself is counted: two tile connections at most, plus it.
-    const std::size_t at = stats.find("\"maxConnections\": ");
-    ASSERT_NE(at, std::string::npos) << stats;
-    EXPECT_LE(std::stoi(stats.substr(at + 18)), 3) << stats;
-}
