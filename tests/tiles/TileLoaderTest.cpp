@@ -171,6 +171,8 @@ TEST_F(TileTest, LoaderDropsUnwantedTilesAndClosingAbortsWithoutWaiting)
     BlockingFetcher server;
     TileFetcher = server.Fetcher();
     TileClock = &plat::TickCount;
+    // A host of its own: the real clock's pacing must not reach the fake-clock tests.
+    s.Options.StandardTileEndpoint = u"http://blocking.test/{z}/{x}/{y}.png";
     s.Options.RequestDelayMs = 0;
     s.Options.PrefetchRings = 0;
     ViewAt(0, 0);  // tiles x 0..1, y 0..1
@@ -184,8 +186,8 @@ TEST_F(TileTest, LoaderDropsUnwantedTilesAndClosingAbortsWithoutWaiting)
     const std::vector<std::string> urls = server.Read(server.urls);
     ASSERT_EQ(urls.size(), 6u);
     EXPECT_EQ(std::set<std::string>(urls.begin() + 2, urls.end()),
-              (std::set<std::string>{"http://tiles.test/3/4/4.png", "http://tiles.test/3/5/4.png",
-                                     "http://tiles.test/3/4/5.png", "http://tiles.test/3/5/5.png"}));
+              (std::set<std::string>{"http://blocking.test/3/4/4.png", "http://blocking.test/3/5/4.png",
+                                     "http://blocking.test/3/4/5.png", "http://blocking.test/3/5/5.png"}));
     EXPECT_EQ(server.Read(server.maxActive), 2);
     EXPECT_NE(FindTile(s, 3, 4, 5)->Bitmap, 0u);
 

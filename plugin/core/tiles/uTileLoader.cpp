@@ -89,6 +89,11 @@ void TTileQueue::Close(const std::shared_ptr<TTileClient>& client)
     for (TTileJob* job : client->running_)
         if (job->Cancel) job->Cancel->Cancel();
     std::erase(clients_, client);
+    ForgetIdleHosts();
+}
+
+void TTileQueue::ForgetIdleHosts()
+{
     // Pacing and back-off live as long as some viewer is open, as they did per viewer.
     if (clients_.empty()) std::erase_if(hosts_, [](const auto& h) { return h.second.Active == 0; });
 }
@@ -207,7 +212,10 @@ void TTileQueue::Finish(TTakenJob& taken, TTileResult result, bool networkResult
             result.RetryAfterTick = host.NextRequestTick;
         }
     }
-    if (client.closed_) return;
+    if (client.closed_) {
+        ForgetIdleHosts();  // the last fetch of the last viewer may end after it closed
+        return;
+    }
     client.results_.push_back(std::move(result));
     client.Pending = true;
 }
@@ -363,11 +371,9 @@ void TTileLoader::ThreadLoop()
         try {
             if (trimLimit_) {
                 const std::int64_t limit = *std::exchange(trimLimit_, std::nullopt);
-                ++running_;
                 lock.unlock();
                 TrimTileDiskCache(limit);
                 lock.lock();
-                --running_;
                 continue;
             }
             std::uint64_t wakeAt = 0;
@@ -375,12 +381,10 @@ void TTileLoader::ThreadLoop()
             std::optional<TTakenJob> taken = queue_.Take(now, wakeAt);
             if (taken) {
                 taken->Client->running_.push_back(&taken->Job);
-                ++running_;
                 lock.unlock();
                 Run(*taken);
                 lock.lock();
                 std::erase(taken->Client->running_, &taken->Job);
-                --running_;
                 continue;
             }
             if (!queue_.HasClients() && queue_.Idle()) break;

@@ -184,6 +184,7 @@ private:
         std::size_t Job;
     };
     std::optional<TPlace> NextReady(std::uint64_t now, std::uint64_t& wakeAt) const;
+    void ForgetIdleHosts();
     bool HostReady(const THostPacing& h, const TTileSettings& settings, std::uint64_t now, std::uint64_t& wakeAt) const;
 
     std::vector<std::shared_ptr<TTileClient>> clients_;
@@ -227,7 +228,6 @@ private:
     std::condition_variable wake_;
     TTileQueue queue_;
     int threads_ = 0;
-    int running_ = 0;
     std::optional<std::int64_t> trimLimit_;
 };
 
