@@ -141,6 +141,12 @@ private:
     bool started_ = false;
 };
 
+// Starts body on a thread nobody joins. On Windows the thread holds a
+// reference to the module that contains this code and releases it as it ends
+// (FreeLibraryAndExitThread), so the DLL stays mapped while the thread runs.
+// Exceptions end the thread, never the process. False when it cannot start.
+bool StartDetachedThread(std::function<void()> body, std::size_t stackSize);
+
 // ---- bitmaps -----------------------------------------------------------
 
 // An opaque 32-bit bitmap handle: an HBITMAP (DIB section) on Windows, a heap

@@ -439,6 +439,13 @@ static void* ThreadEntry(void* arg)
     return nullptr;
 }
 
+static void* DetachedThreadEntry(void* arg)
+{
+    const std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(arg));
+    ThreadEntry(body.get());
+    return nullptr;
+}
+
 TThread::~TThread() { Join(); }
 
 bool TThread::Start(std::function<void()> body, std::size_t stackSize)
@@ -460,6 +467,20 @@ void TThread::Join()
     if (!started_) return;
     pthread_join(static_cast<pthread_t>(handle_), nullptr);
     started_ = false;
+}
+
+bool StartDetachedThread(std::function<void()> body, std::size_t stackSize)
+{
+    auto* arg = new std::function<void()>(std::move(body));
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, std::max<std::size_t>(stackSize, static_cast<std::size_t>(PTHREAD_STACK_MIN)));
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t id;
+    const bool started = pthread_create(&id, &attr, &DetachedThreadEntry, arg) == 0;
+    pthread_attr_destroy(&attr);
+    if (!started) delete arg;
+    return started;
 }
 
 // ---- bitmaps -----------------------------------------------------------

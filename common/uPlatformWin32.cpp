@@ -292,6 +292,45 @@ void TThread::Join()
     started_ = false;
 }
 
+namespace {
+struct TDetachedThread {
+    std::function<void()> Body;
+    HMODULE Module = nullptr;
+};
+
+DWORD WINAPI DetachedThreadEntry(LPVOID arg)
+{
+    HMODULE module = nullptr;
+    try {
+        std::unique_ptr<TDetachedThread> thread(static_cast<TDetachedThread*>(arg));
+        module = thread->Module;
+        thread->Body();
+    } catch (...) {
+        // A thread body that throws ends its thread, never the process.
+    }
+    FreeLibraryAndExitThread(module, 0);
+}
+}  // namespace
+
+bool StartDetachedThread(std::function<void()> body, std::size_t stackSize)
+{
+    auto thread = std::make_unique<TDetachedThread>();
+    thread->Body = std::move(body);
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                            reinterpret_cast<LPCWSTR>(&DetachedThreadEntry), &thread->Module))
+        return false;
+    const HMODULE module = thread->Module;
+    HANDLE h = CreateThread(nullptr, stackSize, &DetachedThreadEntry, thread.get(), STACK_SIZE_PARAM_IS_A_RESERVATION,
+                            nullptr);
+    if (!h) {
+        FreeLibrary(module);
+        return false;
+    }
+    thread.release();  // the thread owns it now
+    CloseHandle(h);
+    return true;
+}
+
 // ---- bitmaps -----------------------------------------------------------
 
 TBitmapHandle CreateBitmap32(int width, int height, const std::uint32_t* pixels)

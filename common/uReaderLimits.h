@@ -34,3 +34,4 @@ inline constexpr int MaxJpegScans = 500;                          // scans of a 
 inline constexpr int MaxJpegWarnings = 64;                        // corrupt-data warnings before a JPEG counts as broken
 inline constexpr long MaxJpegWorkMemory = 512L * 1024 * 1024;     // libjpeg's own working memory (coefficients, buffers)
 inline constexpr std::uint32_t MaxImageSide = 65535;              // width or height of a decoded image, pixels
+inline constexpr std::uint32_t MaxTileSide = 1024;               // width or height of a decoded map tile, pixels

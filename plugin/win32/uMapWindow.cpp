@@ -186,9 +186,7 @@ LRESULT OnTimer(TViewerState& s, WPARAM id)
         AutoTransferViewport(s);
         return 0;
     }
-    const bool loaded = LoadCachedVisibleTiles(s);
-    const bool downloaded = DownloadOneVisibleTile(s);
-    if (loaded || downloaded) Repaint(s);
+    if (UpdateTiles(s)) Repaint(s);
     return 0;
 }
 
@@ -304,10 +302,9 @@ HWND CreateMapViewer(HWND parent, std::unique_ptr<TPinshotList> photos, const TG
     s->Parent = AsHandle(parent);
     s->Photos = std::move(photos);
     s->Options = options;
-    s->CurrentBackoffMs = 0;
     s->TCDarkMode = tcDark;
     ReadTCOrigin(*s, origin);
-    TrimTileDiskCache(TileCacheLimitBytes(s->Options));
+    TileLoader().TrimDiskCache(TileCacheLimitBytes(s->Options));
     InitialSidebarVisibility(*s, sourceIsFolder);
     RECT r{};
     GetClientRect(parent, &r);

@@ -28,6 +28,61 @@ private:
     HINTERNET handle_;
 };
 
+// A request handle that a cancel may close from another thread: armed while
+// it lives, released by whoever comes first.
+class TCancellableRequest {
+public:
+    TCancellableRequest(HINTERNET handle, TTileFetchCancel& cancel) : handle_(handle), cancel_(cancel)
+    {
+        if (handle && !cancel.Arm([handle] { InternetCloseHandle(handle); })) {
+            InternetCloseHandle(handle);
+            handle_ = nullptr;
+        }
+    }
+    ~TCancellableRequest()
+    {
+        if (handle_ && cancel_.Disarm()) InternetCloseHandle(handle_);
+    }
+    TCancellableRequest(const TCancellableRequest&) = delete;
+    TCancellableRequest& operator=(const TCancellableRequest&) = delete;
+
+    HINTERNET Get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+
+private:
+    HINTERNET handle_;
+    TTileFetchCancel& cancel_;
+};
+
+struct TUrlParts {
+    std::u16string Host;
+    INTERNET_PORT Port = 0;
+    std::u16string Object;  // path and query
+    bool Secure = false;
+};
+
+bool CrackUrl(const std::u16string& url, TUrlParts& parts)
+{
+    wchar_t host[256], path[2048], extra[2048];
+    URL_COMPONENTSW c{};
+    c.dwStructSize = sizeof c;
+    c.lpszHostName = host;
+    c.dwHostNameLength = 256;
+    c.lpszUrlPath = path;
+    c.dwUrlPathLength = 2048;
+    c.lpszExtraInfo = extra;
+    c.dwExtraInfoLength = 2048;
+    if (!InternetCrackUrlW(WideText(url), 0, 0, &c)) return false;
+    if (c.nScheme != INTERNET_SCHEME_HTTP && c.nScheme != INTERNET_SCHEME_HTTPS) return false;
+    parts.Host.assign(reinterpret_cast<const char16_t*>(host), c.dwHostNameLength);
+    parts.Port = c.nPort;
+    parts.Object.assign(reinterpret_cast<const char16_t*>(path), c.dwUrlPathLength);
+    parts.Object.append(reinterpret_cast<const char16_t*>(extra), c.dwExtraInfoLength);
+    if (parts.Object.empty()) parts.Object = u"/";
+    parts.Secure = c.nScheme == INTERNET_SCHEME_HTTPS;
+    return true;
+}
+
 constexpr DWORD ReadChunkBytes = 32768;
 // A backstop against hosts that accept and never answer or trickle.
 constexpr DWORD ConnectTimeoutMs = 10000;
@@ -55,11 +110,10 @@ HINTERNET Session(const std::u16string& userAgent)
     return gSession;
 }
 
-// The request's own headers: the agent (the session may carry another one)
-// and the validators.
-std::u16string RequestHeaders(const std::u16string& userAgent, const TTileValidators& v)
+// The request's validators.
+std::u16string ValidatorHeaders(const TTileValidators& v)
 {
-    std::u16string headers = u"User-Agent: " + userAgent + u"\r\n";
+    std::u16string headers;
     if (!v.ETag.empty()) headers += u"If-None-Match: " + U16(v.ETag) + u"\r\n";
     if (!v.LastModified.empty()) headers += u"If-Modified-Since: " + U16(v.LastModified) + u"\r\n";
     return headers;
@@ -76,15 +130,28 @@ std::string QueryText(HINTERNET request, DWORD what)
 }  // namespace
 
 bool WinInetFetch(const std::u16string& url, const std::u16string& userAgent, const TTileValidators& validators,
-                  TTileResponse& response)
+                  TTileResponse& response, TTileFetchCancel& cancel)
 {
     response = {};
+    TUrlParts parts;
+    if (!CrackUrl(url, parts)) return false;
     const HINTERNET session = Session(userAgent);
     if (!session) return false;
-    const std::u16string headers = RequestHeaders(userAgent, validators);
-    const TInternetHandle request(InternetOpenUrlW(session, WideText(url), WideText(headers),
-                                                   static_cast<DWORD>(headers.size()), RequestFlags, 0));
+    const TInternetHandle connection(InternetConnectW(session, WideText(parts.Host), parts.Port, nullptr, nullptr,
+                                                      INTERNET_SERVICE_HTTP, 0, 0));
+    if (!connection) return false;
+    const DWORD flags = RequestFlags | (parts.Secure ? INTERNET_FLAG_SECURE : 0);
+    const TCancellableRequest request(
+        HttpOpenRequestW(connection.Get(), L"GET", WideText(parts.Object), nullptr, nullptr, nullptr, flags, 0), cancel);
     if (!request) return false;
+    // The request's own agent: the session may carry another viewer's.
+    const std::u16string agent = u"User-Agent: " + userAgent + u"\r\n";
+    HttpAddRequestHeadersW(request.Get(), WideText(agent), static_cast<DWORD>(agent.size()),
+                           HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
+    const std::u16string headers = ValidatorHeaders(validators);
+    if (!HttpSendRequestW(request.Get(), headers.empty() ? nullptr : WideText(headers),
+                          static_cast<DWORD>(headers.size()), nullptr, 0))
+        return false;
 
     DWORD status = 0, size = sizeof status, index = 0;
     HttpQueryInfoW(request.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, &index);

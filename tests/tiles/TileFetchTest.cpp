@@ -19,19 +19,6 @@ std::vector<TXY> Columns(const std::vector<TTilePosition>& range, int zoom)
     return out;
 }
 
-// Runs the timer steps every 25 ms from now up to end; returns request times.
-std::vector<std::uint64_t> Tick(TViewerState& s, std::uint64_t& now, std::uint64_t end,
-                                const std::vector<TFakeRequest>& requests)
-{
-    for (; now <= end; now += 25) {
-        LoadCachedVisibleTiles(s);
-        DownloadOneVisibleTile(s);
-    }
-    std::vector<std::uint64_t> times;
-    for (const auto& r : requests) times.push_back(r.At);
-    return times;
-}
-
 }  // namespace
 
 TEST_F(TileTest, RingOrderWrapsColumnsAndSkipsRowsOutsideTheWorld)
@@ -65,70 +52,29 @@ TEST_F(TileTest, UrlPlaceholders)
               Show(u"https://\u00E9/vt/lyrs=s&x=0&y=7&z=3"));
 }
 
-TEST_F(TileTest, FailuresBackOffAndSuccessClearsTheBackOff)
-{
-    ViewAt(0, 0);
-    struct {
-        int Start, Max;
-        std::vector<std::uint64_t> Times;
-    } cases[] = {
-        {500, 4000, {1000, 1500, 2500, 4500, 8500, 12500}},  // back-off 500, 1000, 2000, 4000, 4000
-        {0, 4000, {1000, 1075, 1150, 1225, 1300, 1375}},     // no back-off: the request delay only
-        {300, 300, {1000, 1300, 1600, 1900, 2200, 2500}},
-    };
-    for (const auto& c : cases) {
-        s.Tiles.clear();
-        s.LastTileRequestTick = s.NextTileRequestTick = 0;
-        s.CurrentBackoffMs = 0;
-        requests.clear();
-        s.Options.BackoffStartMs = c.Start;
-        s.Options.BackoffMaxMs = c.Max;
-        Now = 1000;
-        auto times = Tick(s, Now, c.Times.back() + 1, requests);
-        EXPECT_EQ(times, c.Times) << c.Start;
-        EXPECT_EQ(s.CurrentBackoffMs, std::min(c.Start == 0 ? 0 : c.Max, 4000)) << c.Start;
-    }
-    EXPECT_TRUE(CacheFiles().empty());  // nothing cached from failures
-
-    // Back-off 300 at 2500: the next success clears it and paces by the request delay.
-    answer = TilePng();
-    Now = 2800;
-    EXPECT_TRUE(DownloadOneVisibleTile(s));
-    EXPECT_EQ(s.CurrentBackoffMs, 0);
-    EXPECT_EQ(s.LastTileRequestTick, 2800u);
-    EXPECT_EQ(s.NextTileRequestTick, 2875u);
-    EXPECT_FALSE(TileRequestReady(s));
-    Now = 2875;
-    EXPECT_TRUE(TileRequestReady(s));
-}
-
 TEST_F(TileTest, FailedTileWaitsForItsRetryTime)
 {
     ViewAt(0, 0);
+    s.Options.PrefetchRings = 0;
     requestDurationMs = 300;  // a slow failure: the back-off counts from its end
-    EXPECT_FALSE(DownloadOneVisibleTile(s));
-    ASSERT_EQ(requests.size(), 1u);
+    Settle();
+    ASSERT_EQ(requests.size(), 1u);  // the next request waits for the back-off
+    EXPECT_EQ(Show(requests[0].Url), "http://tiles.test/3/0/0.png");
     const TMapTile* first = FindTile(s, 3, 0, 0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->RetryAfterTick, 1800u);
-    EXPECT_EQ(s.LastTileRequestTick, 1000u);
-    EXPECT_EQ(s.NextTileRequestTick, 1800u);
 
-    Now = 1799;
-    EXPECT_FALSE(TileRequestReady(s));
-    EXPECT_FALSE(DownloadOneVisibleTile(s));
-    EXPECT_EQ(requests.size(), 1u);
-    EXPECT_EQ(&DownloadTile(s, 3, 0, 0), first);  // waits: unchanged, no request
-    EXPECT_EQ(requests.size(), 1u);
-
-    // Meanwhile another viewer cached the tile: it comes from disk, no request.
+    // Meanwhile another viewer cached the tile: once due, it comes from disk.
     SaveTileToDisk(s, 3, 0, 0, TilePng(), Fresh());
+    Now = 1799;
+    Settle();
+    EXPECT_EQ(first->Bitmap, 0u);
+    answer = TilePng();
     Now = 1800;
-    EXPECT_TRUE(DownloadOneVisibleTile(s));
-    EXPECT_EQ(requests.size(), 1u);
-    EXPECT_EQ(s.CurrentBackoffMs, 0);
+    EXPECT_TRUE(Settle());
+    EXPECT_NE(first->Bitmap, 0u);
     EXPECT_EQ(first->RetryAfterTick, 0u);
-    EXPECT_EQ(s.LastTileRequestTick, 1000u);  // not a request
+    EXPECT_EQ(Show(requests[1].Url), "http://tiles.test/3/1/0.png");  // the next tile, not the cached one
 }
 
 TEST_F(TileTest, ResponseBodiesAreTilesOnlyWhenTheyDecodeWithinTheLimit)
@@ -150,20 +96,20 @@ TEST_F(TileTest, ResponseBodiesAreTilesOnlyWhenTheyDecodeWithinTheLimit)
         {"4 MiB + 1", padded(TilePng(), MaxTileBodyBytes + 1), false},
         {"empty", std::vector<std::uint8_t>{}, false},
         {"error page", Bytes("<html>500</html>"), false},
+        {"over 1024 pixels", EncodePng(1025, 16, SolidPixels(1025, 16, 0xFF336699)), false},
         {"no response", std::nullopt, false},
     };
+    TTileJob job;
+    job.Request = {{0, 3, 1, 2}, s.Options.StandardTileEndpoint, false, {}};
     for (const auto& c : cases) {
-        s.Tiles.clear();
-        s.LastTileRequestTick = s.NextTileRequestTick = 0;
-        s.CurrentBackoffMs = 0;
         requests.clear();
         answer = c.Body;
-        const TMapTile& tile = DownloadTile(s, 3, 1, 2);
+        TTileResult result;
+        EXPECT_EQ(FetchTileJob(job, TileSettingsOf(s.Options), result), c.Shown) << c.What;
         ASSERT_EQ(requests.size(), 1u) << c.What;
         EXPECT_EQ(Show(requests[0].Url), "http://tiles.test/3/1/2.png") << c.What;
         EXPECT_EQ(Show(requests[0].UserAgent), "PinshotLister-test/1") << c.What;
-        EXPECT_EQ(tile.Bitmap != 0, c.Shown) << c.What;
-        EXPECT_EQ(s.CurrentBackoffMs, c.Shown ? 0 : 500) << c.What;
+        EXPECT_EQ(result.Image.Width, c.Shown ? 256 : 0) << c.What;
         const std::u16string name = TileCacheFileName(s, 3, 1, 2);
         EXPECT_EQ(plat::FileExists(name), c.Shown) << c.What;
         if (c.Shown) {
@@ -183,16 +129,13 @@ TEST_F(TileTest, CachedTilesLoadWithoutRequests)
     SaveTileToDisk(s, 3, 7, 2, TilePng(), Fresh());  // ring 1, through the antimeridian
     ASSERT_TRUE(WriteFileBytes(TileCacheFileName(s, 3, 1, 1), Bytes("damaged")));
 
-    EXPECT_TRUE(LoadCachedVisibleTiles(s));
-    EXPECT_TRUE(requests.empty());
-    ASSERT_EQ(s.Tiles.size(), 2u);  // the damaged one was dropped again
+    answer = TilePng();
+    EXPECT_TRUE(Settle());
     EXPECT_NE(FindTile(s, 3, 0, 0)->Bitmap, 0u);
     EXPECT_NE(FindTile(s, 3, 7, 2)->Bitmap, 0u);
-    EXPECT_FALSE(plat::FileExists(TileCacheFileName(s, 3, 1, 1)));
-    EXPECT_FALSE(LoadCachedVisibleTiles(s));  // nothing new
+    EXPECT_FALSE(plat::FileExists(TileCacheFileName(s, 3, 1, 1)));  // the damaged one, asked for again
 
-    // The first download goes to the first missing tile in ring order.
-    EXPECT_FALSE(DownloadOneVisibleTile(s));
+    // Only the one request the pacing allows so far, for the first missing tile in ring order.
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(Show(requests[0].Url), "http://tiles.test/3/1/0.png");
 }
@@ -203,13 +146,13 @@ TEST_F(TileTest, TilesOffDoesNothingAndOnShowsTheTilesInMemory)
     SaveTileToDisk(s, 3, 0, 0, TilePng(), Fresh());
     const TRect mapR = MapAreaRect(s);
     s.Options.UseTiles = false;
-    EXPECT_FALSE(LoadCachedVisibleTiles(s));
-    EXPECT_FALSE(DownloadOneVisibleTile(s));
+    EXPECT_FALSE(Settle());
     EXPECT_TRUE(s.Tiles.empty());
     EXPECT_TRUE(requests.empty());
 
     s.Options.UseTiles = true;
-    EXPECT_TRUE(LoadCachedVisibleTiles(s));
+    s.Options.PrefetchRings = 0;
+    EXPECT_TRUE(Settle());
     s.Options.UseTiles = false;
     EXPECT_TRUE(PlanTileDraws(s, mapR, mapR).empty());
     s.Options.UseTiles = true;
@@ -272,8 +215,10 @@ TEST_F(TileTest, WrappedColumnIsLoadedOnceAndDrawnAtEveryRepetition)
     s.Options.PrefetchRings = 2;
     ViewAt(-256, 0, 1);  // world of two columns, map area from x = -256
     SaveTileToDisk(s, 1, 0, 0, TilePng(), Fresh());
-    EXPECT_TRUE(LoadCachedVisibleTiles(s));
-    EXPECT_EQ(s.Tiles.size(), 1u);
+    EXPECT_TRUE(Settle());
+    EXPECT_NE(FindTile(s, 1, 0, 0)->Bitmap, 0u);
+    ASSERT_EQ(requests.size(), 1u);  // column 1, once
+    EXPECT_EQ(Show(requests[0].Url), "http://tiles.test/1/1/0.png");
 
     const TRect mapR = MapAreaRect(s);
     const TRect everywhere{-100000, -100000, 100000, 100000};
@@ -288,7 +233,7 @@ TEST_F(TileTest, RowsOutsideTheWorldAreNeverRequested)
     ViewAt(0, -400);
     s.Options.BackoffStartMs = 0;
     s.Options.RequestDelayMs = 0;
-    for (int i = 0; i < 40; ++i, ++Now) DownloadOneVisibleTile(s);
+    for (int i = 0; i < 10; ++i, ++Now) Settle();
     ASSERT_FALSE(requests.empty());
     for (const auto& r : requests) {
         const std::string url = Show(r.Url);
@@ -340,48 +285,45 @@ TEST_F(TileTest, StaleTilesAreShownAndRevalidated)
     SaveTileToDisk(s, 3, 0, 0, TilePng(0xFF112233), {WallNow - 1, "\"v1\"", "Tue, 15 Nov 1994 12:45:26 GMT"});
 
     // Shown at once from disk; only the stale one is asked for, conditionally.
-    EXPECT_TRUE(LoadCachedVisibleTiles(s));
-    ASSERT_NE(FindTile(s, 3, 0, 0)->Bitmap, 0u);
     answer = std::vector<std::uint8_t>{};
     answerStatus = 304;
     answerHeaders.CacheControl = "max-age=600";
-    Now += 1000;
-    EXPECT_FALSE(DownloadOneVisibleTile(s));  // same bitmap
+    EXPECT_TRUE(Settle());
+    ASSERT_NE(FindTile(s, 3, 0, 0)->Bitmap, 0u);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(Show(requests[0].Url), "http://tiles.test/3/0/0.png");
     EXPECT_EQ(requests[0].Validators.ETag, "\"v1\"");
     EXPECT_EQ(requests[0].Validators.LastModified, "Tue, 15 Nov 1994 12:45:26 GMT");
     Now += 1000;
-    EXPECT_FALSE(DownloadOneVisibleTile(s));
+    Settle();
     EXPECT_EQ(requests.size(), 1u);  // everything fresh now
 
     // The renewal is on disk: a new viewer asks for nothing, and the validators stay.
     s.Tiles.clear();
-    EXPECT_TRUE(LoadCachedVisibleTiles(s));
+    s.TileLoad.Close();
+    EXPECT_TRUE(Settle());
     const TMapTile* tile = FindTile(s, 3, 0, 0);
     EXPECT_EQ(tile->Cache.Expires, WallNow + 600);
     EXPECT_EQ(tile->Cache.ETag, "\"v1\"");
-    EXPECT_FALSE(DownloadOneVisibleTile(s));
     EXPECT_EQ(requests.size(), 1u);
 
     // Offline: a stale tile stays shown and on disk.
     WallNow += 601;
     s.Tiles.clear();
+    s.TileLoad.Close();
     answer.reset();
-    EXPECT_TRUE(LoadCachedVisibleTiles(s));
     Now += 1000;
-    EXPECT_FALSE(DownloadOneVisibleTile(s));
-    EXPECT_EQ(requests.size(), 2u);
+    Settle();
+    EXPECT_GE(requests.size(), 2u);
     EXPECT_NE(FindTile(s, 3, 0, 0)->Bitmap, 0u);
     EXPECT_TRUE(plat::FileExists(TileCacheFileName(s, 3, 0, 0)));
-    EXPECT_EQ(s.CurrentBackoffMs, 500);
 
     // A changed tile replaces the one shown.
-    Now += 5000;
+    Now += 60000;
     answer = TilePng(0xFF445566);
     answerStatus = 200;
     answerHeaders = {"", "", "", "\"v2\"", ""};
-    EXPECT_TRUE(DownloadOneVisibleTile(s));
+    for (int i = 0; i < 4; ++i, Now += 5000) Settle();
     EXPECT_EQ(FindTile(s, 3, 0, 0)->Cache.ETag, "\"v2\"");
     EXPECT_EQ(FindTile(s, 3, 0, 0)->Cache.Expires, WallNow + 7 * 24 * 3600);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,7 +64,8 @@ protected:
         WallNow = 1700000000;
         TileWallClock = &FakeWallClock;
         TileFetcher = [this](const std::u16string& url, const std::u16string& agent, const TTileValidators& validators,
-                             TTileResponse& response) {
+                             TTileResponse& response, TTileFetchCancel&) {
+            const std::lock_guard lock(requestsLock_);  // two loader threads may ask at once
             requests.push_back({url, agent, Now, validators});
             Now += requestDurationMs;
             if (!answer) return false;
@@ -75,6 +77,9 @@ protected:
     }
     ~TileTest() override
     {
+        // No loader thread may still be inside this fixture's fetcher.
+        s.TileLoad.Close();
+        TileLoader().WaitUntilIdle(10000);
         TileFetcher = nullptr;
         TileClock = &plat::TickCount;
         TileWallClock = saveWallClock_;
@@ -89,6 +94,19 @@ protected:
         s.Zoom = zoom;
         s.CenterX = left + 256;
         s.CenterY = top + 256;
+    }
+
+    // The window's tile step, repeated until the loader has nothing left that
+    // may start now (requests paced for later wait for the test's clock).
+    // True when a tile got a new bitmap.
+    bool Settle()
+    {
+        bool shown = false;
+        for (int i = 0; i < 20; ++i) {
+            shown = UpdateTiles(s) || shown;
+            EXPECT_TRUE(TileLoader().WaitUntilIdle(10000));
+        }
+        return UpdateTiles(s) || shown;
     }
 
     std::u16string CacheDir() const { return TileCacheDirectory() + plat::PathSeparator(); }
@@ -118,4 +136,5 @@ protected:
     TTileCacheHeaders answerHeaders;
     std::uint64_t requestDurationMs = 0;
     std::vector<TFakeRequest> requests;
+    std::mutex requestsLock_;
 };

@@ -3,8 +3,11 @@
 // and GDI drawing of tiles.
 #include <windows.h>
 
+#include <thread>
+
 #include "../tiles/TileFixture.h"
 #include "TestFrame.h"
+#include "uMapWindow.h"
 #include "uTileDraw.h"
 #include "uWinInetFetch.h"
 
@@ -59,16 +62,23 @@ protected:
     std::string Fetch(const std::u16string& path)
     {
         TTileResponse r;
-        if (server_.empty() || !WinInetFetch(server_ + path, u"stats", {}, r)) return {};
+        TTileFetchCancel cancel;
+        if (server_.empty() || !WinInetFetch(server_ + path, u"stats", {}, r, cancel)) return {};
         return std::string(r.Body.begin(), r.Body.end());
     }
-    // A fresh download of tile (z, x, y) from the endpoint server + prefix.
+    // A download of tile (z, x, y) from the endpoint server + prefix, as a
+    // loader thread makes it; the tile shows what came.
     const TMapTile& Download(const std::u16string& prefix, const char16_t* extension, int z, int x, int y)
     {
         s.Options.StandardTileEndpoint = server_ + prefix + u"/{z}/{x}/{y}" + extension;
         s.Tiles.clear();
-        s.CurrentBackoffMs = 0;
-        return DownloadTile(s, z, x, y);
+        TTileJob job;
+        job.Request = {{s.MapStyle, z, x, y}, s.Options.StandardTileEndpoint, false, {}};
+        TTileResult result;
+        TMapTile& tile = AddTile(s, z, x, y);
+        if (FetchTileJob(job, TileSettingsOf(s.Options), result))
+            tile.Bitmap = plat::CreateBitmap32(result.Image.Width, result.Image.Height, result.Image.Pixels.data());
+        return tile;
     }
 
     std::u16string server_;
@@ -80,17 +90,18 @@ TEST_F(WinTileTest, DownloadsWithTheConfiguredUserAgentAndCaches)
     ASSERT_NE(tile.Bitmap, 0u);
     EXPECT_EQ(Pixel(tile.Bitmap, 0, 0), ServerTileColour(3, 1, 2));
     EXPECT_TRUE(plat::FileExists(TileCacheFileName(s, 3, 1, 2)));
-    EXPECT_EQ(s.CurrentBackoffMs, 0);
 
     const std::string stats = Fetch(u"/stats");
     EXPECT_NE(stats.find("\"requests\": 1,"), std::string::npos) << stats;
     EXPECT_NE(stats.find("\"/3/1/2.png\""), std::string::npos) << stats;
     EXPECT_NE(stats.find("\"PinshotLister-wine-test/1\""), std::string::npos) << stats;
 
-    // Cached now: a new viewer loads it without a request.
-    s.Tiles.clear();
-    EXPECT_TRUE(DownloadTile(s, 3, 1, 2).Bitmap != 0);
-    EXPECT_NE(Fetch(u"/stats").find("\"requests\": 1,"), std::string::npos);
+    // Cached now: read from disk, fresh, no request.
+    TTileJob job;
+    job.Request = {{s.MapStyle, 3, 1, 2}, s.Options.StandardTileEndpoint, false, {}};
+    TTileResult cached;
+    EXPECT_FALSE(ReadTileJob(job, cached));
+    EXPECT_EQ(cached.Image.Width, 256);
 }
 
 TEST_F(WinTileTest, ServerFaults)
@@ -114,17 +125,13 @@ TEST_F(WinTileTest, ServerFaults)
         const std::u16string name = TileCacheFileName(s, 4, 3, 5);
         EXPECT_EQ(tile.Bitmap != 0, c.Shown) << Show(c.Prefix);
         EXPECT_EQ(plat::FileExists(name), c.Shown) << Show(c.Prefix);
-        EXPECT_EQ(s.CurrentBackoffMs, c.Shown ? 0 : 500) << Show(c.Prefix);
         if (c.Shown) {
             EXPECT_EQ(Pixel(tile.Bitmap, 0, 0), ServerTileColour(4, 3, 5)) << Show(c.Prefix);
         }
         plat::DeleteFilePath(name);
     }
-    // Nothing listens here: the request fails and backs off.
-    s.Options.StandardTileEndpoint = u"http://127.0.0.1:1/{z}/{x}/{y}.png";
-    s.Tiles.clear();
-    EXPECT_EQ(DownloadTile(s, 1, 0, 0).Bitmap, 0u);
-    EXPECT_EQ(s.CurrentBackoffMs, 500);
+    server_ = u"http://127.0.0.1:1";  // nothing listens here: the request fails
+    EXPECT_EQ(Download(u"", u".png", 1, 0, 0).Bitmap, 0u);
 }
 
 TEST_F(WinTileTest, JpegTiles)
@@ -177,11 +184,8 @@ TEST_F(WinTileTest, ViewsAreCachedAndRevalidatedWithTheVersionedAgent)
     ViewAt(0, 0);  // 4 tiles
     auto openView = [&] {
         s.Tiles.clear();
-        s.LastTileRequestTick = s.NextTileRequestTick = 0;
-        for (int i = 0; i < 8; ++i) {
-            LoadCachedVisibleTiles(s);
-            DownloadOneVisibleTile(s);
-        }
+        s.TileLoad.Close();
+        Settle();
         for (const auto& p : TileRangeInRingOrder(s)) EXPECT_NE(FindTile(s, p.Z, p.X, p.Y)->Bitmap, 0u);
     };
 
@@ -203,3 +207,95 @@ TEST_F(WinTileTest, ViewsAreCachedAndRevalidatedWithTheVersionedAgent)
     for (int i = 0; i < 8; ++i) agents += (i ? ", " : "") + agent;
     EXPECT_NE(stats.find("\"userAgents\": [" + agents + "]"), std::string::npos) << stats;
 }
+
+TEST_F(WinTileTest, NeverMoreThanTwoConnections)
+{
+    s.Options.StandardTileEndpoint = server_ + u"/slow/200/{z}/{x}/{y}.png";
+    s.Options.RequestDelayMs = 0;
+    s.Options.PrefetchRings = 1;
+    ViewAt(0, 0);
+    Settle();
+    for (const auto& p : TileRangeInRingOrder(s)) EXPECT_NE(FindTile(s, p.Z, p.X, p.Y)->Bitmap, 0u);
+    const std::string stats = Fetch(u"/stats");
+    // The stats request itself is counted: two tile connections at most, plus it.
+    const std::size_t at = stats.find("\"maxConnections\": ");
+    ASSERT_NE(at, std::string::npos) << stats;
+    EXPECT_LE(std::stoi(stats.substr(at + 18)), 3) << stats;
+}
+
+namespace {
+
+// A viewer on a thread of its own with its own message loop, as in the file
+// manager, so that the test can ask whether its window answers.
+class TViewerThread {
+public:
+    explicit TViewerThread(const TGeoOptions& options)
+    {
+        thread_ = std::thread([this, options] { Run(options); });
+        while (!ready_) Sleep(5);
+    }
+    ~TViewerThread()
+    {
+        if (thread_.joinable()) thread_.join();
+    }
+    HWND Viewer() const { return viewer_; }
+    // Ends the message loop; the viewer's thread then closes the viewer.
+    // The milliseconds closing took; a hang fails the test at the bound.
+    std::uint64_t Close()
+    {
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+        return closeMs_;
+    }
+
+private:
+    void Run(const TGeoOptions& options)
+    {
+        threadId_ = GetCurrentThreadId();
+        HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
+                                      nullptr, nullptr);
+        viewer_ = CreateMapViewer(parent, std::make_unique<TPinshotList>(), options, false, false, {});
+        ready_ = true;
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        const std::uint64_t start = plat::TickCount();
+        CloseMapViewer(viewer_);
+        closeMs_ = plat::TickCount() - start;
+        DestroyWindow(parent);
+    }
+
+    std::thread thread_;
+    std::atomic<bool> ready_{false};
+    DWORD threadId_ = 0;
+    HWND viewer_ = nullptr;
+    std::uint64_t closeMs_ = 0;
+};
+
+}  // namespace
+
+TEST_F(WinTileTest, ViewerAnswersWhileTheServerHangsAndClosesAtOnce)
+{
+    // Another name of the server: fetches still hanging after the test keep
+    // their connections to "localhost" and do not hold back the other tests.
+    const std::u16string hangingServer = u"http://localhost:" + server_.substr(server_.rfind(u':') + 1);
+    for (const char16_t* mode : {u"/silent", u"/trickle"}) {
+        TGeoOptions o;
+        o.StandardTileEndpoint = hangingServer + mode + u"/{z}/{x}/{y}.png";
+        TViewerThread viewer(o);
+        ASSERT_NE(viewer.Viewer(), nullptr);
+        for (int i = 0; i < 24; ++i) {  // a few seconds of panning
+            PostMessageW(viewer.Viewer(), WM_KEYDOWN, i % 8 < 4 ? VK_RIGHT : VK_DOWN, 0);
+            DWORD_PTR result = 0;
+            EXPECT_NE(SendMessageTimeoutW(viewer.Viewer(), WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result), 0u)
+                << Show(mode) << " " << i;
+            Sleep(100);
+        }
+        EXPECT_LT(viewer.Close(), 5000u) << Show(mode);  // a hang detector, not a timing check
+    }
+    const std::string stats = Fetch(u"/stats");
+    EXPECT_NE(stats.find("\"maxConnections\": "), std::string::npos) << stats;
+}
+

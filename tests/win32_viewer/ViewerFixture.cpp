@@ -71,7 +71,8 @@ void HoldKeys(bool ctrl, bool shift)
 void ViewerTest::Open(std::unique_ptr<TPinshotList> photos, const TGeoOptions& options, bool sourceIsFolder)
 {
     // No test reaches the network: every tile request fails at once.
-    TileFetcher = [](const std::u16string&, const std::u16string&, const TTileValidators&, TTileResponse&) {
+    TileFetcher = [](const std::u16string&, const std::u16string&, const TTileValidators&, TTileResponse&,
+                     TTileFetchCancel&) {
         return false;
     };
     viewer = CreateMapViewer(lister_.Handle(), std::move(photos), options, sourceIsFolder, false, {});

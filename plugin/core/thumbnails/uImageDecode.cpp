@@ -16,9 +16,9 @@ std::uint32_t Bgra(unsigned r, unsigned g, unsigned b)
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-bool SizeAllowed(std::uint64_t width, std::uint64_t height)
+bool SizeAllowed(std::uint64_t width, std::uint64_t height, std::uint32_t maxSide)
 {
-    return width > 0 && height > 0 && width <= MaxImageSide && height <= MaxImageSide &&
+    return width > 0 && height > 0 && width <= maxSide && height <= maxSide &&
            width * height <= MaxDecodedPixels;
 }
 
@@ -60,7 +60,7 @@ void JpegLimitScans(j_common_ptr cinfo)
 
 // The setjmp frame holds no object with a destructor; image lives in the caller.
 bool DecodeJpegInto(std::span<const std::uint8_t> bytes, int targetSize, TDecodedImage& image,
-                    jpeg_decompress_struct& cinfo, TJpegError& err, jpeg_progress_mgr& progress)
+                    jpeg_decompress_struct& cinfo, TJpegError& err, jpeg_progress_mgr& progress, std::uint32_t maxSide)
 {
     cinfo.err = jpeg_std_error(&err.Manager);
     err.Manager.error_exit = &JpegErrorExit;
@@ -73,7 +73,7 @@ bool DecodeJpegInto(std::span<const std::uint8_t> bytes, int targetSize, TDecode
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
     // Checked before the decompressor allocates anything for the image.
-    if (!SizeAllowed(cinfo.image_width, cinfo.image_height)) return false;
+    if (!SizeAllowed(cinfo.image_width, cinfo.image_height, maxSide)) return false;
     if (targetSize > 0) {
         cinfo.scale_num = 1;
         cinfo.scale_denom = static_cast<unsigned>(
@@ -82,7 +82,7 @@ bool DecodeJpegInto(std::span<const std::uint8_t> bytes, int targetSize, TDecode
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA: our pixel layout, alpha 255
     jpeg_start_decompress(&cinfo);
-    if (!SizeAllowed(cinfo.output_width, cinfo.output_height)) return false;
+    if (!SizeAllowed(cinfo.output_width, cinfo.output_height, maxSide)) return false;
     const int width = static_cast<int>(cinfo.output_width);
     if (cinfo.output_components != 4) return false;
     image.Pixels.resize(static_cast<std::size_t>(width) * cinfo.output_height);
@@ -117,7 +117,7 @@ void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
 
 bool DecodePngInto(png_structp png, png_infop info, TPngSource& src, TDecodedImage& image,
-                   std::vector<png_bytep>& rows)
+                   std::vector<png_bytep>& rows, std::uint32_t maxSide)
 {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_user_limits(png, MaxImageSide, MaxImageSide);
@@ -127,7 +127,7 @@ bool DecodePngInto(png_structp png, png_infop info, TPngSource& src, TDecodedIma
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (!SizeAllowed(width, height)) return false;
+    if (!SizeAllowed(width, height, maxSide)) return false;
     const int colorType = png_get_color_type(png, info);
     png_set_expand(png);     // palette, low-bit gray and tRNS to 8-bit channels
     png_set_strip_16(png);   // high byte of 16-bit samples
@@ -158,12 +158,13 @@ int JpegScaleDenominator(int width, int height, int targetSize)
     return 1;
 }
 
-bool DecodeJpeg(std::span<const std::uint8_t> bytes, TDecodedImage& image)
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, TDecodedImage& image, std::uint32_t maxSide)
 {
-    return DecodeJpegForSize(bytes, 0, image);
+    return DecodeJpegForSize(bytes, 0, image, maxSide);
 }
 
-bool DecodeJpegForSize(std::span<const std::uint8_t> bytes, int targetSize, TDecodedImage& image)
+bool DecodeJpegForSize(std::span<const std::uint8_t> bytes, int targetSize, TDecodedImage& image,
+                       std::uint32_t maxSide)
 {
     image = TDecodedImage{};
     if (bytes.empty()) return false;
@@ -172,7 +173,7 @@ bool DecodeJpegForSize(std::span<const std::uint8_t> bytes, int targetSize, TDec
     jpeg_progress_mgr progress {};
     bool ok = false;
     try {
-        ok = DecodeJpegInto(bytes, targetSize, image, cinfo, err, progress);
+        ok = DecodeJpegInto(bytes, targetSize, image, cinfo, err, progress, maxSide);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
@@ -181,7 +182,7 @@ bool DecodeJpegForSize(std::span<const std::uint8_t> bytes, int targetSize, TDec
     return ok;
 }
 
-bool DecodePng(std::span<const std::uint8_t> bytes, TDecodedImage& image)
+bool DecodePng(std::span<const std::uint8_t> bytes, TDecodedImage& image, std::uint32_t maxSide)
 {
     image = TDecodedImage{};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngError, &PngWarning);
@@ -191,7 +192,7 @@ bool DecodePng(std::span<const std::uint8_t> bytes, TDecodedImage& image)
     std::vector<png_bytep> rows;
     bool ok = false;
     try {
-        ok = info && DecodePngInto(png, info, src, image, rows);
+        ok = info && DecodePngInto(png, info, src, image, rows, maxSide);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
@@ -200,8 +201,8 @@ bool DecodePng(std::span<const std::uint8_t> bytes, TDecodedImage& image)
     return ok;
 }
 
-bool DecodeImage(std::span<const std::uint8_t> bytes, TDecodedImage& image)
+bool DecodeImage(std::span<const std::uint8_t> bytes, TDecodedImage& image, std::uint32_t maxSide)
 {
-    if (bytes.size() >= 2 && bytes[0] == 0x89 && bytes[1] == 0x50) return DecodePng(bytes, image);
-    return DecodeJpeg(bytes, image);
+    if (bytes.size() >= 2 && bytes[0] == 0x89 && bytes[1] == 0x50) return DecodePng(bytes, image, maxSide);
+    return DecodeJpeg(bytes, image, maxSide);
 }

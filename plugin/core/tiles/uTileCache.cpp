@@ -241,10 +241,16 @@ std::u16string TileCacheDirectory()
     return dir;
 }
 
+std::u16string TileCacheFileName(const std::u16string& endpoint, std::int32_t style, std::int32_t z, std::int32_t x,
+                                 std::int32_t y)
+{
+    return TileCacheDirectory() + plat::PathSeparator() + Hex8(TileEndpointHash(endpoint)) + u"_" + Decimal(style) +
+           u"_" + Decimal(z) + u"_" + Decimal(x) + u"_" + Decimal(y) + u".tile";
+}
+
 std::u16string TileCacheFileName(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y)
 {
-    return TileCacheDirectory() + plat::PathSeparator() + Hex8(TileEndpointHash(TileEndpoint(s))) + u"_" +
-           Decimal(s.MapStyle) + u"_" + Decimal(z) + u"_" + Decimal(x) + u"_" + Decimal(y) + u".tile";
+    return TileCacheFileName(TileEndpoint(s), s.MapStyle, z, x, y);
 }
 
 std::int64_t TileCacheLimitBytes(const TGeoOptions& o) { return std::int64_t{o.TileCacheMB} * 1024 * 1024; }
@@ -258,38 +264,47 @@ void TrimTileDiskCache(std::int64_t maxBytes)
     size.Bytes = TrimFolder(dir, maxBytes);
 }
 
-bool LoadTileFromDisk(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y, TMapTile& tile)
+bool ReadTileFromDisk(const std::u16string& name, TDecodedImage& image, TTileCacheRecord& record)
 {
-    const std::u16string name = TileCacheFileName(s, z, x, y);
     if (!plat::FileExists(name)) return false;
     std::vector<std::uint8_t> bytes;
-    TTileCacheRecord record;
     std::size_t bodyAt = 0;
-    plat::TBitmapHandle bitmap = 0;
-    if (ReadWholeFile(name, bytes) && DecodeRecord(bytes, record, bodyAt))
-        bitmap = BitmapFromStream(std::span<const std::uint8_t>(bytes).subspan(bodyAt));
-    if (!bitmap) {
+    if (!ReadWholeFile(name, bytes) || !DecodeRecord(bytes, record, bodyAt) ||
+        !DecodeTile(std::span<const std::uint8_t>(bytes).subspan(bodyAt), image)) {
         plat::DeleteFilePath(name);  // damaged: download it again
         return false;
     }
     plat::SetFileWriteTime(name, TileWallClock());  // used: trimmed last
+    return true;
+}
+
+bool LoadTileFromDisk(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y, TMapTile& tile)
+{
+    TDecodedImage image;
+    TTileCacheRecord record;
+    if (!ReadTileFromDisk(TileCacheFileName(s, z, x, y), image, record)) return false;
+    const plat::TBitmapHandle bitmap = plat::CreateBitmap32(image.Width, image.Height, image.Pixels.data());
+    if (!bitmap) return false;
     plat::DeleteBitmap(tile.Bitmap);
     tile.Bitmap = bitmap;
     tile.Cache = record;
     return true;
 }
 
+void SaveTileToDisk(const std::u16string& name, std::span<const std::uint8_t> body, const TTileCacheRecord& record,
+                    std::int64_t limitBytes)
+{
+    if (WriteCacheFile(name, record, body)) NoteBytesSaved(static_cast<std::int64_t>(body.size()), limitBytes);
+}
+
 void SaveTileToDisk(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y,
                     std::span<const std::uint8_t> body, const TTileCacheRecord& record)
 {
-    if (WriteCacheFile(TileCacheFileName(s, z, x, y), record, body))
-        NoteBytesSaved(static_cast<std::int64_t>(body.size()), TileCacheLimitBytes(s.Options));
+    SaveTileToDisk(TileCacheFileName(s, z, x, y), body, record, TileCacheLimitBytes(s.Options));
 }
 
-bool RenewTileOnDisk(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y,
-                     const TTileCacheRecord& record)
+bool RenewTileOnDisk(const std::u16string& name, const TTileCacheRecord& record)
 {
-    const std::u16string name = TileCacheFileName(s, z, x, y);
     std::vector<std::uint8_t> bytes;
     TTileCacheRecord old;
     std::size_t bodyAt = 0;
@@ -297,9 +312,14 @@ bool RenewTileOnDisk(const TViewerState& s, std::int32_t z, std::int32_t x, std:
     return WriteCacheFile(name, record, std::span<const std::uint8_t>(bytes).subspan(bodyAt));
 }
 
+bool DecodeTile(std::span<const std::uint8_t> bytes, TDecodedImage& image)
+{
+    return DecodeImage(bytes, image, MaxTileSide) && image.Width > 0 && image.Height > 0;
+}
+
 plat::TBitmapHandle BitmapFromStream(std::span<const std::uint8_t> bytes)
 {
     TDecodedImage image;
-    if (!DecodeImage(bytes, image) || image.Width <= 0 || image.Height <= 0) return 0;
+    if (!DecodeTile(bytes, image)) return 0;
     return plat::CreateBitmap32(image.Width, image.Height, image.Pixels.data());
 }

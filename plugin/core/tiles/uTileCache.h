@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "uImageDecode.h"
 #include "uPlatform.h"
 #include "uReaderLimits.h"
 
@@ -60,7 +61,10 @@ std::uint32_t TileEndpointHash(std::u16string_view text);
 // <temp>PinshotLister without a trailing separator; created when missing
 // (failures are not reported, later file operations simply fail).
 std::u16string TileCacheDirectory();
-// <cache dir>/<HASH>_<style>_<z>_<x>_<y>.tile
+// <cache dir>/<HASH>_<style>_<z>_<x>_<y>.tile, HASH of the endpoint template.
+std::u16string TileCacheFileName(const std::u16string& endpoint, std::int32_t style, std::int32_t z, std::int32_t x,
+                                 std::int32_t y);
+// The same for the viewer's current endpoint and style.
 std::u16string TileCacheFileName(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y);
 // The disk cache's size limit of the settings ("tileCacheMB").
 std::int64_t TileCacheLimitBytes(const TGeoOptions& o);
@@ -69,19 +73,25 @@ std::int64_t TileCacheLimitBytes(const TGeoOptions& o);
 // deleted) and .part files older than a day. Restarts the running size
 // estimate that decides when saving trims again.
 void TrimTileDiskCache(std::int64_t maxBytes);
-// Loads tile.Bitmap and tile.Cache from the cache file and marks the file as
+// Decodes the cache file name into image and record and marks the file as
 // used; a file that cannot be read or decoded is deleted. False when nothing
-// was loaded.
+// was read.
+bool ReadTileFromDisk(const std::u16string& name, TDecodedImage& image, TTileCacheRecord& record);
+// ReadTileFromDisk into tile.Bitmap and tile.Cache.
 bool LoadTileFromDisk(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y, TMapTile& tile);
-// Stores record and body as the tile's cache file (through a temporary file,
+// Stores record and body as the cache file name (through a temporary file,
 // so no partial file ever carries the tile's name); trims the cache once it
-// has grown 10 % over its limit.
+// has grown 10 % over limitBytes.
+void SaveTileToDisk(const std::u16string& name, std::span<const std::uint8_t> body, const TTileCacheRecord& record,
+                    std::int64_t limitBytes);
+// The same for the viewer's tile (z, x, y) and cache limit.
 void SaveTileToDisk(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y,
                     std::span<const std::uint8_t> body, const TTileCacheRecord& record);
-// Replaces the record of the tile's cache file, keeping its bytes (a 304
+// Replaces the record of the cache file name, keeping its bytes (a 304
 // answer). False when the file cannot be read or written.
-bool RenewTileOnDisk(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y,
-                     const TTileCacheRecord& record);
-// PNG (starting 0x89 0x50) or JPEG bytes into an opaque 32-bit bitmap with
-// the stored colours; 0 when they do not decode.
+bool RenewTileOnDisk(const std::u16string& name, const TTileCacheRecord& record);
+// PNG (starting 0x89 0x50) or JPEG tile bytes into 32-bit pixels with the
+// stored colours; tiles over MaxTileSide are refused before decoding.
+bool DecodeTile(std::span<const std::uint8_t> bytes, TDecodedImage& image);
+// DecodeTile into an opaque 32-bit bitmap; 0 when the bytes do not decode.
 plat::TBitmapHandle BitmapFromStream(std::span<const std::uint8_t> bytes);

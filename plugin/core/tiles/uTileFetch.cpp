@@ -7,9 +7,6 @@
 #include "uProjection.h"
 #include "uStrings.h"
 
-TTileFetcher TileFetcher;
-std::uint64_t (*TileClock)() = &plat::TickCount;
-
 namespace {
 
 constexpr int TileSize = 256;
@@ -95,114 +92,79 @@ std::u16string TileUrl(const std::u16string& templ, std::int32_t z, std::int32_t
 
 std::int32_t TileTimerInterval(const TViewerState& s) { return std::clamp(s.Options.RequestDelayMs, 15, 200); }
 
-bool TileRequestReady(const TViewerState& s)
+TTileSettings TileSettingsOf(const TGeoOptions& o)
 {
-    if (s.LastTileRequestTick == 0) return true;
-    const std::uint64_t now = TileClock();
-    if (now - s.LastTileRequestTick < static_cast<std::uint64_t>(std::max(s.Options.RequestDelayMs, 0)))
-        return false;
-    return now >= s.NextTileRequestTick;
-}
-
-void MarkFailure(TViewerState& s, TMapTile& tile)
-{
-    const auto& o = s.Options;
-    if (s.CurrentBackoffMs < o.BackoffStartMs)
-        s.CurrentBackoffMs = o.BackoffStartMs;
-    else
-        s.CurrentBackoffMs = static_cast<std::int32_t>(
-            std::min<std::int64_t>(std::int64_t{2} * s.CurrentBackoffMs, o.BackoffMaxMs));
-    s.NextTileRequestTick = TileClock() + static_cast<std::uint64_t>(std::max(s.CurrentBackoffMs, 0));
-    tile.RetryAfterTick = s.NextTileRequestTick;
+    return {o.UserAgent, o.RequestDelayMs, o.BackoffStartMs, o.BackoffMaxMs, TileCacheLimitBytes(o)};
 }
 
 namespace {
 
-// True when the response gave the tile a bitmap or renewed the one shown.
-bool ApplyResponse(TViewerState& s, TMapTile& tile, bool received, const TTileResponse& r)
+// Gives the tiles of the current style what the loader found for them.
+bool ApplyTileResults(TViewerState& s, TTileClient& client)
 {
-    const std::int32_t z = tile.Z, x = tile.X, y = tile.Y;
-    if (!received) return false;
-    TTileCacheRecord record{TileExpiry(r.Status, r.Headers, TileWallClock()), r.Headers.ETag, r.Headers.LastModified};
-    if (r.Status == 304) {
-        if (!tile.Bitmap) return false;
-        // A 304 may leave out validators that did not change.
-        if (record.ETag.empty()) record.ETag = tile.Cache.ETag;
-        if (record.LastModified.empty()) record.LastModified = tile.Cache.LastModified;
-        tile.Cache = record;
-        RenewTileOnDisk(s, z, x, y, record);
-        return true;
+    if (!client.Pending) return false;
+    bool shown = false;
+    for (TTileResult& r : TileLoader().TakeResults(client)) {
+        if (r.Key.Style != s.MapStyle) continue;
+        TMapTile* found = FindTile(s, r.Key.Z, r.Key.X, r.Key.Y);
+        TMapTile& tile = found ? *found : AddTile(s, r.Key.Z, r.Key.X, r.Key.Y);
+        if (!r.Image.Pixels.empty()) {
+            const plat::TBitmapHandle bitmap = plat::CreateBitmap32(r.Image.Width, r.Image.Height, r.Image.Pixels.data());
+            if (bitmap) {
+                plat::DeleteBitmap(tile.Bitmap);
+                tile.Bitmap = bitmap;
+                tile.Cache = r.Record;
+                shown = true;
+            }
+        } else if (r.Renewed) {
+            tile.Cache = r.Record;
+        }
+        tile.Answered = tile.Answered || r.Answered;
+        tile.RetryAfterTick = r.Failed ? r.RetryAfterTick : 0;  // a stale bitmap stays shown
     }
-    // The HTTP status is otherwise ignored on purpose: a body that decodes is a
-    // tile (servers answer missing tiles with a placeholder image and status 404).
-    if (r.Body.empty() || r.Body.size() > MaxTileBodyBytes) return false;
-    const plat::TBitmapHandle bitmap = BitmapFromStream(r.Body);
-    if (!bitmap) return false;
-    plat::DeleteBitmap(tile.Bitmap);
-    tile.Bitmap = bitmap;
-    tile.Cache = record;
-    SaveTileToDisk(s, z, x, y, r.Body, record);
-    return true;
+    client.LastWanted.clear();  // what is wanted changed: hand it over again
+    return shown;
+}
+
+// The tiles of the range, in ring order, that are missing, stale or due
+// for a retry.
+std::vector<TTileRequest> WantedTiles(const TViewerState& s)
+{
+    std::vector<TTileRequest> wanted;
+    if (!s.Options.UseTiles) return wanted;
+    const std::u16string endpoint = TileEndpoint(s);
+    const std::uint64_t now = TileClock();
+    for (const TTilePosition& p : TileRangeInRingOrder(s)) {
+        const TTileKey key{s.MapStyle, p.Z, p.X, p.Y};
+        const TMapTile* tile = FindTile(s, p.Z, p.X, p.Y);
+        if (tile && (now < tile->RetryAfterTick || (tile->Bitmap && !tile->Stale()))) continue;
+        if (std::any_of(wanted.begin(), wanted.end(), [&](const TTileRequest& r) { return r.Key == key; })) continue;
+        TTileRequest r{key, endpoint, tile && tile->Bitmap, {}};
+        if (r.Shown) r.Validators = {tile->Cache.ETag, tile->Cache.LastModified};
+        wanted.push_back(std::move(r));
+    }
+    return wanted;
+}
+
+bool SameRequests(const std::vector<TTileRequest>& a, const std::vector<TTileRequest>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TTileRequest& x, const TTileRequest& y) {
+        return x.Key == y.Key && x.Shown == y.Shown && x.Endpoint == y.Endpoint;
+    });
 }
 
 }  // namespace
 
-TMapTile& DownloadTile(TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y)
+bool UpdateTiles(TViewerState& s)
 {
-    TMapTile* found = FindTile(s, z, x, y);
-    TMapTile& tile = found ? *found : AddTile(s, z, x, y);
-    const std::uint64_t now = TileClock();
-    if ((tile.Bitmap && !tile.Stale()) || now < tile.RetryAfterTick) return tile;
-    if (!tile.Bitmap && LoadTileFromDisk(s, z, x, y, tile) && !tile.Stale()) {
-        s.CurrentBackoffMs = 0;
-        tile.RetryAfterTick = 0;
-        return tile;
+    TTileClient& client = s.TileLoad.Client(TileSettingsOf(s.Options));
+    const bool shown = ApplyTileResults(s, client);
+    std::vector<TTileRequest> wanted = WantedTiles(s);
+    if (!SameRequests(wanted, client.LastWanted)) {
+        TileLoader().Want(s.TileLoad.Shared(), wanted);
+        client.LastWanted = std::move(wanted);
     }
-
-    s.LastTileRequestTick = now;
-    TTileResponse response;
-    const TTileValidators validators{tile.Cache.ETag, tile.Cache.LastModified};
-    const bool received =
-        TileFetcher && TileFetcher(TileUrl(TileEndpoint(s), z, x, y), s.Options.UserAgent, validators, response);
-    if (ApplyResponse(s, tile, received, response)) {
-        tile.Answered = true;
-        s.CurrentBackoffMs = 0;
-        s.NextTileRequestTick = s.LastTileRequestTick + static_cast<std::uint64_t>(std::max(s.Options.RequestDelayMs, 0));
-        tile.RetryAfterTick = 0;
-    } else {
-        MarkFailure(s, tile);  // a stale bitmap stays shown
-    }
-    return tile;
-}
-
-bool LoadCachedVisibleTiles(TViewerState& s)
-{
-    if (!s.Options.UseTiles) return false;
-    bool loaded = false;
-    for (const TTilePosition& p : TileRangeInRingOrder(s)) {
-        if (FindTile(s, p.Z, p.X, p.Y)) continue;
-        if (!plat::FileExists(TileCacheFileName(s, p.Z, p.X, p.Y))) continue;
-        TMapTile& tile = AddTile(s, p.Z, p.X, p.Y);
-        if (LoadTileFromDisk(s, p.Z, p.X, p.Y, tile))
-            loaded = true;
-        else
-            s.Tiles.pop_back();  // the tile just added
-    }
-    return loaded;
-}
-
-bool DownloadOneVisibleTile(TViewerState& s)
-{
-    if (!s.Options.UseTiles || !TileRequestReady(s)) return false;
-    const std::uint64_t now = TileClock();
-    for (const TTilePosition& p : TileRangeInRingOrder(s)) {
-        const TMapTile* tile = FindTile(s, p.Z, p.X, p.Y);
-        if (tile && (now < tile->RetryAfterTick || (tile->Bitmap && !tile->Stale()))) continue;
-        const plat::TBitmapHandle before = tile ? tile->Bitmap : 0;
-        const TMapTile& after = DownloadTile(s, p.Z, p.X, p.Y);
-        return after.Bitmap != 0 && after.Bitmap != before;
-    }
-    return false;
+    return shown;
 }
 
 std::vector<TTileDraw> PlanTileDraws(const TViewerState& s, const TRect& mapR, const TRect& clip)

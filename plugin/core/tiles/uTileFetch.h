@@ -9,34 +9,8 @@
 
 #include "uTileCache.h"
 #include "uTileExpiry.h"
+#include "uTileLoader.h"
 #include "uViewerState.h"
-
-// The validators of the cached copy, sent as If-None-Match and
-// If-Modified-Since when not empty.
-struct TTileValidators {
-    std::string ETag;
-    std::string LastModified;
-};
-
-// A response: the HTTP status, the body and the caching headers.
-struct TTileResponse {
-    std::int32_t Status = 0;
-    std::vector<std::uint8_t> Body;
-    TTileCacheHeaders Headers;
-};
-
-// Fetches url with userAgent as the agent name and the validators. True when
-// a whole response arrived, whatever its HTTP status; its body is cut off
-// after MaxTileBodyBytes + 1 bytes (so a longer body shows as too large).
-// False when there was no connection, the URL could not be opened or the body
-// could not be read in full. May be called on any thread.
-using TTileFetcher = std::function<bool(const std::u16string& url, const std::u16string& userAgent,
-                                        const TTileValidators& validators, TTileResponse& response)>;
-
-// The seams of DownloadTile. The Win32 shell installs its WinINet fetcher;
-// without one every request fails. The clock defaults to plat::TickCount.
-extern TTileFetcher TileFetcher;
-extern std::uint64_t (*TileClock)();
 
 struct TTilePosition {
     std::int32_t Z = 0;
@@ -53,19 +27,13 @@ std::u16string TileUrl(const std::u16string& templ, std::int32_t z, std::int32_t
 
 // RequestDelayMs limited to 15..200.
 std::int32_t TileTimerInterval(const TViewerState& s);
-// Whether the request delay and the back-off allow a network request now.
-bool TileRequestReady(const TViewerState& s);
-// Loads the tile from the disk cache or the server unless it has a fresh
-// bitmap or waits for its retry time; the tile is created when missing. A
-// stale tile is revalidated: a 304 renews its expiry, a failure keeps it shown.
-TMapTile& DownloadTile(TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y);
-// Grows the back-off after a failed request of tile and stamps its retry time.
-void MarkFailure(TViewerState& s, TMapTile& tile);
-// Loads every tile of the range that has a cache file; true when one loaded.
-bool LoadCachedVisibleTiles(TViewerState& s);
-// Downloads or revalidates the first tile of the range that is due, if a
-// request may start; true when that tile now has a new bitmap.
-bool DownloadOneVisibleTile(TViewerState& s);
+// The window's side of the tile loader, on every timer tick: turns the
+// loader's finished pixels into tile bitmaps, then hands over the tiles of the
+// range still wanted (missing, stale or due for a retry) when that list
+// changed. Never waits on the loader; true when a tile got a new bitmap.
+bool UpdateTiles(TViewerState& s);
+// The loader settings of a viewer's options.
+TTileSettings TileSettingsOf(const TGeoOptions& o);
 
 // One tile copy: Source (bitmap pixels) goes to Dest, which is Source
 // enlarged by the over-zoom factor (pixel replication); equal sizes mean a

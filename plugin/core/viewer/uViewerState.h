@@ -15,6 +15,7 @@
 #include "uPlatform.h"
 #include "uThumbnails.h"
 #include "uTileCache.h"
+#include "uTileLoader.h"
 
 inline constexpr char16_t ViewerClassName[] = u"PinshotListerMapWindow";
 inline constexpr int IDC_SIDEBAR = 101;
@@ -86,9 +87,7 @@ public:
     std::vector<std::unique_ptr<TThumbnailWorker>> ThumbnailThreads;
     std::atomic<std::int32_t> NextThumbnailIndex{0};
     std::atomic<bool> ThumbnailRepaintPending{false};  // a WM_THUMBNAIL_READY is posted and not yet handled
-    std::uint64_t LastTileRequestTick = 0;
-    std::uint64_t NextTileRequestTick = 0;
-    std::int32_t CurrentBackoffMs = 0;
+    TTileLoaderLink TileLoad;  // the tiles asked of the loader and its results
     THandle SidebarTooltip = 0;
     std::u16string SidebarTooltipText;
     std::int32_t SidebarHoveredItem = -1;

@@ -1,0 +1,206 @@
+#include <chrono>
+#include <condition_variable>
+#include <set>
+#include <thread>
+
+#include "TileFixture.h"
+
+namespace {
+
+constexpr const char16_t* HostA = u"http://a.test/{z}/{x}/{y}.png";
+constexpr const char16_t* HostB = u"http://b.test/{z}/{x}/{y}.png";
+
+// A request for tile (3, x, 0); a shown tile goes straight to the network.
+TTileRequest Request(int x, const char16_t* endpoint = HostA, bool shown = false)
+{
+    return {{0, 3, x, 0}, endpoint, shown, {}};
+}
+
+std::shared_ptr<TTileClient> OpenClient(TTileQueue& q, std::int32_t delayMs)
+{
+    auto client = std::make_shared<TTileClient>(TTileSettings{u"", delayMs, 500, 4000, 0});
+    q.Open(client);
+    return client;
+}
+
+TTileResult Outcome(const TTakenJob& taken, bool failed)
+{
+    TTileResult r;
+    r.Key = taken.Job.Request.Key;
+    r.Failed = failed;
+    return r;
+}
+
+// Polls pred for up to 5 s: a hang detector, not a timing check.
+template <class P> bool Eventually(P pred)
+{
+    for (int i = 0; i < 2500 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return pred();
+}
+
+}  // namespace
+
+TEST(TileQueue, TakesInRingOrderAndDropsWhatIsNoLongerWanted)
+{
+    TTileQueue q;
+    auto client = OpenClient(q, 0);
+    q.Want(client, {Request(0), Request(1), Request(2), Request(3)});
+    std::uint64_t wake = 0;
+    ASSERT_EQ(q.Take(1000, wake)->Job.Request.Key.X, 0);
+
+    q.Want(client, {Request(3), Request(5), Request(1, HostA, true)});  // the view moved
+    std::vector<int> taken;
+    while (auto t = q.Take(1000, wake)) {
+        taken.push_back(t->Job.Request.Key.X);
+        EXPECT_EQ(t->Job.DiskChecked, t->Job.Request.Shown);  // a missing tile is read from disk first
+        if (t->Job.DiskChecked) q.Finish(*t, Outcome(*t, false), true, 1000);
+    }
+    EXPECT_EQ(taken, (std::vector<int>{3, 5, 1}));
+    EXPECT_TRUE(q.Idle());
+    EXPECT_EQ(q.TakeResults(*client).size(), 1u);
+    EXPECT_FALSE(client->Pending);
+}
+
+TEST(TileQueue, TwoConnectionsPerHostAndPacingAndBackOffPerHost)
+{
+    TTileQueue q;
+    auto first = OpenClient(q, 0), second = OpenClient(q, 0);
+    std::vector<TTileRequest> a, b;
+    for (int x = 0; x < 8; ++x) a.push_back(Request(x, HostA, true));
+    for (int x = 0; x < 3; ++x) b.push_back(Request(x, HostB, true));
+    q.Want(first, a);
+    q.Want(second, a);  // another viewer of the same host
+    auto third = OpenClient(q, 0);
+    q.Want(third, b);
+
+    std::uint64_t wake = 0;
+    std::vector<TTakenJob> running;
+    while (auto t = q.Take(1000, wake)) running.push_back(std::move(*t));
+    ASSERT_EQ(running.size(), 4u);  // two of host A for both its viewers, two of host B
+    EXPECT_EQ(std::count_if(running.begin(), running.end(),
+                            [](const TTakenJob& t) { return t.Job.Request.Endpoint == HostA; }),
+              2);
+    q.Finish(running[0], Outcome(running[0], false), true, 1000);
+    EXPECT_TRUE(q.Take(1000, wake).has_value());  // a connection of host A is free again
+
+    // Host A fails again and again, host B answers: A backs off alone, B keeps its pacing.
+    TTileQueue paced;
+    auto failing = OpenClient(paced, 75), answering = OpenClient(paced, 75);
+    paced.Want(failing, a);
+    paced.Want(answering, b);
+    std::vector<std::uint64_t> timesA, timesB;
+    for (std::uint64_t now = 1000; now <= 13000; now += 25) {
+        while (auto t = paced.Take(now, wake)) {
+            const bool isA = t->Client == failing;
+            (isA ? timesA : timesB).push_back(now);
+            paced.Finish(*t, Outcome(*t, isA), true, now);
+        }
+    }
+    EXPECT_EQ(timesA, (std::vector<std::uint64_t>{1000, 1500, 2500, 4500, 8500, 12500}));
+    EXPECT_EQ(timesB, (std::vector<std::uint64_t>{1000, 1075, 1150}));
+    EXPECT_EQ(paced.BackoffMs(u"http://a.test"), 4000);
+    EXPECT_EQ(paced.BackoffMs(u"http://b.test"), 0);
+    const auto results = paced.TakeResults(*failing);
+    ASSERT_EQ(results.size(), 6u);
+    EXPECT_EQ(results[0].RetryAfterTick, 1500u);
+
+    // A success clears the back-off; the next request waits for the request delay only.
+    paced.Want(failing, {Request(7, HostA, true)});
+    EXPECT_FALSE(paced.Take(16499, wake).has_value());
+    EXPECT_EQ(wake, 16500u);
+    auto t = paced.Take(16500, wake);
+    ASSERT_TRUE(t.has_value());
+    paced.Finish(*t, Outcome(*t, false), true, 16510);
+    EXPECT_EQ(paced.BackoffMs(u"http://a.test"), 0);
+    paced.Want(failing, {Request(6, HostA, true)});
+    EXPECT_FALSE(paced.Take(16574, wake).has_value());
+    EXPECT_EQ(wake, 16575u);
+}
+
+// A fetcher that blocks until the test releases it or the fetch is cancelled.
+class BlockingFetcher {
+public:
+    TTileFetcher Fetcher()
+    {
+        return [this](const std::u16string& url, const std::u16string&, const TTileValidators&, TTileResponse& response,
+                      TTileFetchCancel& cancel) {
+            auto cancelled = std::make_shared<bool>(false);
+            std::unique_lock lock(lock_);
+            urls.push_back(Show(url));
+            maxActive = std::max(maxActive, ++active);
+            lock.unlock();
+            cancel.Arm([this, cancelled] {
+                const std::lock_guard l(lock_);
+                *cancelled = true;
+                ++aborted;
+                changed_.notify_all();
+            });
+            lock.lock();
+            changed_.wait(lock, [&] { return released || *cancelled; });
+            --active;
+            lock.unlock();
+            cancel.Disarm();
+            response.Status = 200;
+            response.Body = EncodePng(256, 256, SolidPixels(256, 256, 0xFF336699));
+            return !*cancelled;
+        };
+    }
+    void Release(bool release)
+    {
+        const std::lock_guard l(lock_);
+        released = release;
+        changed_.notify_all();
+    }
+    template <class T> T Read(const T& value)
+    {
+        const std::lock_guard l(lock_);
+        return value;
+    }
+
+    std::vector<std::string> urls;
+    int active = 0, maxActive = 0, aborted = 0;
+    bool released = false;
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+};
+
+TEST_F(TileTest, LoaderDropsUnwantedTilesAndClosingAbortsWithoutWaiting)
+{
+    BlockingFetcher server;
+    TileFetcher = server.Fetcher();
+    TileClock = &plat::TickCount;
+    // A host of its own: the real clock's pacing must not reach the fake-clock tests.
+    s.Options.StandardTileEndpoint = u"http://blocking.test/{z}/{x}/{y}.png";
+    s.Options.RequestDelayMs = 0;
+    s.Options.PrefetchRings = 0;
+    ViewAt(0, 0);  // tiles x 0..1, y 0..1
+    UpdateTiles(s);
+    ASSERT_TRUE(Eventually([&] { return server.Read(server.active) == 2; }));
+
+    ViewAt(1024, 1024);  // tiles x 4..5, y 4..5: the two old tiles still queued are dropped
+    UpdateTiles(s);
+    server.Release(true);
+    Settle();
+    const std::vector<std::string> urls = server.Read(server.urls);
+    ASSERT_EQ(urls.size(), 6u);
+    EXPECT_EQ(std::set<std::string>(urls.begin() + 2, urls.end()),
+              (std::set<std::string>{"http://blocking.test/3/4/4.png", "http://blocking.test/3/5/4.png",
+                                     "http://blocking.test/3/4/5.png", "http://blocking.test/3/5/5.png"}));
+    EXPECT_EQ(server.Read(server.maxActive), 2);
+    EXPECT_NE(FindTile(s, 3, 4, 5)->Bitmap, 0u);
+
+    // Closing while two fetches block: they are aborted and their results dropped.
+    server.Release(false);
+    ViewAt(0, 1024);
+    UpdateTiles(s);
+    ASSERT_TRUE(Eventually([&] { return server.Read(server.active) == 2; }));
+    const std::shared_ptr<TTileClient> closed = s.TileLoad.Shared();
+    s.TileLoad.Close();
+    EXPECT_TRUE(Eventually([&] { return server.Read(server.active) == 0; }));
+    EXPECT_EQ(server.Read(server.aborted), 2);
+    ASSERT_TRUE(TileLoader().WaitUntilIdle(10000));
+    EXPECT_TRUE(TileLoader().TakeResults(*closed).empty());
+    EXPECT_EQ(server.Read(server.maxActive), 2);
+}
