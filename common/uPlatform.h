@@ -86,6 +86,9 @@ bool EnumerateDirectory(const std::u16string& folder,
 std::u16string ExpandFullPath(const std::u16string& path);
 // The user's temporary folder with a trailing separator.
 std::u16string TempFolder();
+// The user's local application data folder ("LOCALAPPDATA") with a trailing
+// separator; empty when the environment does not name one.
+std::u16string LocalAppDataFolder();
 // Full file name of the module (DLL or program) that contains this code.
 std::u16string ModulePath();
 // Folder separator of the platform: '\\' on Windows, '/' elsewhere.

@@ -220,6 +220,15 @@ std::u16string TempFolder()
     return Utf8ToUtf16(dir);
 }
 
+std::u16string LocalAppDataFolder()
+{
+    const char* t = std::getenv("LOCALAPPDATA");
+    if (!t || !*t) return {};
+    std::string dir = t;
+    if (dir.back() != '/') dir += '/';
+    return Utf8ToUtf16(dir);
+}
+
 std::u16string ModulePath()
 {
     Dl_info info {};

@@ -202,6 +202,18 @@ std::u16string TempFolder()
     return {};
 }
 
+std::u16string LocalAppDataFolder()
+{
+    const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+    if (n <= 1 || n > 32767) return {};
+    std::wstring buf(n, L'\0');
+    const DWORD got = GetEnvironmentVariableW(L"LOCALAPPDATA", buf.data(), n);
+    if (got == 0 || got >= n) return {};
+    std::u16string dir = U16String(buf.c_str(), got);
+    if (dir.back() != u'\\' && dir.back() != u'/') dir += u'\\';
+    return dir;
+}
+
 std::u16string ModulePath()
 {
     HMODULE module = nullptr;

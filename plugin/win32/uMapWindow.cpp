@@ -304,7 +304,10 @@ HWND CreateMapViewer(HWND parent, std::unique_ptr<TPinshotList> photos, const TG
     s->Options = options;
     s->TCDarkMode = tcDark;
     ReadTCOrigin(*s, origin);
-    TileLoader().TrimDiskCache(TileCacheLimitBytes(s->Options));
+    if (s->Options.UseTiles) {
+        s->TileCacheUnavailable = !UseTileCacheFolder(TileCacheFolderFor(s->Options));
+        TileLoader().TrimDiskCache(TileCacheLimitBytes(s->Options));
+    }
     InitialSidebarVisibility(*s, sourceIsFolder);
     RECT r{};
     GetClientRect(parent, &r);

@@ -196,6 +196,9 @@ TEST(StatusTexts, KeySummary)
     f.s.Options.SelectionSync = 2;
     f.s.TCSyncFailed = false;
     EXPECT_TRUE(StatusBarText(f.s).ends_with(u"Escape: Close   Ctrl+Shift+S: Send map area to TC"));
+    f.s.TileCacheUnavailable = true;
+    EXPECT_TRUE(StatusBarText(f.s).ends_with(u"Send map area to TC   [Tile cache unavailable]"));
+    f.s.TileCacheUnavailable = false;
 
     f.s.GermanUI = true;
     f.s.TCSyncFailed = true;

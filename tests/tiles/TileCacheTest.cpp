@@ -204,3 +204,47 @@ TEST_F(TileTest, TileListNeverEvictsTheRangeShown)
     EXPECT_EQ(FindTile(s, 3, 6, 6), nullptr);
     for (const auto& p : TileRangeInRingOrder(s)) EXPECT_NE(FindTile(s, p.Z, p.X, p.Y), nullptr);
 }
+
+TEST_F(TileTest, CacheFolderOfTheSettings)
+{
+    const char16_t sep = plat::PathSeparator();
+    const std::u16string module = plat::ModulePath();
+    const std::u16string moduleFolder = module.substr(0, module.find_last_of(u"\\/") + 1);
+    TGeoOptions o;
+    {
+        const TEnvironmentOverride localAppData("LOCALAPPDATA", Show(temp_.Path() + u"local"));
+        EXPECT_EQ(TileCacheFolderFor(o), temp_.Path() + u"local" + sep + u"PinshotLister" + sep + u"Tiles");
+        o.TileCacheDir = temp_.Path() + u"mine" + sep;
+        EXPECT_EQ(TileCacheFolderFor(o), temp_.Path() + u"mine") << "absolute, without its separator";
+        o.TileCacheDir = u"cache";
+        EXPECT_EQ(TileCacheFolderFor(o), moduleFolder + u"cache") << "relative to the plug-in";
+    }
+    const TEnvironmentOverride noLocalAppData("LOCALAPPDATA", "");
+    o.TileCacheDir.clear();
+    EXPECT_EQ(TileCacheFolderFor(o), temp_.Path() + u"PinshotLister" + sep + u"Tiles") << "no local folder: temp";
+}
+
+TEST_F(TileTest, WithoutACacheFolderTilesAreStillShown)
+{
+    ASSERT_TRUE(WriteFileText(temp_.File(u"file"), "not a folder"));
+    EXPECT_FALSE(UseTileCacheFolder(temp_.File(u"file") + plat::PathSeparator() + u"tiles"));
+    ViewAt(0, 0);
+    s.Options.PrefetchRings = 0;
+    answer = TilePng();
+    EXPECT_TRUE(Settle());
+    EXPECT_NE(FindTile(s, 3, 0, 0)->Bitmap, 0u);
+    EXPECT_FALSE(plat::FileExists(TileCacheFileName(s, 3, 0, 0)));
+}
+
+TEST_F(TileTest, TilesOfTheFormerTemporaryFolderMoveIntoTheCache)
+{
+    const std::u16string former = temp_.Path() + u"PinshotLister" + plat::PathSeparator();
+    ASSERT_TRUE(plat::CreateDirectoryPath(former));
+    ASSERT_TRUE(WriteFileText(former + u"old.tile", "tile"));
+    ASSERT_TRUE(WriteFileText(CacheDir() + u"kept.tile", "new"));
+    ASSERT_TRUE(WriteFileText(former + u"kept.tile", "old"));
+    TrimTileDiskCache(TileCacheLimitBytes(s.Options));
+    EXPECT_TRUE(plat::FileExists(CacheDir() + u"old.tile"));
+    EXPECT_FALSE(plat::FileExists(former + u"old.tile"));
+    EXPECT_EQ(ReadFileBytesW(CacheDir() + u"kept.tile").size(), 3u) << "a tile of the cache is not replaced";
+}

@@ -39,6 +39,32 @@ private:
     std::optional<std::string> saved_;
 };
 
+// Sets (or, with an empty value, removes) an environment variable while it lives.
+class TEnvironmentOverride {
+public:
+    TEnvironmentOverride(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        Set(value);
+    }
+    ~TEnvironmentOverride() { Set(saved_.value_or("")); }
+
+private:
+    void Set(const std::string& value)
+    {
+#ifdef _WIN32
+        _putenv_s(name_, value.c_str());
+#else
+        if (value.empty())
+            unsetenv(name_);
+        else
+            setenv(name_, value.c_str(), 1);
+#endif
+    }
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
 struct TFakeRequest {
     std::u16string Url;
     std::u16string UserAgent;
@@ -55,6 +81,7 @@ protected:
 
     TileTest() : window_(20 + 512, 512)
     {
+        UseTileCacheFolder(temp_.Path() + u"tiles");
         s.Options = TGeoOptions{};
         s.Options.StandardTileEndpoint = u"http://tiles.test/{z}/{x}/{y}.png";
         s.Wnd = window_.Handle();
@@ -81,6 +108,7 @@ protected:
         s.TileLoad.Close();
         TileLoader().WaitUntilIdle(10000);
         TileFetcher = nullptr;
+        UseTileCacheFolder(u"");
         TileClock = &plat::TickCount;
         TileWallClock = saveWallClock_;
     }

@@ -233,6 +233,7 @@ void LoadOptionsFromFile(const std::u16string& f, TGeoOptions& o)
     o.SatelliteTileEndpoint = ReadStrFrom(f, u"satelliteTileEndpoint", defaults.SatelliteTileEndpoint);
     o.TopoTileEndpoint = ReadStrFrom(f, u"topoTileEndpoint", defaults.TopoTileEndpoint);
     o.UserAgent = ReadStrFrom(f, u"userAgent", defaults.UserAgent);
+    o.TileCacheDir = ReadStrFrom(f, u"tileCacheDir", defaults.TileCacheDir);
     for (int style = 0; style < 3; ++style) {
         o.StyleMaxZoom[style] = ClampInt(ReadIntFrom(f, StyleMaxZoomKeys[style], defaults.StyleMaxZoom[style]), 1, 19);
         o.Attribution[style] = ReadStrFrom(f, AttributionKeys[style], defaults.Attribution[style]);

@@ -62,6 +62,7 @@ struct TGeoOptions {
     std::int32_t PrefetchRings = 2;      // tile rings fetched around the visible area
     std::int32_t MaxBitmaps = 512;       // tile bitmaps kept in memory
     std::int32_t TileCacheMB = 512;      // size of the tile cache on disk
+    std::u16string TileCacheDir;         // tile cache folder (relative: to the plug-in's folder); empty: the default
     std::u16string StandardTileEndpoint = DefaultStandardTileEndpoint;    // URL template, standard style
     std::u16string SatelliteTileEndpoint = DefaultSatelliteTileEndpoint;  // URL template, satellite style
     std::u16string TopoTileEndpoint = DefaultTopoTileEndpoint;            // URL template, topographic style

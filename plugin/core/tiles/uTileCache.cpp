@@ -23,15 +23,49 @@ std::int64_t SystemSeconds()
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
-// Creates every missing folder along path.
-void CreateFolderChain(const std::u16string& path)
+// Creates every missing folder along path; true when path exists afterwards.
+bool CreateFolderChain(const std::u16string& path)
 {
-    if (plat::DirectoryExists(path)) return;
+    if (plat::DirectoryExists(path)) return true;
     for (std::size_t i = 1; i <= path.size(); ++i) {
         if (i < path.size() && !IsSeparator(path[i])) continue;
         const std::u16string prefix = path.substr(0, i);
         if (!plat::DirectoryExists(prefix)) plat::CreateDirectoryPath(prefix);
     }
+    return plat::DirectoryExists(path);
+}
+
+std::u16string WithoutTrailingSeparator(std::u16string path)
+{
+    while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
+    return path;
+}
+
+// A drive ("C:"), a share or a root: not taken from the plug-in's folder.
+bool IsAbsolutePath(const std::u16string& path)
+{
+    return (!path.empty() && IsSeparator(path[0])) || (path.size() >= 2 && path[1] == u':');
+}
+
+std::mutex CacheFolderLock;
+std::u16string CacheFolder;  // in use; empty: DefaultTileCacheFolder()
+
+// Where the cache lived before it moved out of the temporary folder.
+std::u16string FormerTileCacheFolder() { return plat::TempFolder() + u"PinshotLister"; }
+
+// Moves the tiles of the former cache folder into dir (with its separator);
+// a tile that cannot be moved stays for the system's clean-up.
+void MoveFormerTiles(const std::u16string& dir)
+{
+    const std::u16string former = FormerTileCacheFolder() + plat::PathSeparator();
+    if (former == dir || !plat::DirectoryExists(former)) return;
+    std::vector<std::u16string> names;
+    plat::EnumerateDirectory(former, [&](const plat::TDirEntry& e) {
+        if (!e.IsDirectory && EndsWithAscii(e.Name, u".tile")) names.push_back(e.Name);
+        return true;
+    });
+    for (const std::u16string& name : names)
+        if (!plat::FileExists(dir + name)) plat::RenameFilePath(former + name, dir + name);
 }
 
 std::u16string Decimal(std::int64_t value) { return U16(std::to_string(value)); }
@@ -116,8 +150,9 @@ bool WriteCacheFile(const std::u16string& path, const TTileCacheRecord& record, 
     bool written = false;
     {
         plat::TWriteFile file;
-        written = file.Create(temporary) && file.Write(header.data(), header.size()) &&
-                  file.Write(body.data(), body.size());
+        // The folder may have been cleaned away since the viewer opened.
+        const bool created = file.Create(temporary) || (CreateFolderChain(TileCacheDirectory()) && file.Create(temporary));
+        written = created && file.Write(header.data(), header.size()) && file.Write(body.data(), body.size());
     }  // closed before the rename
     if (written && plat::RenameFilePath(temporary, path)) return true;
     plat::DeleteFilePath(temporary);
@@ -232,13 +267,39 @@ std::uint32_t TileEndpointHash(std::u16string_view text)
     return h;
 }
 
+std::u16string DefaultTileCacheFolder()
+{
+    std::u16string base = plat::LocalAppDataFolder();
+    if (base.empty()) base = plat::TempFolder();
+    return base + u"PinshotLister" + plat::PathSeparator() + u"Tiles";
+}
+
+std::u16string TileCacheFolderFor(const TGeoOptions& o)
+{
+    if (o.TileCacheDir.empty()) return DefaultTileCacheFolder();
+    if (IsAbsolutePath(o.TileCacheDir)) return WithoutTrailingSeparator(o.TileCacheDir);
+    const std::u16string module = plat::ModulePath();
+    const auto sep = module.find_last_of(u"\\/");
+    const std::u16string folder = sep == std::u16string::npos ? std::u16string() : module.substr(0, sep + 1);
+    return WithoutTrailingSeparator(folder + o.TileCacheDir);
+}
+
+bool UseTileCacheFolder(const std::u16string& folder)
+{
+    {
+        const std::lock_guard lock(CacheFolderLock);
+        CacheFolder = folder;
+    }
+    return CreateFolderChain(TileCacheDirectory());
+}
+
 std::u16string TileCacheDirectory()
 {
-    std::u16string dir = plat::TempFolder();
-    if (!dir.empty() && !IsSeparator(dir.back())) dir += plat::PathSeparator();
-    dir += u"PinshotLister";
-    CreateFolderChain(dir);
-    return dir;
+    {
+        const std::lock_guard lock(CacheFolderLock);
+        if (!CacheFolder.empty()) return CacheFolder;
+    }
+    return DefaultTileCacheFolder();
 }
 
 std::u16string TileCacheFileName(const std::u16string& endpoint, std::int32_t style, std::int32_t z, std::int32_t x,
@@ -258,6 +319,7 @@ std::int64_t TileCacheLimitBytes(const TGeoOptions& o) { return std::int64_t{o.T
 void TrimTileDiskCache(std::int64_t maxBytes)
 {
     const std::u16string dir = TileCacheDirectory() + plat::PathSeparator();
+    MoveFormerTiles(dir);
     TDiskCacheSize& size = DiskCacheSize();
     const std::lock_guard lock(size.Lock);
     size.Folder = dir;

@@ -58,8 +58,17 @@ std::u16string TileEndpoint(const TViewerState& s);
 // 32-bit FNV-1a over the UTF-16 code units.
 std::uint32_t TileEndpointHash(std::u16string_view text);
 
-// <temp>PinshotLister without a trailing separator; created when missing
-// (failures are not reported, later file operations simply fail).
+// "PinshotLister\\Tiles" in the user's local application data folder (where
+// the system's clean-up leaves it), or in the temporary folder when there is none.
+std::u16string DefaultTileCacheFolder();
+// The cache folder the settings choose: "tileCacheDir" (relative to the
+// plug-in's folder, for portable installs) or the default; no trailing separator.
+std::u16string TileCacheFolderFor(const TGeoOptions& o);
+// Makes folder (empty: the default) the cache folder of the process and
+// creates it; false when it cannot be created: the map then works without a
+// disk cache, whose file operations simply fail.
+bool UseTileCacheFolder(const std::u16string& folder);
+// The cache folder in use, without a trailing separator.
 std::u16string TileCacheDirectory();
 // <cache dir>/<HASH>_<style>_<z>_<x>_<y>.tile, HASH of the endpoint template.
 std::u16string TileCacheFileName(const std::u16string& endpoint, std::int32_t style, std::int32_t z, std::int32_t x,
@@ -68,7 +77,9 @@ std::u16string TileCacheFileName(const std::u16string& endpoint, std::int32_t st
 std::u16string TileCacheFileName(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y);
 // The disk cache's size limit of the settings ("tileCacheMB").
 std::int64_t TileCacheLimitBytes(const TGeoOptions& o);
-// One listing pass over the cache folder: deletes the least recently used
+// Moves the tiles of the former cache folder (<temp>PinshotLister) into the
+// cache folder, then, in one listing pass over the cache
+// folder, deletes the least recently used
 // .tile files until they fill at most maxBytes (skipping files that cannot be
 // deleted) and .part files older than a day. Restarts the running size
 // estimate that decides when saving trims again.

@@ -63,5 +63,7 @@ std::u16string StatusBarText(const TViewerState& s)
     Add(false);
     if (s.Options.SelectionSync == SyncManual) Add(true);
     if (s.TCSyncFailed) text += s.GermanUI ? u"   [TC-Auswahl nicht übertragen]" : u"   [TC selection not transferred]";
+    if (s.TileCacheUnavailable)
+        text += s.GermanUI ? u"   [Kachel-Cache nicht verfügbar]" : u"   [Tile cache unavailable]";
     return text;
 }

@@ -103,6 +103,7 @@ public:
     std::u16string TCReply;
     bool TCWaiting = false;
     bool TCSyncFailed = false;
+    bool TileCacheUnavailable = false;  // the tile cache folder could not be created
     bool TCGridUnsupported = false;
     bool ViewportSyncPending = false;
     bool ViewportSyncReady = false;
