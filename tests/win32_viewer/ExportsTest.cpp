@@ -208,6 +208,37 @@ TEST(RecommendedSettings, ASettingsFileInTheHostsFolderIsTheOneRead)
     plat::DeleteFilePath(PluginFolder() + u"PinshotLister.ini");
 }
 
+TEST(TileCacheFolder, ComesFromTheSettingsAndAnUncreatableOneIsReported)
+{
+    TTempDir dir;
+    WritePhotoFiles(dir.Path(), {{u"a.jpg", 48.1, 11.5}});
+    ASSERT_TRUE(WriteFileText(dir.File(u"file"), "not a folder"));
+    const auto openWithCacheDir = [&](const std::u16string& cacheDir, bool& unavailable, std::u16string& status) {
+        ASSERT_TRUE(WriteFileText(PluginFolder() + u"PinshotLister.ini",
+                                  "[PinshotLister]\r\nstandardTileEndpoint=http://127.0.0.1:1/{z}/{x}/{y}.png\r\n"
+                                  "tileCacheDir=" + Show(cacheDir) + "\r\n"));
+        THostSim host;
+        ASSERT_TRUE(host.LoadPlugin(PluginFile));
+        ASSERT_TRUE(host.CreateLister(700, 500, false));
+        ASSERT_TRUE(host.Open(dir.File(u"a.jpg")));
+        ASSERT_TRUE(host.WaitForLoad());
+        unavailable = PluginState(host.Viewer())->TileCacheUnavailable;
+        status = host.StatusText();
+        host.CloseViewer();
+        host.UnloadPlugin();
+    };
+    bool unavailable = true;
+    std::u16string status;
+    openWithCacheDir(dir.File(u"tiles"), unavailable, status);
+    EXPECT_FALSE(unavailable);
+    EXPECT_TRUE(plat::DirectoryExists(dir.File(u"tiles")));
+
+    openWithCacheDir(dir.File(u"file\\tiles"), unavailable, status);
+    EXPECT_TRUE(unavailable);
+    EXPECT_NE(status.find(u"[Tile cache unavailable]"), std::u16string::npos) << Show(status);
+    plat::DeleteFilePath(PluginFolder() + u"PinshotLister.ini");
+}
+
 TEST(PaintedFrame, ShowsTheDotOfAPhotoAtItsAnchor)
 {
     ASSERT_TRUE(WriteFileText(PluginFolder() + u"PinshotLister.ini",
