@@ -20,18 +20,8 @@ for p in "$scan" "$viewer"; do
   [ -x "$p" ] || { echo "missing $p (run through bench/run.sh)" >&2; exit 1; }
 done
 
-# Median wall time in milliseconds of running "$@" RUNS times, output into a pipe.
-median_ms() {
-  local times=() i start end
-  "$@" 2>/dev/null | cat >/dev/null  # warm the page cache
-  for ((i = 0; i < runs; i++)); do
-    start=$EPOCHREALTIME
-    "$@" 2>/dev/null | cat >/dev/null
-    end=$EPOCHREALTIME
-    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print (b - a) * 1000 }')")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{ a[NR] = $1 } END { printf "%.0f", (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
-}
+source "$root/bench/median.sh"
+median_ms() { awk -v s="$(median_seconds "$@")" 'BEGIN { printf "%.0f", s * 1000 }'; }
 
 echo "# machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) (shared with other jobs)"
 mkdir -p "$cache"

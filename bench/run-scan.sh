@@ -36,18 +36,7 @@ make_corpus() {  # name payload-bytes
 make_corpus phone 3000000
 make_corpus small 16384
 
-# Median wall time in seconds of running "$@" RUNS times, output into a pipe.
-median_seconds() {
-  local times=() i start end
-  "$@" 2>/dev/null | cat >/dev/null  # warm the page cache
-  for ((i = 0; i < runs; i++)); do
-    start=$EPOCHREALTIME
-    "$@" 2>/dev/null | cat >/dev/null
-    end=$EPOCHREALTIME
-    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
-}
+source "$root/bench/median.sh"
 
 rate() { awk -v n="$files" -v t="$1" 'BEGIN { printf "%.0f", n / t }'; }
 

@@ -20,24 +20,20 @@ if [ ! -d "$photos" ]; then
     "$root/build/native/tools/pinshot-samplephotos" "$photos" >/dev/null
 fi
 
+# Runs again inside the local tile server's lifetime.
+[ -n "${PINSHOT_TILESERVER_PORT:-}" ] || exec "$root/tools/with-tileserver.sh" "$0" "$@"
+port=$PINSHOT_TILESERVER_PORT
 work=$(mktemp -d)
-python3 "$root/tools/tileserver.py" --port 0 >"$work/port" &
-server=$!
-stop() { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$work"; }
-trap stop EXIT
-for _ in $(seq 100); do
-    port=$(head -n 1 "$work/port")
-    [ -n "$port" ] && break
-    sleep 0.1
-done
-[ -n "$port" ] || { echo "the tile server did not start" >&2; exit 1; }
-
-mkdir -p "$work/plugin" "$work/temp"
-cp "$plugin" "$work/plugin/PinshotLister.wlx64"
-printf '[PinshotLister]\r\nstandardTileEndpoint=http://127.0.0.1:%s/{z}/{x}/{y}.png\r\nshowThumbnails=0\r\n' "$port" \
-    >"$work/plugin/PinshotLister.ini"
+trap 'rm -rf "$work"' EXIT
 
 windows() { echo "Z:${1//\//\\}"; }
+mkdir -p "$work/plugin" "$work/temp"
+cp "$plugin" "$work/plugin/PinshotLister.wlx64"
+# The cache in the session's own folder: older builds keep it in the
+# temporary folder, newer ones where tileCacheDir says.
+printf '[PinshotLister]\r\nstandardTileEndpoint=http://127.0.0.1:%s/{z}/{x}/{y}.png\r\nshowThumbnails=0\r\ntileCacheDir=%s\r\n' \
+    "$port" "$(windows "$work/temp/tiles")" >"$work/plugin/PinshotLister.ini"
+
 source "$root/tools/wine-env.sh"
 run() {
     local display=()
@@ -45,7 +41,8 @@ run() {
     "${display[@]}" timeout 600 "$PINSHOT_WINE" "$session" --plugin "$(windows "$work/plugin/PinshotLister.wlx64")" \
         --temp "$(windows "$work/temp")" "$@" "$(windows "$photos")" >/dev/null
 }
-stats() { curl -s "http://127.0.0.1:$port/stats?reset=1"; }
+stats() { python3 -c 'import sys, urllib.request; print(urllib.request.urlopen(sys.argv[1]).read().decode())' \
+    "http://127.0.0.1:$port/stats?reset=1"; }
 figure() {
     python3 -c 'import json, sys
 s = json.load(sys.stdin)

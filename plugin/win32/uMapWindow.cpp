@@ -304,8 +304,10 @@ HWND CreateMapViewer(HWND parent, std::unique_ptr<TPinshotList> photos, const TG
     s->Options = options;
     s->TCDarkMode = tcDark;
     ReadTCOrigin(*s, origin);
+    // Also with tiles off: the H key may turn them on.
+    const bool cacheFolderMade = UseTileCacheFolder(TileCacheFolderFor(s->Options));
     if (s->Options.UseTiles) {
-        s->TileCacheUnavailable = !UseTileCacheFolder(TileCacheFolderFor(s->Options));
+        s->TileCacheUnavailable = !cacheFolderMade;
         TileLoader().TrimDiskCache(TileCacheLimitBytes(s->Options));
     }
     InitialSidebarVisibility(*s, sourceIsFolder);
