@@ -70,6 +70,8 @@ void WriteContainerSeeds()
     WriteSeeds("video_position",
                {Cat({Ftyp("isom"), Box("mdat", Str("x")), Box("moov", Box("udta", Xyz("+48.1372+011.5756+520.000/")))}),
                 Cat({Ftyp("qt  "), Box("moov", FullBox("meta", 0, Cat({keys, Box("ilst", IlstItem(2, Data("-33.8688+151.2093/")))})))}),
+                Cat({Ftyp("qt  "), Box("moov", Box("meta", Cat({FullBox("hdlr", 0, Cat({Be(0, 4), Str("mdta"), Be(0, 13)})), keys,
+                                                               Box("ilst", IlstItem(2, Data("+35.6895+139.6917/")))})))}),
                 Cat({Ftyp("3gp5"), Box("moov", Box("udta", Loci(0x000B8000, 0x00304000, -0x8000, "Home")))})});
 }
 

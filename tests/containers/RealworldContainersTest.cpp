@@ -181,3 +181,28 @@ TEST(RealworldContainers, VideoPositions)
     }
     EXPECT_GE(videos, 7);
 }
+
+// Videos of the second sample set; truth.csv gives the position in "lat" and "lon".
+TEST(RealworldContainers, VideoPositionsOfTheSecondSet)
+{
+    const auto first = RealworldFolder();
+    if (first.empty()) GTEST_SKIP() << "real-world files are absent";
+    const auto folder = first.substr(0, first.size() - 1) + u"2" + plat::PathSeparator();
+    if (!plat::DirectoryExists(folder)) GTEST_SKIP() << "second real-world set is absent";
+    const auto truth = ReadCsv(folder + u"truth.csv");
+    int videos = 0;
+    for (const auto& [file, row] : truth) {
+        if (!row.contains("lon")) continue;  // the empty line at the end
+        const std::string& format = row.at("format");
+        if (format != "mp4" && format != "mov" && format != "3gp") continue;
+        ++videos;
+        const auto path = folder + u"files" + plat::PathSeparator() + U16(file);
+        TPinshot photo;
+        const bool found = ReadVideoPosition(path, photo);
+        ASSERT_EQ(found, !row.at("lat").empty()) << file;
+        if (!found) continue;
+        EXPECT_NEAR(photo.Latitude, std::strtod(row.at("lat").c_str(), nullptr), 1e-6) << file;
+        EXPECT_NEAR(photo.Longitude, std::strtod(row.at("lon").c_str(), nullptr), 1e-6) << file;
+    }
+    EXPECT_GE(videos, 5);
+}

@@ -79,6 +79,7 @@ TEST(VideoPosition, Sources)
     const TPosition munichPos{48.1372, 11.5756, StaleAltitude};
     const TPosition lociPos{48.25, 11.5, -0.5};
     const std::vector<std::string_view> keys = {"com.apple.quicktime.make", LocationKey};
+    const TBytes hdlr = FullBox("hdlr", 0, Cat({Be(0, 4), Str("mdta"), Be(0, 12), Be(0, 1)}));
     TBytes bigMoov = Cat({Be(MaxMoovBox + 1, 4), Str("moov"), munich});
     bigMoov.resize(static_cast<std::size_t>(MaxMoovBox + 1));
     TBytes fullMoov = Cat({Be(MaxMoovBox, 4), Str("moov"), munich});
@@ -102,8 +103,13 @@ TEST(VideoPosition, Sources)
         {"ilst item for another key", Mp4({KeyedMeta(keys, 1, "+35.6895+139.6917/")}), std::nullopt},
         {"ilst item without a key list", Mp4({FullBox("meta", 0, Box("ilst", IlstItem(1, Data("+1+2/"))))}),
          std::nullopt},
-        {"meta without version and flags yields no key list",
-         Mp4({Box("meta", Cat({Keys(keys), Box("ilst", IlstItem(2, Data("+1+2/")))}))}), std::nullopt},
+        {"meta without version and flags, handler first",
+         Mp4({Box("meta", Cat({hdlr, Keys(keys), Box("ilst", IlstItem(2, Data("+1+2/")))}))}),
+         TPosition{1, 2, StaleAltitude}},
+        {"meta without version and flags, keys first",
+         Mp4({Box("meta", Cat({Keys(keys), Box("ilst", IlstItem(2, Data("+1+2/")))}))}), TPosition{1, 2, StaleAltitude}},
+        {"full-box meta with a handler", Mp4({FullBox("meta", 0, Cat({hdlr, Keys(keys), Box("ilst", IlstItem(2, Data("+1+2/")))}))}),
+         TPosition{1, 2, StaleAltitude}},
         {"loci", Mp4({Udta(loci)}), lociPos},
         {"loci with an empty name at -180", Mp4({Udta(Loci(-0x00B40000, 0x10000, 0))}), TPosition{1, -180, 0}},
         {"loci of version 1", Mp4({Udta(Loci(0x000B8000, 0x00304000, 0, "", 1))}), std::nullopt},

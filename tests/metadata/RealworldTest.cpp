@@ -100,8 +100,6 @@ const TDeviation Deviations[] = {
     {"mde__ftyp3gp5.mp4", "user-data text +00.0000+000.0000: zero island", false, 0, 0, msContainer, true},
     // Positions the rules do not read.
     {"mde__FLIR_iPhone_device.jpg", "position only in FLIR maker data", false, 0, 0, msNone, false},
-    {"exifsamples__HMD_Nokia_8.3_5G_hdr.heif", ".heif is not a HEIF extension here: read as JPEG, nothing found",
-     false, 0, 0, msNone, false},
     // Same position, other source: the default priority is sidecar, embedded XMP, EXIF.
     {"kim__new_gps_coordinates.jpg", "embedded XMP ranks above EXIF", true, 53.2193916667, 8.2396616667,
      msEmbeddedXmp, false},
@@ -127,7 +125,8 @@ const TDeviation Deviations[] = {
 TMetadataSource ExpectedSource(const std::string& file)
 {
     const std::u16string extension = FileExtension(U16(file));
-    if (SameTextAscii(extension, u".mp4")) return msContainer;
+    for (const char16_t* video : {u".mp4", u".mov", u".m4v", u".3gp"})
+        if (SameTextAscii(extension, video)) return msContainer;
     if (SameTextAscii(extension, u".xmp")) return msSidecarXmp;
     return msExif;
 }

@@ -65,7 +65,8 @@ TEST(PhotoSources, IsJpegTakesTheLastExtensionOfTheLastComponent)
         {u"a.HEIC", true},        {u"a.mp4", true},        {u"a.png", false},      {u"a.heic.txt", false},
         {u"a.txt.jpg", true},     {u"jpg", false},         {u".jpg", true},        {u"dir.jpg\\a", false},
         {u"dir.jpg/a", false},    {u"C:\\x\\b.jpeg", true}, {u"a.jpg ", false},    {u"a.mp", false},
-        {u"", false},
+        {u"", false},             {u"a.MOV", true},        {u"a.m4v", true},       {u"a.3gp", true},
+        {u"a.heif", true},        {u"a.HIF", true},        {u"a.avif", true},      {u"a.3g2", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsJpeg(c.path), c.media) << Show(c.path);
 }

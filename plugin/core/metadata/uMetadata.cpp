@@ -74,8 +74,8 @@ void ReadPhotoMetadata(TPinshot& photo, const TGeoOptions& options)
     photo.MetadataSource = msNone;
 
     const std::u16string extension = AsciiLowerCase(FileExtension(photo.FileName));
-    const bool isVideo = extension == u".mp4";
-    const bool isHeif = extension == u".heic";
+    const bool isVideo = extension == u".mp4" || extension == u".mov" || extension == u".m4v" || extension == u".3gp";
+    const bool isHeif = extension == u".heic" || extension == u".heif" || extension == u".hif" || extension == u".avif";
     const bool isJxl = extension == u".jxl";
 
     TReadState state;

@@ -11,6 +11,14 @@ namespace {
 
 constexpr std::string_view LocationKeyName = "com.apple.quicktime.location.ISO6709";
 
+// Box types are printable ASCII; QuickTime item names may begin with the copyright sign.
+bool IsBoxName(const std::uint8_t* name)
+{
+    for (int i = 0; i < 4; ++i)
+        if ((name[i] < 0x20 || name[i] > 0x7E) && name[i] != 0xA9) return false;
+    return true;
+}
+
 // The search over one call's "moov" boxes; a valid "loci" is kept aside
 // until all of them have been searched for a text.
 class TVideoSearch {
@@ -26,6 +34,7 @@ public:
 private:
     TPinshot& Photo;
 
+    std::size_t MetaChildrenStart(const TBoxHeader& meta) const;
     bool FindLocationKey(const TBoxHeader& meta, std::int64_t& keyIndex) const;
     bool IsLocationItem(const TBoxHeader& box, std::int64_t locationKey) const;
     bool ReadLocationText(const TBoxHeader& item);
@@ -46,7 +55,7 @@ bool TVideoSearch::Scan(std::size_t first, std::size_t last, int depth, std::int
             if (box.PayloadSize() < 4) return false;
             std::int64_t keyIndex = -1;
             if (!FindLocationKey(box, keyIndex)) return false;
-            if (Scan(box.DataStart + 4, box.BoxEnd, depth + 1, keyIndex)) return true;
+            if (Scan(MetaChildrenStart(box), box.BoxEnd, depth + 1, keyIndex)) return true;
         } else if (box.Is("loci")) {
             if (!LociAvailable)
                 LociAvailable = ParseLoci(box.DataStart, box.BoxEnd, LociLatitude, LociLongitude, LociAltitude);
@@ -57,12 +66,24 @@ bool TVideoSearch::Scan(std::size_t first, std::size_t last, int depth, std::int
     return false;
 }
 
+// Where the children of a "meta" box begin. The full-box form carries a
+// version/flags word first; QuickTime writers (phones) leave it out, so the
+// payload then starts with a child box header such as "hdlr".
+std::size_t TVideoSearch::MetaChildrenStart(const TBoxHeader& meta) const
+{
+    const std::size_t first = meta.DataStart;
+    TBoxHeader child;
+    const bool plainBox = meta.PayloadSize() >= 8 && BigEndian32(&Moov[first]) >= 8 &&
+                          IsBoxName(&Moov[first + 4]) && BoxAt(Moov, first, meta.BoxEnd, child);
+    return plainBox ? first : first + 4;
+}
+
 // The 1-based index of the location key among the "keys" children of meta
 // (the last match wins; -1 without one). False when a key list is too long.
 bool TVideoSearch::FindLocationKey(const TBoxHeader& meta, std::int64_t& keyIndex) const
 {
     TBoxHeader child;
-    for (std::size_t at = meta.DataStart + 4; BoxAt(Moov, at, meta.BoxEnd, child); at = child.BoxEnd) {
+    for (std::size_t at = MetaChildrenStart(meta); BoxAt(Moov, at, meta.BoxEnd, child); at = child.BoxEnd) {
         if (!child.Is("keys") || child.PayloadSize() < 8) continue;
         const std::uint32_t count = BigEndian32(&Moov[child.DataStart + 4]);
         if (count > MaxKeysEntries) return false;

@@ -8,6 +8,8 @@ bool IsJpeg(const std::u16string& path)
     const auto dot = path.rfind(u'.');
     if (dot == std::u16string::npos || (folder != std::u16string::npos && dot < folder)) return false;
     const std::u16string extension = AsciiLowerCase(std::u16string_view(path).substr(dot));
-    return extension == u".jpg" || extension == u".jpeg" || extension == u".jxl" || extension == u".heic" ||
-           extension == u".mp4";
+    for (const char16_t* media : {u".jpg", u".jpeg", u".jxl", u".heic", u".heif", u".hif", u".avif", u".mp4", u".mov",
+                                  u".m4v", u".3gp"})
+        if (extension == media) return true;
+    return false;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 // True when the extension of the last path component (from its last "." on),
-// lower-cased in ASCII, is ".jpg", ".jpeg", ".jxl", ".heic" or ".mp4". Despite
-// its name it accepts all five; no content is inspected.
+// lower-cased in ASCII, is that of a JPEG, JPEG XL, HEIF (".heic", ".heif",
+// ".hif", ".avif") or video (".mp4", ".mov", ".m4v", ".3gp") file. Despite its
+// name it accepts all of them; no content is inspected.
 bool IsJpeg(const std::u16string& path);
