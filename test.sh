@@ -33,16 +33,15 @@ trap stop_wine EXIT
 start_wine
 
 run_ctest win64
-# 32-bit Windows code needs Wine's 32-bit loader (a kernel that runs 32-bit
-# Linux programs) or the WoW64 Wine from tools/build-wine-wow64.sh. That build
-# takes close to two hours on two cores (about 8,000 objects), more than a CI
-# run may take with the rest of this script, so it is not started from here.
+# 32-bit Windows code runs under Debian's 32-bit Wine where the processor runs
+# 32-bit code; elsewhere in a software-emulated PC (made once, about five
+# minutes; the suites then take about ten).
 if [ -n "$PINSHOT_WINE32" ]; then
   run_ctest win32
-  win32_note=
 else
-  win32_note="win32 suites built but not run: no Wine here runs 32-bit programs; build one once with tools/build-wine-wow64.sh --background"
-  step "$win32_note"
+  step "testing win32 in an emulated PC"
+  tools/build-vm32.sh || die "making the emulated PC failed"
+  tools/vm32-run.sh tools/vm32-tests.sh || suites_failed=1
 fi
 
 # The release archive from the binaries just built, and its check.
@@ -53,12 +52,9 @@ release_line=$(echo "$release_out" | grep -E '^release: [0-9]+ passed, [0-9]+ fa
   { echo "$release_out" | tail -5; release_line="release: 0 passed, 1 failed"; suites_failed=1; }
 
 # One line per suite and the release check, then their sum.
-presets=(native win64)
-[ -z "$win32_note" ] && presets+=(win32)
-counts=$(python3 tools/test-summary.py "${presets[@]/#/build/}") || suites_failed=1
+counts=$(python3 tools/test-summary.py build/native build/win64 build/win32) || suites_failed=1
 counts+=$'\n'"$release_line"
 echo "$counts"
-[ -n "$win32_note" ] && echo "note: $win32_note"
 echo "$counts" | sed -E 's/.*: ([0-9]+) passed, ([0-9]+) failed.*/\1 \2/' |
   awk '{p += $1; f += $2} END {print p " passed, " f " failed"}'
 exit $suites_failed

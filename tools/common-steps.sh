@@ -34,10 +34,6 @@ start_wine() {
     sleep 1
   fi
   start_wineserver "$PINSHOT_WINE" "$WINEPREFIX"
-  # The WoW64 Wine is another Wine version: a prefix and a server of its own.
-  if [ -n "$PINSHOT_WINE32" ] && [ "$PINSHOT_WINEPREFIX32" != "$WINEPREFIX" ]; then
-    start_wineserver "$PINSHOT_WINE32" "$PINSHOT_WINEPREFIX32"
-  fi
 }
 
 start_wineserver() {  # loader prefix
@@ -50,9 +46,6 @@ start_wineserver() {  # loader prefix
 }
 
 stop_wine() {
-  if [ -n "${PINSHOT_WINE32:-}" ] && [ "$PINSHOT_WINEPREFIX32" != "$WINEPREFIX" ]; then
-    WINEPREFIX=$PINSHOT_WINEPREFIX32 timeout 30 "$(dirname "$PINSHOT_WINE32")/wineserver" -k >/dev/null 2>&1
-  fi
   timeout 30 wineserver -k >/dev/null 2>&1
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   xvfb_pid=

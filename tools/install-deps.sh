@@ -9,7 +9,8 @@ need=(g++ cmake make ninja-build nasm pkg-config dpkg-dev
       googletest libgtest-dev libbenchmark-dev
       clang libclang-rt-14-dev
       g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
-      wine wine64 wine32:i386 xvfb xauth python3 zip unzip file binutils-mingw-w64-x86-64 binutils-mingw-w64-i686)
+      wine wine64 wine32:i386 xvfb xauth python3 zip unzip file binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+      qemu-system-x86 debootstrap e2fsprogs)
 
 missing=()
 for p in "${need[@]}"; do

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine with the project's own prefix; used as the
 # CMake cross-compiling emulator, so ctest runs the Windows test programs.
-# 32-bit programs go to the Wine that runs them, in its own prefix.
+# 32-bit programs need a Wine that runs them.
 source "$(dirname "$0")/wine-env.sh"
 wine_=$PINSHOT_WINE
 if file -b "$1" 2>/dev/null | grep -q '^PE32 '; then
-  [ -n "$PINSHOT_WINE32" ] || { echo "wine-run.sh: no Wine here runs 32-bit programs (tools/build-wine-wow64.sh builds one)" >&2; exit 1; }
+  [ -n "$PINSHOT_WINE32" ] || { echo "wine-run.sh: no Wine here runs 32-bit programs (tools/vm32-run.sh runs them in an emulated PC)" >&2; exit 1; }
   wine_=$PINSHOT_WINE32
-  export WINEPREFIX=$PINSHOT_WINEPREFIX32
 fi
 exec timeout "${PINSHOT_WINE_TIMEOUT:-900}" "$wine_" "$@"

@@ -39,7 +39,12 @@ TEST_F(ViewerTest, TwentyThousandThumbnailsKeepGdiObjectsBounded)
     const long bitmapsBefore = plat::LiveBitmapCount();
 
     Open(std::move(photos), options);
-    for (int waited = 0; waited < 120000 && PhotosWithThumbnail(*s) < PhotoCount; waited += 100) PumpMessagesFor(100);
+    // Waits as long as thumbnails keep arriving: an emulated processor needs minutes.
+    for (int idle = 0, seen = 0; idle < 10000 && seen < PhotoCount; idle += 100) {
+        PumpMessagesFor(100);
+        const int now = PhotosWithThumbnail(*s);
+        if (now > seen) idle = 0, seen = now;
+    }
     ASSERT_EQ(PhotosWithThumbnail(*s), PhotoCount);
     RedrawWindow(viewer, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);  // every thumbnail drawn
 
