@@ -332,11 +332,11 @@ static std::u16string FormatFixed8(double value)
 
 bool SaveHomePositionToFile(const std::u16string& iniFile, bool hasHome, double latitude, double longitude)
 {
-    if (!hasHome) return plat::IniWriteString(iniFile, IniSection, u"home", std::nullopt);
+    if (!hasHome) return plat::IniWriteString(iniFile, IniSection, HomeKey, std::nullopt);
     const std::u16string text = FormatFixed8(latitude) + u"," + FormatFixed8(longitude);
     double lat, lon;
     if (!ParseHome(text, lat, lon)) return false;
-    return plat::IniWriteString(iniFile, IniSection, u"home", text);
+    return plat::IniWriteString(iniFile, IniSection, HomeKey, text);
 }
 
 bool SaveHomePosition(bool hasHome, double latitude, double longitude)
