@@ -2,15 +2,19 @@
 """Sums the GoogleTest XML reports of the given build folders.
 
 Prints one line "build/suite: N passed, N failed" per suite. Exits 1 when a
-suite failed, wrote no report (crashed) or ran no test.
+suite failed, wrote no report (crashed) or ran no test. "--skip build/suite"
+names a suite that was left out on purpose: it is listed as skipped.
 """
 import glob
 import os
 import sys
 import xml.etree.ElementTree as ET
 
+args = sys.argv[1:]
+skipped_suites = {args[i + 1] for i, a in enumerate(args) if a == "--skip"}
+builds = [a for i, a in enumerate(args) if a != "--skip" and (i == 0 or args[i - 1] != "--skip")]
 bad = False
-for build in sys.argv[1:]:
+for build in builds:
     ctest_file = os.path.join(build, "tests", "CTestTestfile.cmake")
     suites = []
     if os.path.exists(ctest_file):
@@ -18,6 +22,9 @@ for build in sys.argv[1:]:
             if line.startswith("add_test("):
                 suites.append(line[len("add_test("):].split()[0].strip('"[]='))
     for suite in suites:
+        if f"{os.path.basename(build)}/{suite}" in skipped_suites:
+            print(f"{os.path.basename(build)}/{suite}: skipped")
+            continue
         report = os.path.join(build, "test-reports", suite + ".xml")
         if not os.path.exists(report):
             print(f"{os.path.basename(build)}/{suite}: 0 passed, 1 failed (no report: crashed or not run)")
