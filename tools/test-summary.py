@@ -5,16 +5,17 @@ Prints one line "build/suite: N passed, N failed" per suite. Exits 1 when a
 suite failed, wrote no report (crashed) or ran no test. "--skip build/suite"
 names a suite that was left out on purpose: it is listed as skipped.
 """
-import glob
+import argparse
 import os
 import sys
 import xml.etree.ElementTree as ET
 
-args = sys.argv[1:]
-skipped_suites = {args[i + 1] for i, a in enumerate(args) if a == "--skip"}
-builds = [a for i, a in enumerate(args) if a != "--skip" and (i == 0 or args[i - 1] != "--skip")]
+parser = argparse.ArgumentParser()
+parser.add_argument("--skip", action="append", default=[])
+parser.add_argument("builds", nargs="+")
+args = parser.parse_args()
 bad = False
-for build in builds:
+for build in args.builds:
     ctest_file = os.path.join(build, "tests", "CTestTestfile.cmake")
     suites = []
     if os.path.exists(ctest_file):
@@ -22,7 +23,7 @@ for build in builds:
             if line.startswith("add_test("):
                 suites.append(line[len("add_test("):].split()[0].strip('"[]='))
     for suite in suites:
-        if f"{os.path.basename(build)}/{suite}" in skipped_suites:
+        if f"{os.path.basename(build)}/{suite}" in args.skip:
             print(f"{os.path.basename(build)}/{suite}: skipped")
             continue
         report = os.path.join(build, "test-reports", suite + ".xml")
