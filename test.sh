@@ -19,7 +19,6 @@ for preset in native win64 win32; do
 done
 
 suites_failed=0
-skipped=()
 run_ctest() {  # preset
   step "testing $1"
   ctest --preset "$1" --timeout 900 || suites_failed=1
@@ -43,7 +42,6 @@ else
   step "testing win32 in an emulated PC"
   tools/build-vm32.sh || die "making the emulated PC failed"
   tools/vm32-run.sh tools/vm32-tests.sh || suites_failed=1
-  skipped=(--skip win32/win32_paint)  # see tools/vm32-tests.sh
 fi
 
 # The release archive from the binaries just built, and its check.
@@ -54,7 +52,7 @@ release_line=$(echo "$release_out" | grep -E '^release: [0-9]+ passed, [0-9]+ fa
   { echo "$release_out" | tail -5; release_line="release: 0 passed, 1 failed"; suites_failed=1; }
 
 # One line per suite and the release check, then their sum.
-counts=$(python3 tools/test-summary.py "${skipped[@]}" build/native build/win64 build/win32) || suites_failed=1
+counts=$(python3 tools/test-summary.py build/native build/win64 build/win32) || suites_failed=1
 counts+=$'\n'"$release_line"
 echo "$counts"
 echo "$counts" | sed -E 's/.*: ([0-9]+) passed, ([0-9]+) failed.*/\1 \2/' |

@@ -2,20 +2,14 @@
 """Sums the GoogleTest XML reports of the given build folders.
 
 Prints one line "build/suite: N passed, N failed" per suite. Exits 1 when a
-suite failed, wrote no report (crashed) or ran no test. "--skip build/suite"
-names a suite that was left out on purpose: it is listed as skipped.
+suite failed, wrote no report (crashed) or ran no test.
 """
-import argparse
 import os
 import sys
 import xml.etree.ElementTree as ET
 
-parser = argparse.ArgumentParser()
-parser.add_argument("--skip", action="append", default=[])
-parser.add_argument("builds", nargs="+")
-args = parser.parse_args()
 bad = False
-for build in args.builds:
+for build in sys.argv[1:]:
     ctest_file = os.path.join(build, "tests", "CTestTestfile.cmake")
     suites = []
     if os.path.exists(ctest_file):
@@ -23,9 +17,6 @@ for build in args.builds:
             if line.startswith("add_test("):
                 suites.append(line[len("add_test("):].split()[0].strip('"[]='))
     for suite in suites:
-        if f"{os.path.basename(build)}/{suite}" in args.skip:
-            print(f"{os.path.basename(build)}/{suite}: skipped")
-            continue
         report = os.path.join(build, "test-reports", suite + ".xml")
         if not os.path.exists(report):
             print(f"{os.path.basename(build)}/{suite}: 0 passed, 1 failed (no report: crashed or not run)")

@@ -12,10 +12,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 step() { printf '== %s\n' "$*"; }
 source tools/common-steps.sh
 start_wine headless
-# Left out until understood: run by ctest in this PC, win32_paint faults in its
-# first pixel read-backs, at the same address every time; run by hand in the
-# same PC it passes, as it does on 64-bit. ./test.sh lists it as skipped.
-ctest --preset win32 --timeout 900 -E '^win32_paint$'
+ctest --preset win32 --timeout 900
 status=$?
 stop_wine
 exit $status

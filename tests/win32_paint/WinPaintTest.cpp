@@ -108,7 +108,7 @@ TEST(WinPaint, TrackRunsUnderTheMarkersInTheThemesColourWithLabelledWaypoints)
         f.s.Photos->Tracks.push_back(track);
         f.Paint();
         const COLORREF trackColor = dark ? f.s.Options.TrackColorDark : f.s.Options.TrackColor;
-        const TMarkerPlacement& p = f.Layout()[static_cast<std::size_t>(photo)];
+        const TMarkerPlacement p = f.Layout()[static_cast<std::size_t>(photo)];
         ASSERT_TRUE(p.Valid);
         EXPECT_EQ(Hex(f.frame.At(p.AnchorX + 40, p.AnchorY)), Hex(trackColor));
         EXPECT_EQ(Hex(f.frame.At(p.AnchorX - 40, p.AnchorY + 1)), Hex(trackColor));  // three pixels wide
