@@ -10,7 +10,7 @@
 set -euo pipefail
 
 version=bookworm-wine8-1  # change to rebuild the image everywhere
-deps=${PINSHOT_DEPS_DIR:-$HOME/.cache/pinshotlister-deps}
+deps=${PINSHOT_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/pinshotlister-deps}
 vm=$deps/vm32
 marker=$vm/built-$version
 [ -e "$marker" ] && exit 0
