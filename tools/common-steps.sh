@@ -33,16 +33,12 @@ start_wine() {
     export DISPLAY=":$n"
     sleep 1
   fi
-  start_wineserver "$PINSHOT_WINE" "$WINEPREFIX"
-}
-
-start_wineserver() {  # loader prefix
   local server
-  server=$(dirname "$1")/wineserver
+  server=$(dirname "$PINSHOT_WINE")/wineserver
   [ -x "$server" ] || server=wineserver
-  [ -d "$2" ] || WINEPREFIX=$2 timeout 300 "$1" wineboot -i </dev/null >/dev/null 2>&1
-  WINEPREFIX=$2 setsid "$server" -p 60 </dev/null >/dev/null 2>&1 &
-  WINEPREFIX=$2 timeout 120 "$1" cmd /c exit </dev/null >/dev/null 2>&1
+  [ -d "$WINEPREFIX" ] || timeout 300 "$PINSHOT_WINE" wineboot -i </dev/null >/dev/null 2>&1
+  setsid "$server" -p 60 </dev/null >/dev/null 2>&1 &
+  timeout 120 "$PINSHOT_WINE" cmd /c exit </dev/null >/dev/null 2>&1
 }
 
 stop_wine() {
