@@ -14,6 +14,8 @@ deps=${PINSHOT_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/pinshotlister-deps}
 vm=$deps/vm32
 marker=$vm/built-$version
 [ -e "$marker" ] && exit 0
+# debootstrap, chroot and mkfs need root; the image goes to the user who asked.
+[ "$(id -u)" -eq 0 ] || exec sudo env PINSHOT_DEPS_DIR="$deps" "$0" "$@"
 
 say() { printf 'build-vm32: %s\n' "$*"; }
 
@@ -86,5 +88,6 @@ cp "$root/boot/vmlinuz-$kernel" "$vm/vmlinuz"
 cp "$root/boot/initrd.img-$kernel" "$vm/initrd.img"
 mkfs.ext4 -q -F -L pinshot -d "$root" "$vm/root.img" 3G >/dev/null
 rm -rf "$root"
+[ -z "${SUDO_UID:-}" ] || chown -R "$SUDO_UID:$SUDO_GID" "$vm"
 touch "$marker"
 say "done"
