@@ -57,6 +57,7 @@ TEST_F(TileTest, FailedTileWaitsForItsRetryTime)
     ViewAt(0, 0);
     s.Options.PrefetchRings = 0;
     requestDurationMs = 300;  // a slow failure: the back-off counts from its end
+    s.Options.RequestDelayMs = 400;  // longer than the request: no second one starts while it runs
     Settle();
     ASSERT_EQ(requests.size(), 1u);  // the next request waits for the back-off
     EXPECT_EQ(Show(requests[0].Url), "http://tiles.test/3/0/0.png");
