@@ -10,12 +10,12 @@
 set -euo pipefail
 
 version=bookworm-wine8-1  # change to rebuild the image everywhere
-deps=${PINSHOT_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/pinshotlister-deps}
-vm=$deps/vm32
+source "$(dirname "$0")/deps-dir.sh"
+vm=$deps_dir/vm32
 marker=$vm/built-$version
 [ -e "$marker" ] && exit 0
 # debootstrap, chroot and mkfs need root; the image goes to the user who asked.
-[ "$(id -u)" -eq 0 ] || exec sudo env PINSHOT_DEPS_DIR="$deps" "$0" "$@"
+[ "$(id -u)" -eq 0 ] || exec sudo env PINSHOT_DEPS_DIR="$deps_dir" "$0" "$@"
 
 say() { printf 'build-vm32: %s\n' "$*"; }
 

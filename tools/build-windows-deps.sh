@@ -6,7 +6,8 @@
 set -euo pipefail
 arch=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
-cache=${PINSHOT_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/pinshotlister-deps}
+source "$root/tools/deps-dir.sh"
+cache=$deps_dir
 case $arch in
   win64) toolchain=$root/cmake/mingw-w64-x86_64.cmake; triplet=x86_64-w64-mingw32 ;;
   win32) toolchain=$root/cmake/mingw-w64-i686.cmake; triplet=i686-w64-mingw32 ;;

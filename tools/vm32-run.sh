@@ -6,7 +6,8 @@
 #   tools/vm32-run.sh tools/vm32-tests.sh
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-vm=${PINSHOT_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/pinshotlister-deps}/vm32
+source "$root/tools/deps-dir.sh"
+vm=$deps_dir/vm32
 script=${1:?usage: vm32-run.sh SCRIPT (a path in the source tree)}
 
 compgen -G "$vm/built-*" >/dev/null || { echo "vm32-run.sh: no image; tools/build-vm32.sh makes it" >&2; exit 1; }
