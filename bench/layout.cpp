@@ -16,11 +16,11 @@
 #include <string>
 
 #include "../tests/geometry/PlainMarkerLayout.h"
-#include "uMarkerClustering.h"
-#include "uMarkerLayout.h"
-#include "uProjection.h"
+#include "map/uMarkerClustering.h"
+#include "map/uMarkerLayout.h"
+#include "map/uProjection.h"
 #include "uStrings.h"
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 namespace {
 

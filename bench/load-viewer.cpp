@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <mutex>
 
-#include "uPhotoLoad.h"
-#include "uProjection.h"
+#include "map/uProjection.h"
+#include "photos/uPhotoLoad.h"
 #include "uStrings.h"
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 int main(int argc, char** argv)
 {

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "thumbnails/uThumbnails.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
-#include "uThumbnails.h"
 
 namespace {
 

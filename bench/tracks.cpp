@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "uProjection.h"
-#include "uTrackFile.h"
-#include "uTrackSimplify.h"
+#include "map/uProjection.h"
+#include "tracks/uTrackFile.h"
+#include "tracks/uTrackSimplify.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // libFuzzer target: the camera file reader over an in-memory file, for the
 // position and for the preview choice at a small and a large thumbnail size.
-#include "uCameraRaw.h"
+#include "metadata/uCameraRaw.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,7 +1,7 @@
 // libFuzzer target: the CR3 box walk over an in-memory file and the reading
 // of the TIFF structures it finds.
-#include "uCr3.h"
-#include "uExif.h"
+#include "metadata/uCr3.h"
+#include "metadata/uExif.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

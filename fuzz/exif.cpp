@@ -1,6 +1,6 @@
 // libFuzzer target: the TIFF/EXIF reader on a whole buffer, and on the same
 // buffer with only its first half loaded (the file-prefix path).
-#include "uExif.h"
+#include "metadata/uExif.h"
 
 static void ReadExif(const TByteView& b)
 {

@@ -1,6 +1,6 @@
 // libFuzzer target: the HEIF EXIF item search over an in-memory file, both
 // through the top-level walk and with the input itself as the loaded "meta".
-#include "uHeifJxl.h"
+#include "metadata/uHeifJxl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

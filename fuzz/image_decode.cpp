@@ -1,7 +1,7 @@
 // libFuzzer target: tile and thumbnail image decoding. The full decode of
 // DecodeImage (tiles, EXIF thumbnails), the DCT-scaled JPEG decode of photos,
 // and the thumbnail made from each result.
-#include "uThumbnails.h"
+#include "thumbnails/uThumbnails.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

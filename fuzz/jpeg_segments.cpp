@@ -1,8 +1,8 @@
 // libFuzzer target: the JPEG segment walk with everything that runs on its
 // segments (EXIF position and thumbnail, APP1 XMP packets), on the whole
 // buffer and with only its first half loaded.
-#include "uExif.h"
-#include "uXmp.h"
+#include "metadata/uExif.h"
+#include "metadata/uXmp.h"
 
 static void ReadSegments(const TByteView& b)
 {

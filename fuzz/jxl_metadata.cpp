@@ -1,5 +1,5 @@
 // libFuzzer target: the JPEG XL box walk over an in-memory file.
-#include "uHeifJxl.h"
+#include "metadata/uHeifJxl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,7 +1,7 @@
 // libFuzzer target: the KML track parser on a whole file.
 #include <string_view>
 
-#include "uTrackFile.h"
+#include "tracks/uTrackFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

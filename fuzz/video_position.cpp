@@ -1,6 +1,6 @@
 // libFuzzer target: the MP4 position search ("moov" walk and Scan) over an
 // in-memory file.
-#include "uVideoPosition.h"
+#include "metadata/uVideoPosition.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,6 +1,6 @@
 // libFuzzer target: the WebP and PNG chunk walks over an in-memory file; each
 // reader rejects the other's signature, so every input reaches one of them.
-#include "uWebpPng.h"
+#include "metadata/uWebpPng.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,6 +1,6 @@
 // libFuzzer target: the XMP reader on a packet, and the coordinate parser on
 // the whole input as one value.
-#include "uXmp.h"
+#include "metadata/uXmp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

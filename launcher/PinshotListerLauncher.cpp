@@ -18,8 +18,8 @@
 
 #include <string>
 
+#include "photos/uPhotoSources.h"
 #include "uLauncherInputs.h"
-#include "uPhotoSources.h"
 #include "uStrings.h"
 #include "uTCProtocol.h"
 #include "uTextFiles.h"

@@ -1,6 +1,6 @@
 #include "uLauncherInputs.h"
 
-#include "uPhotoSources.h"
+#include "photos/uPhotoSources.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
 

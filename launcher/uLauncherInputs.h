@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "uMediaFiles.h"
+#include "model/uMediaFiles.h"
 #include "uPlatform.h"
 
 using TStringList = std::vector<std::u16string>;

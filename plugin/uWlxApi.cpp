@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "photos/uPhotoSources.h"
+#include "settings/uOptions.h"
 #include "uMapWindow.h"
+#include "uPlatform.h"
 #include "uViewerClass.h"
 #include "uWinHelpers.h"
-#include "uOptions.h"
-#include "uPhotoSources.h"
-#include "uPlatform.h"
 
 namespace {
 

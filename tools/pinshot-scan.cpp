@@ -14,8 +14,9 @@
 #include <windows.h>
 #endif
 
-#include "uOptions.h"
-#include "uPhotoSources.h"
+#include "photos/uPhotoSources.h"
+#include "settings/uOptions.h"
+#include "tracks/uTrackFile.h"
 #include "uPlatform.h"
 #include "uStrings.h"
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "uViewerState.h"
 #include "uWinHelpers.h"
+#include "viewer/uViewerState.h"
 
 // An owned pen, brush, bitmap or font. Move-only.
 template <typename THandleType>

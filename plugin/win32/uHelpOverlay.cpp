@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "uGdiObjects.h"
-#include "uHelpLines.h"
+#include "viewer/uHelpLines.h"
 
 namespace {
 

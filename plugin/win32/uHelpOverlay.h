@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include "uMapColors.h"
-#include "uViewerState.h"
+#include "map/uMapColors.h"
+#include "viewer/uViewerState.h"
 
 // Draws the help box centred in mapR when s.HelpVisible and the area is large
 // enough; otherwise nothing.

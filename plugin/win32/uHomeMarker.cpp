@@ -1,9 +1,9 @@
 #include "uHomeMarker.h"
 
+#include "map/uHomeGeometry.h"
+#include "map/uMarkerLayout.h"
+#include "settings/uOptions.h"
 #include "uGdiObjects.h"
-#include "uHomeGeometry.h"
-#include "uMarkerLayout.h"
-#include "uOptions.h"
 #include "uWindowDpi.h"
 
 bool (*HomeSaver)(bool, double, double) = &SaveHomePosition;

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 // True when a home is set and its icon lies within 24 scaled pixels of mapR;
 // marker is the icon's rectangle, (x, y) the home point (the icon's

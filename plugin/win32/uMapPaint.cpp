@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "uAttribution.h"
+#include "map/uAttribution.h"
+#include "map/uMapLabels.h"
+#include "map/uMapView.h"
+#include "map/uMarkerLayout.h"
 #include "uGdiObjects.h"
 #include "uHelpOverlay.h"
 #include "uHomeMarker.h"
-#include "uMapLabels.h"
-#include "uMapView.h"
-#include "uMarkerLayout.h"
 #include "uTheme.h"
 #include "uTileDraw.h"
 #include "uTrackDraw.h"

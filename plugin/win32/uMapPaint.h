@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "uMapColors.h"
-#include "uMarkerLayout.h"
-#include "uViewerState.h"
+#include "map/uMapColors.h"
+#include "map/uMarkerLayout.h"
+#include "viewer/uViewerState.h"
 
 // The dark palette, or the light one read from the current system colours.
 TMapColors BuildMapColors(bool dark);

@@ -5,18 +5,18 @@
 #include <atomic>
 #include <utility>
 
+#include "map/uProjection.h"
+#include "photos/uPhotoSources.h"
+#include "thumbnails/uThumbnails.h"
+#include "tiles/uTileCache.h"
+#include "tiles/uTileFetch.h"
 #include "uGdiObjects.h"
 #include "uMapPaint.h"
-#include "uPhotoSources.h"
-#include "uProjection.h"
 #include "uShellThumbnail.h"
 #include "uSidebar.h"
 #include "uStatusBar.h"
 #include "uTCLink.h"
 #include "uTheme.h"
-#include "uThumbnails.h"
-#include "uTileCache.h"
-#include "uTileFetch.h"
 #include "uViewerClass.h"
 #include "uViewerCommands.h"
 #include "uViewerInput.h"

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "uManifest.h"
-#include "uOptions.h"
-#include "uPhotoSources.h"
-#include "uPinshotTypes.h"
-#include "uViewerState.h"
+#include "model/uPinshotTypes.h"
+#include "photos/uManifest.h"
+#include "photos/uPhotoSources.h"
+#include "settings/uOptions.h"
+#include "viewer/uViewerState.h"
 
 LRESULT CALLBACK ViewerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "uImageDecode.h"
+#include "thumbnails/uImageDecode.h"
 
 // The shell's thumbnail of a file (a real thumbnail, never an icon), fitted
 // into maxSize x maxSize: true with its pixels, false (image empty) when the

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
+#include "map/uMarkerLayout.h"
 #include "uGdiObjects.h"
-#include "uKeyTable.h"
 #include "uMapPaint.h"
-#include "uMarkerLayout.h"
-#include "uSidebarTexts.h"
 #include "uViewerClass.h"
 #include "uWinHelpers.h"
+#include "viewer/uKeyTable.h"
+#include "viewer/uSidebarTexts.h"
 
 namespace {
 

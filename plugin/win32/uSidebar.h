@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 // Window property holding the list box's previous window procedure.
 inline constexpr wchar_t PropSidebarOrig[] = L"GeoSbOrig";

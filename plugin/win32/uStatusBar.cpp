@@ -4,9 +4,9 @@
 #include <windowsx.h>
 
 #include "uGdiObjects.h"
-#include "uSidebarTexts.h"
 #include "uViewerClass.h"
 #include "uWinHelpers.h"
+#include "viewer/uSidebarTexts.h"
 
 namespace {
 

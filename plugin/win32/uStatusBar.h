@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 // Window properties holding the status bar's previous window procedure and
 // its dark flag (1 dark, 0 standard look).

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "uSelectionSync.h"
+#include "link/uSelectionSync.h"
+#include "link/uTCPaths.h"
 #include "uStatusBar.h"
 #include "uStrings.h"
-#include "uTCPaths.h"
 #include "uWinHelpers.h"
 
 int(WINAPI* TransferMessageBox)(HWND, const wchar_t*, const wchar_t*, UINT) = &MessageBoxW;

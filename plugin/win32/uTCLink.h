@@ -8,7 +8,7 @@
 #include <string>
 
 #include "uTCProtocol.h"
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 inline constexpr UINT_PTR ViewportSyncTimer = 2;
 inline constexpr UINT ViewportSyncDelayMs = 150;

@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "uOptions.h"
-#include "uViewerState.h"
+#include "settings/uOptions.h"
+#include "viewer/uViewerState.h"
 
 inline constexpr COLORREF DarkListColor = RGB(28, 28, 28);
 inline constexpr COLORREF DarkListText = RGB(220, 220, 220);

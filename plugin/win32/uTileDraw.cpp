@@ -1,7 +1,7 @@
 #include "uTileDraw.h"
 
+#include "tiles/uTileFetch.h"
 #include "uGdiObjects.h"
-#include "uTileFetch.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 // Draws the loaded tiles of the current style and tile zoom into dc, placed
 // for the map area mapR; tiles beyond the maximum zoom are enlarged by pixel

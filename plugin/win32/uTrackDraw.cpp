@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "map/uMapView.h"
+#include "map/uProjection.h"
 #include "uGdiObjects.h"
 #include "uMapPaint.h"
-#include "uMapView.h"
-#include "uProjection.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "uMapColors.h"
-#include "uViewerState.h"
+#include "map/uMapColors.h"
+#include "viewer/uViewerState.h"
 
 // Track colour of the theme: the light or the dark setting.
 COLORREF TrackColor(const TViewerState& s, bool dark);

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 // The module that contains the viewer: the plug-in library, or the program
 // that links the viewer in directly (tests).

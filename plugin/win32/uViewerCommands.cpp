@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "uAttribution.h"
-#include "uMapLabels.h"
-#include "uMapView.h"
-#include "uPhotoSources.h"
-#include "uProjection.h"
+#include "map/uAttribution.h"
+#include "map/uMapLabels.h"
+#include "map/uMapView.h"
+#include "map/uProjection.h"
+#include "photos/uPhotoSources.h"
+#include "thumbnails/uThumbnails.h"
 #include "uSidebar.h"
 #include "uStatusBar.h"
 #include "uTCLink.h"
-#include "uThumbnails.h"
 #include "uWinHelpers.h"
 
 HINSTANCE(WINAPI* OpenInBrowser)(HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, INT) =
@@ -106,7 +106,7 @@ void OpenSelectedOnWebMap(const TViewerState& s)
 void CenterPhotoPreview(TViewerState& s, int index)
 {
     double x = 0, y = 0;
-    if (!PreviewCentre(s, index, x, y)) return;
+    if (!PreviewCentre(*s.Photos, s.Options, s.Zoom, index, x, y)) return;
     s.CenterX = x;
     s.CenterY = y;
 }

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string_view>
 
-#include "uPhotoSources.h"
-#include "uPinshotTypes.h"
-#include "uViewerState.h"
+#include "model/uPinshotTypes.h"
+#include "photos/uPhotoSources.h"
+#include "viewer/uViewerState.h"
 
 void ToggleSidebar(TViewerState& s);
 void OpenSelected(TViewerState& s);

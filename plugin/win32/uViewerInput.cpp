@@ -2,18 +2,18 @@
 
 #include <cmath>
 
-#include "uAttribution.h"
+#include "map/uAttribution.h"
+#include "map/uMapView.h"
+#include "map/uProjection.h"
+#include "thumbnails/uThumbnails.h"
 #include "uHomeMarker.h"
-#include "uKeyTable.h"
 #include "uMapPaint.h"
-#include "uMapView.h"
-#include "uProjection.h"
 #include "uSidebar.h"
 #include "uStatusBar.h"
 #include "uTCLink.h"
-#include "uThumbnails.h"
 #include "uViewerCommands.h"
 #include "uWinHelpers.h"
+#include "viewer/uKeyTable.h"
 
 namespace {
 

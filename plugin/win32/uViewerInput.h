@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 LRESULT OnKeyDown(TViewerState& s, WPARAM key, LPARAM keyData);
 LRESULT OnChar(TViewerState& s, WPARAM ch, LPARAM keyData);

@@ -5,8 +5,8 @@
 
 #include <mutex>
 
+#include "tiles/uTileCache.h"
 #include "uStrings.h"
-#include "uTileCache.h"
 #include "uWinHelpers.h"
 
 namespace {

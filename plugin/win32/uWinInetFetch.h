@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "uTileFetch.h"
+#include "tiles/uTileFetch.h"
 
 // The tile fetcher of the plug-in (see TTileFetcher): one internet session per
 // process with the system's proxy settings and time-outs, no cookies, no

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "BoxFixtures.h"
-#include "uHeifJxl.h"
+#include "metadata/uHeifJxl.h"
 
 using namespace std::literals;
 

@@ -6,8 +6,8 @@
 
 #include "Fixtures.h"
 #include "ImageFixtures.h"
+#include "metadata/uCameraRaw.h"
 #include "TestSupport.h"
-#include "uCameraRaw.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "BoxFixtures.h"
 #include "Fixtures.h"
+#include "metadata/uCr3.h"
 #include "TestSupport.h"
-#include "uCr3.h"
 
 using namespace std::literals;
 

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "BoxFixtures.h"
+#include "metadata/uHeifJxl.h"
 #include "TestSupport.h"
-#include "uHeifJxl.h"
 
 using namespace std::literals;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "BoxFixtures.h"
+#include "metadata/uHeifJxl.h"
 #include "TestSupport.h"
-#include "uHeifJxl.h"
 
 using namespace std::literals;
 

@@ -10,15 +10,15 @@
 #include <sstream>
 #include <string>
 
+#include "metadata/uCameraRaw.h"
+#include "metadata/uExif.h"
+#include "metadata/uHeifJxl.h"
+#include "metadata/uMetadata.h"
+#include "metadata/uVideoPosition.h"
+#include "metadata/uXmp.h"
 #include "TestSupport.h"
-#include "uCameraRaw.h"
-#include "uExif.h"
-#include "uHeifJxl.h"
-#include "uMetadata.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
-#include "uVideoPosition.h"
-#include "uXmp.h"
 
 namespace {
 

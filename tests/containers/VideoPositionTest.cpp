@@ -4,8 +4,8 @@
 #include <string>
 
 #include "BoxFixtures.h"
+#include "metadata/uVideoPosition.h"
 #include "TestSupport.h"
-#include "uVideoPosition.h"
 
 using namespace std::literals;
 

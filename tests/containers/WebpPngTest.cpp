@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "BoxFixtures.h"
+#include "metadata/uWebpPng.h"
 #include "TestSupport.h"
 #include "uTextFiles.h"
-#include "uWebpPng.h"
 
 using namespace std::literals;
 

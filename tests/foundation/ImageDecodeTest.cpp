@@ -5,7 +5,7 @@
 #include <zlib.h>
 
 #include "ImageFixtures.h"
-#include "uImageDecode.h"
+#include "thumbnails/uImageDecode.h"
 
 namespace {
 

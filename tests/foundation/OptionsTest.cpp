@@ -11,8 +11,8 @@
 #include <unistd.h>
 #endif
 
+#include "settings/uOptions.h"
 #include "TestSupport.h"
-#include "uOptions.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "uPinshotTypes.h"
+#include "model/uPinshotTypes.h"
 
 TEST(PhotoModel, PhotoFreesItsThumbnailExactlyOnce)
 {

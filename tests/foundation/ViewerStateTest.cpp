@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 TEST(ViewerState, MapAreaGeometry)
 {

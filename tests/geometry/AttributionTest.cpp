@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "map/uAttribution.h"
 #include "TestSupport.h"
-#include "uAttribution.h"
 
 namespace {
 

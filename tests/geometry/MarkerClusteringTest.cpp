@@ -3,8 +3,8 @@
 #include <random>
 #include <sstream>
 
+#include "map/uMarkerClustering.h"
 #include "PlainMarkerLayout.h"
-#include "uMarkerClustering.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <random>
 #include <sstream>
 
+#include "map/uMarkerLayout.h"
+#include "map/uProjection.h"
 #include "PlainMarkerLayout.h"
 #include "TestSupport.h"
-#include "uMarkerLayout.h"
-#include "uProjection.h"
 #include "uStrings.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "uMarkerClustering.h"
-#include "uMarkerLayout.h"
-#include "uProjection.h"
-#include "uViewerState.h"
+#include "map/uMarkerClustering.h"
+#include "map/uMarkerLayout.h"
+#include "map/uProjection.h"
+#include "viewer/uViewerState.h"
 
 namespace plain {
 

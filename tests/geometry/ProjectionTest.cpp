@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "map/uProjection.h"
 #include "PhotoFixtures.h"
 #include "TestSupport.h"
-#include "uProjection.h"
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "Fixtures.h"
+#include "photos/uPhotoSources.h"
 #include "TestSupport.h"
 #include "uLauncherInputs.h"
-#include "uPhotoSources.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
 

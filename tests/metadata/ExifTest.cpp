@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "Fixtures.h"
+#include "metadata/uExif.h"
 #include "TestSupport.h"
-#include "uExif.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "BoxFixtures.h"
 #include "Fixtures.h"
+#include "metadata/uExif.h"
+#include "metadata/uMetadata.h"
 #include "TestSupport.h"
-#include "uExif.h"
-#include "uMetadata.h"
 #include "uPlatform.h"
 #include "uTextFiles.h"
 

@@ -7,13 +7,13 @@
 #include <map>
 #include <optional>
 
+#include "Fixtures.h"
+#include "metadata/uMetadata.h"
+#include "metadata/uXmp.h"
 #include "TestSupport.h"
-#include "uMetadata.h"
 #include "uPlatform.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
-#include "Fixtures.h"
-#include "uXmp.h"
 
 namespace {
 

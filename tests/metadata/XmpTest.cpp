@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "Fixtures.h"
+#include "metadata/uXmp.h"
 #include "TestSupport.h"
 #include "uStrings.h"
-#include "uXmp.h"
 
 namespace {
 

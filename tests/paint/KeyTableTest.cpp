@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "uKeyTable.h"
+#include "viewer/uKeyTable.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "map/uHomeGeometry.h"
+#include "map/uMapColors.h"
+#include "map/uMapLabels.h"
+#include "map/uProjection.h"
 #include "PhotoFixtures.h"
 #include "TestSupport.h"
-#include "uHelpLines.h"
-#include "uHomeGeometry.h"
-#include "uMapColors.h"
-#include "uMapLabels.h"
-#include "uProjection.h"
-#include "uSidebarTexts.h"
 #include "uStrings.h"
+#include "viewer/uHelpLines.h"
+#include "viewer/uSidebarTexts.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #endif
 
 #include "Fixtures.h"
+#include "photos/uPhotoSources.h"
 #include "TestSupport.h"
-#include "uPhotoSources.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "PhotoFixtures.h"
+#include "photos/uPhotoLoad.h"
+#include "photos/uPhotoSources.h"
 #include "TestSupport.h"
-#include "uPhotoLoad.h"
-#include "uPhotoSources.h"
 #include "uTextFiles.h"
 
 namespace {

@@ -9,8 +9,9 @@
 
 #include "Fixtures.h"
 #include "PhotoFixtures.h"
+#include "photos/uPhotoSources.h"
 #include "TestSupport.h"
-#include "uPhotoSources.h"
+#include "tracks/uTrackFile.h"
 #include "uPlatform.h"
 #include "uReaderLimits.h"
 #include "uStrings.h"

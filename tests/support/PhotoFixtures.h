@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "uPinshotTypes.h"
+#include "model/uPinshotTypes.h"
 
 struct TPhotoEntry {
     const char16_t* Name;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "uOptions.h"
+#include "settings/uOptions.h"
 #include "uPlatform.h"
 
 // Path of a file in the source tree, in the platform's form (Z:\... under Wine).

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "link/uSelectionSync.h"
 #include "PhotoFixtures.h"
 #include "TestSupport.h"
-#include "uSelectionSync.h"
 
 namespace {
 

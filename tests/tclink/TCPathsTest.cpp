@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <random>
 
+#include "link/uTCPaths.h"
 #include "TestSupport.h"
-#include "uTCPaths.h"
 
 TEST(TCPaths, ComparePathTextIsOrdinalAfterUpperCasing)
 {

@@ -6,9 +6,9 @@
 #include "Fixtures.h"
 #include "ImageFixtures.h"
 #include "TestSupport.h"
+#include "thumbnails/uThumbnails.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
-#include "uThumbnails.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "PhotoFixtures.h"
 #include "TestSupport.h"
 #include "uStrings.h"
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "TileFixture.h"
-#include "uMapView.h"
+#include "map/uMapView.h"
 
 namespace {
 

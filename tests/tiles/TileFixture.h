@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "ImageFixtures.h"
+#include "settings/uOptions.h"
 #include "TestSupport.h"
-#include "uOptions.h"
+#include "tiles/uTileFetch.h"
 #include "uStrings.h"
-#include "uTileFetch.h"
 
 // Points the process's temporary folder at another folder while it lives.
 class TTempFolderOverride {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "tracks/uTrackFile.h"
 #include "uReaderLimits.h"
-#include "uTrackFile.h"
 
 namespace {
 

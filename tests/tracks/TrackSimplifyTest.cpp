@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "uProjection.h"
-#include "uTrackSimplify.h"
+#include "map/uProjection.h"
+#include "tracks/uTrackSimplify.h"
 
 namespace {
 

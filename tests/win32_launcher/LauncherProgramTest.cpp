@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "PhotoFixtures.h"
+#include "photos/uPhotoSources.h"
 #include "TestSupport.h"
 #include "uHostMainWindow.h"
 #include "uHostSim.h"
-#include "uPhotoSources.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 namespace {
 

@@ -7,21 +7,21 @@
 
 #include <algorithm>
 
+#include "map/uAttribution.h"
+#include "map/uHomeGeometry.h"
+#include "map/uMarkerLayout.h"
+#include "map/uProjection.h"
 #include "PhotoFixtures.h"
 #include "TestFrame.h"
 #include "TestSupport.h"
-#include "uAttribution.h"
-#include "uHelpLines.h"
-#include "uHomeGeometry.h"
 #include "uHomeMarker.h"
 #include "uMapPaint.h"
-#include "uMarkerLayout.h"
-#include "uProjection.h"
 #include "uSidebar.h"
 #include "uStatusBar.h"
 #include "uTheme.h"
 #include "uViewerClass.h"
-#include "uSidebarTexts.h"
+#include "viewer/uHelpLines.h"
+#include "viewer/uSidebarTexts.h"
 
 namespace {
 

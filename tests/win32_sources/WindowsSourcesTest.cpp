@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Fixtures.h"
+#include "photos/uPhotoSources.h"
 #include "TestSupport.h"
-#include "uPhotoSources.h"
 #include "uStrings.h"
 #include "uTCProtocol.h"
 #include "uTextFiles.h"

@@ -15,9 +15,9 @@
 #include "TestSupport.h"
 #include "uHostMainWindow.h"
 #include "uMapWindow.h"
+#include "uTCLink.h"
 #include "uViewerClass.h"
 #include "uViewerCommands.h"
-#include "uTCLink.h"
 
 // Posts a key press to target with the given modifiers held and handles the
 // messages, as a keystroke taken from the queue would be.

@@ -1,7 +1,7 @@
 #include <chrono>
 
+#include "map/uProjection.h"
 #include "TCLinkFixture.h"
-#include "uProjection.h"
 
 namespace {
 

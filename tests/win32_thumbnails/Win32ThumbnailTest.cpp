@@ -11,7 +11,7 @@
 #include "TestSupport.h"
 #include "uShellThumbnail.h"
 #include "uStrings.h"
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 TEST(Win32Thumbnails, ShellWithoutProviderGivesNoneQuietly)
 {

@@ -12,9 +12,9 @@
 #include "Fixtures.h"
 #include "ImageFixtures.h"
 #include "TestSupport.h"
-#include "ViewerFixture.h"
 #include "uHostSim.h"
 #include "uStrings.h"
+#include "ViewerFixture.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <set>
 
 #include "TestSupport.h"
-#include "ViewerFixture.h"
 #include "uHostSim.h"
 #include "uStrings.h"
+#include "ViewerFixture.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <utility>
 
+#include "map/uAttribution.h"
+#include "map/uProjection.h"
 #include "TestSupport.h"
-#include "uAttribution.h"
+#include "tiles/uTileCache.h"
 #include "uHomeMarker.h"
 #include "uMapPaint.h"
-#include "uProjection.h"
-#include "uTileCache.h"
 
 namespace {
 

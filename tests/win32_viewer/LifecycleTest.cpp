@@ -1,9 +1,9 @@
 // Creating, reloading and closing viewers inside a Lister-like window.
+#include "map/uProjection.h"
 #include "TestSupport.h"
-#include "ViewerFixture.h"
-#include "uProjection.h"
+#include "thumbnails/uThumbnails.h"
 #include "uStrings.h"
-#include "uThumbnails.h"
+#include "ViewerFixture.h"
 
 namespace {
 

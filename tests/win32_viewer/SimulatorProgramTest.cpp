@@ -7,9 +7,9 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "ViewerFixture.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
+#include "ViewerFixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // A viewer of a very large folder with thumbnails stays within the process's
 // GDI object quota: thumbnails are pixels in memory, not bitmaps.
 #include "TestSupport.h"
+#include "thumbnails/uThumbnails.h"
 #include "ViewerFixture.h"
-#include "uThumbnails.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "map/uProjection.h"
 #include "TestSupport.h"
-#include "uProjection.h"
-#include "uTileFetch.h"
+#include "tiles/uTileFetch.h"
 
 TGeoOptions QuietOptions()
 {

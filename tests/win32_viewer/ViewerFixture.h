@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "map/uMarkerLayout.h"
 #include "PhotoFixtures.h"
+#include "settings/uOptions.h"
 #include "uMapWindow.h"
 #include "uViewerClass.h"
 #include "uViewerCommands.h"
-#include "uMarkerLayout.h"
-#include "uOptions.h"
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 // Options as without a settings file, with tiles off and thumbnails off.
 TGeoOptions QuietOptions();

@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "link/uTCPaths.h"
+#include "photos/uPhotoSources.h"
+#include "settings/uOptions.h"
 #include "uHostMainWindow.h"
 #include "uHostSim.h"
-#include "uOptions.h"
-#include "uPhotoSources.h"
 #include "uPlatform.h"
 #include "uStrings.h"
-#include "uTCPaths.h"
 #include "uWinHelpers.h"
 
 namespace {

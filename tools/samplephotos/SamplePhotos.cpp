@@ -15,9 +15,9 @@
 #include "Fixtures.h"
 #include "ImageFixtures.h"
 #include "TestSupport.h"
+#include "thumbnails/uThumbnails.h"
 #include "uPlatform.h"
 #include "uStrings.h"
-#include "uThumbnails.h"
 
 namespace {
 

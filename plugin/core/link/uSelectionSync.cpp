@@ -1,8 +1,8 @@
-#include "uSelectionSync.h"
+#include "link/uSelectionSync.h"
 
-#include "uMapView.h"
-#include "uProjection.h"
-#include "uTCPaths.h"
+#include "link/uTCPaths.h"
+#include "map/uMapView.h"
+#include "map/uProjection.h"
 
 bool PhotoAnchorInMapArea(const TViewerState& s, const TPinshot& photo, const TRect& mapR)
 {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 // Whether the marker anchor of photo (unrounded, no horizontal repetition)
 // lies in mapR at the current view; false for a photo without position.

@@ -1,4 +1,4 @@
-#include "uTCPaths.h"
+#include "link/uTCPaths.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
-#include "uAttribution.h"
+#include "map/uAttribution.h"
 
-#include "uMapLabels.h"
-#include "uMarkerLayout.h"
+#include "map/uMapLabels.h"
+#include "map/uMarkerLayout.h"
 #include "uStrings.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 // The credit text of the style shown; empty when the settings hide it.
 const std::u16string& AttributionText(const TViewerState& s);

@@ -1,11 +1,11 @@
-#include "uHomeGeometry.h"
+#include "map/uHomeGeometry.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "uMapView.h"
-#include "uMarkerClustering.h"
-#include "uProjection.h"
+#include "map/uMapView.h"
+#include "map/uMarkerClustering.h"
+#include "map/uProjection.h"
 
 std::int32_t ScaleForDpi(std::int32_t v, std::int32_t dpi)
 {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 // v * dpi / 96 rounded to nearest, halves away from zero (as MulDiv).
 std::int32_t ScaleForDpi(std::int32_t v, std::int32_t dpi);

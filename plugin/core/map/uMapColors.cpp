@@ -1,4 +1,4 @@
-#include "uMapColors.h"
+#include "map/uMapColors.h"
 
 TMapColors MapColorsFor(bool dark, const TSystemColors& system)
 {

@@ -1,4 +1,4 @@
-#include "uMapLabels.h"
+#include "map/uMapLabels.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,9 +6,9 @@
 #include <iterator>
 #include <numbers>
 
-#include "uProjection.h"
+#include "map/uProjection.h"
 #include "uStrings.h"
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 std::u16string FormatFixed(double value, int decimals, char16_t decimalSeparator)
 {

@@ -1,34 +1,7 @@
-#include "uMapView.h"
+#include "map/uMapView.h"
 
-#include "uMarkerBox.h"
-#include "uProjection.h"
-
-TRect MapAreaRect(const TViewerState& s)
-{
-    TRect r;
-    GetMapClientRect(s, r);
-    r.Left = SidebarAreaWidth(s);
-    return r;
-}
-
-TMapView MapViewOf(const TViewerState& s, const TRect& mapR)
-{
-    TMapView v;
-    v.CenterX = s.CenterX;
-    v.CenterY = s.CenterY;
-    v.Zoom = s.Zoom;
-    v.Area = mapR;
-    return v;
-}
-
-TMapView MapViewOf(const TViewerState& s) { return MapViewOf(s, MapAreaRect(s)); }
-
-void ApplyMapView(TViewerState& s, const TMapView& v)
-{
-    s.CenterX = v.CenterX;
-    s.CenterY = v.CenterY;
-    s.Zoom = v.Zoom;
-}
+#include "map/uMarkerBox.h"
+#include "map/uProjection.h"
 
 bool ZoomAtPoint(TMapView& v, double pointX, double pointY, std::int32_t delta)
 {
@@ -49,19 +22,20 @@ bool ZoomAtPoint(TMapView& v, double pointX, double pointY, std::int32_t delta)
     return false;
 }
 
-bool PreviewCentre(const TViewerState& s, std::int32_t index, double& centerX, double& centerY)
+bool PreviewCentre(const TPinshotList& photos, const TGeoOptions& options, std::int32_t zoom, std::int32_t index,
+                   double& centerX, double& centerY)
 {
-    if (index < 0 || index >= s.Photos->Count()) return false;
-    const TPinshot& photo = s.Photos->GetPhoto(index);
+    if (index < 0 || index >= photos.Count()) return false;
+    const TPinshot& photo = photos.GetPhoto(index);
     if (!photo.HasPosition) return false;
-    const bool fanOut = !s.Options.LabelCollisionAvoidance;
+    const bool fanOut = !options.LabelCollisionAvoidance;
     const std::int32_t shift = fanOut ? FanOutShift(index) : 0;
     std::int32_t tw = photo.ThumbWidth, th = photo.ThumbHeight;
-    if (s.Options.ShowThumbnails == PreviewOff || !photo.Thumbnail.load(std::memory_order_acquire))
+    if (options.ShowThumbnails == PreviewOff || !photo.Thumbnail.load(std::memory_order_acquire))
         tw = th = EmptyThumbSize;
     // the thumbnail sits Gap plus half the box margin right of the anchor
-    centerX = LonToX(photo.Longitude, s.Zoom) + shift + (Gap + BoxMarginNoName / 2) + tw * 0.5;
-    centerY = LatToY(photo.Latitude, s.Zoom);
+    centerX = LonToX(photo.Longitude, zoom) + shift + (Gap + BoxMarginNoName / 2) + tw * 0.5;
+    centerY = LatToY(photo.Latitude, zoom);
     if (fanOut) centerY += -shift - (th / 2) - 1 + th * 0.5;
     return true;
 }

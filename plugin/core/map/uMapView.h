@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#include "uViewerState.h"
+#include "model/uGeometry.h"
+#include "model/uPinshotTypes.h"
+#include "settings/uOptions.h"
 
 // Wheel zoom stops at these levels.
 inline constexpr std::int32_t MinViewZoom = 3;
@@ -28,20 +30,13 @@ struct TMapView {
     double WorldTop() const { return CenterY - Area.Bottom * 0.5; }
 };
 
-// The map area of the viewer: GetMapClientRect with Left at SidebarAreaWidth.
-TRect MapAreaRect(const TViewerState& s);
-// The viewer's centre and zoom over mapR, or over its map area.
-TMapView MapViewOf(const TViewerState& s, const TRect& mapR);
-TMapView MapViewOf(const TViewerState& s);
-// Stores the view's centre and zoom into s.
-void ApplyMapView(TViewerState& s, const TMapView& v);
-
 // One wheel step at client point p: one level in (delta > 0) or out
 // (delta < 0) within MinViewZoom..MaxViewZoom, and the world point under p
 // becomes the new centre. False when the zoom stays (nothing changes then).
 bool ZoomAtPoint(TMapView& v, double pointX, double pointY, std::int32_t delta);
 
-// The world pixel at the centre of photo index's preview box as the marker
+// The world pixel at zoom at the centre of photo index's preview box as the marker
 // layout places it (its thumbnail, or the empty thumbnail area); false for an
 // index out of range or a photo without position.
-bool PreviewCentre(const TViewerState& s, std::int32_t index, double& centerX, double& centerY);
+bool PreviewCentre(const TPinshotList& photos, const TGeoOptions& options, std::int32_t zoom, std::int32_t index,
+                   double& centerX, double& centerY);

@@ -1,4 +1,4 @@
-#include "uMarkerClustering.h"
+#include "map/uMarkerClustering.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "uMarkerLayout.h"
+#include "map/uMarkerLayout.h"
 
 #include <algorithm>
 #include <limits>
 #include <string>
 
-#include "uProjection.h"
+#include "map/uProjection.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "uMapView.h"
-#include "uMarkerBox.h"
-#include "uMarkerClustering.h"
-#include "uViewerState.h"
+#include "map/uMapView.h"
+#include "map/uMarkerBox.h"
+#include "map/uMarkerClustering.h"
+#include "viewer/uViewerState.h"
 
 inline constexpr std::int32_t MarkerCandidateCount = 110;
 

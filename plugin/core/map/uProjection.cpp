@@ -1,11 +1,11 @@
-#include "uProjection.h"
+#include "map/uProjection.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <numbers>
 
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "uBrob.h"
+#include "metadata/uBrob.h"
 
 #include <algorithm>
 #include <memory>

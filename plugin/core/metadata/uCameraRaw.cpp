@@ -1,11 +1,11 @@
-#include "uCameraRaw.h"
+#include "metadata/uCameraRaw.h"
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
 
-#include "uExif.h"
+#include "metadata/uExif.h"
 #include "uReaderLimits.h"
 
 namespace {

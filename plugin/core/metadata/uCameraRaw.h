@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "uHeifJxl.h"
-#include "uPinshotTypes.h"
+#include "metadata/uHeifJxl.h"
+#include "model/uPinshotTypes.h"
 
 // True for the extensions read here, given lower-case with their ".".
 bool IsCameraRawExtension(std::u16string_view extension);

@@ -1,4 +1,4 @@
-#include "uCr3.h"
+#include "metadata/uCr3.h"
 
 #include <cstring>
 

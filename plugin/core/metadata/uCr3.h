@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "uHeifJxl.h"
+#include "metadata/uHeifJxl.h"
 
 // The CMT1 and CMT4 payloads, each starting at its TIFF header; empty when
 // absent, larger than MaxCr3TiffBox or not read.

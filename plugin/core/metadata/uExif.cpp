@@ -1,13 +1,13 @@
-#include "uExif.h"
+#include "metadata/uExif.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "metadata/uWebpPng.h"
 #include "uBytes.h"
 #include "uPlatform.h"
 #include "uTextFiles.h"
-#include "uWebpPng.h"
 
 std::optional<std::span<const std::uint8_t>> TByteView::Bytes(std::int64_t offset, std::int64_t count) const
 {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "uPinshotTypes.h"
+#include "model/uPinshotTypes.h"
 #include "uReaderLimits.h"
 
 // The bytes of a buffer or file as the readers see them. Length() is the size

@@ -1,10 +1,10 @@
-#include "uHeifJxl.h"
+#include "metadata/uHeifJxl.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
-#include "uBrob.h"
+#include "metadata/uBrob.h"
 
 std::size_t TMemoryByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t count)
 {

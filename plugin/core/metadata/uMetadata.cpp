@@ -1,4 +1,4 @@
-#include "uMetadata.h"
+#include "metadata/uMetadata.h"
 
 #include <algorithm>
 #include <array>
@@ -6,15 +6,15 @@
 #include <span>
 #include <string_view>
 
-#include "uCameraRaw.h"
-#include "uCr3.h"
-#include "uExif.h"
-#include "uHeifJxl.h"
+#include "metadata/uCameraRaw.h"
+#include "metadata/uCr3.h"
+#include "metadata/uExif.h"
+#include "metadata/uHeifJxl.h"
+#include "metadata/uVideoPosition.h"
+#include "metadata/uWebpPng.h"
+#include "metadata/uXmp.h"
 #include "uPlatform.h"
 #include "uStrings.h"
-#include "uVideoPosition.h"
-#include "uWebpPng.h"
-#include "uXmp.h"
 
 namespace {
 

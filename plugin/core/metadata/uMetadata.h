@@ -3,8 +3,8 @@
 // configured priority.
 #pragma once
 
-#include "uOptions.h"
-#include "uPinshotTypes.h"
+#include "model/uPinshotTypes.h"
+#include "settings/uOptions.h"
 
 // One candidate position, from one source.
 struct TCoordinateCandidate {

@@ -1,4 +1,4 @@
-#include "uVideoPosition.h"
+#include "metadata/uVideoPosition.h"
 
 #include <cmath>
 #include <cstring>

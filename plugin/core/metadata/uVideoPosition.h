@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "uHeifJxl.h"
-#include "uPinshotTypes.h"
+#include "metadata/uHeifJxl.h"
+#include "model/uPinshotTypes.h"
 #include "uReaderLimits.h"
 
 // True when a position was found; it has then been written into photo

@@ -1,12 +1,12 @@
-#include "uWebpPng.h"
+#include "metadata/uWebpPng.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "metadata/uXmp.h"
 #include "uStrings.h"
-#include "uXmp.h"
 
 namespace {
 

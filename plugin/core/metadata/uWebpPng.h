@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "uHeifJxl.h"
+#include "metadata/uHeifJxl.h"
 
 // The first usable block of each kind; an output is empty when none was found.
 // The EXIF block starts at its TIFF header.

@@ -1,4 +1,4 @@
-#include "uXmp.h"
+#include "metadata/uXmp.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "uPinshotTypes.h"
+#include "model/uPinshotTypes.h"
 
 // Raw text of property name in packet x (case-sensitive, first occurrence):
 // the attribute form name="value" first, then the element form

@@ -1,4 +1,4 @@
-#include "uManifest.h"
+#include "photos/uManifest.h"
 
 #include <limits>
 

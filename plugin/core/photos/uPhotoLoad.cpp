@@ -1,4 +1,4 @@
-#include "uPhotoLoad.h"
+#include "photos/uPhotoLoad.h"
 
 #include <utility>
 

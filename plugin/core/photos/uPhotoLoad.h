@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 
-#include "uOptions.h"
-#include "uPhotoSources.h"
-#include "uPinshotTypes.h"
+#include "model/uPinshotTypes.h"
+#include "photos/uPhotoSources.h"
+#include "settings/uOptions.h"
 #include "uPlatform.h"
 
 class TPhotoLoad {

@@ -1,12 +1,14 @@
-#include "uPhotoSources.h"
+#include "photos/uPhotoSources.h"
+
+#include "tracks/uTrackFile.h"
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "uReaderLimits.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
-#include "uReaderLimits.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "uManifest.h"
-#include "uMediaFiles.h"
-#include "uMetadata.h"
-#include "uOptions.h"
-#include "uPinshotTypes.h"
+#include "metadata/uMetadata.h"
+#include "model/uMediaFiles.h"
+#include "model/uPinshotTypes.h"
+#include "photos/uManifest.h"
+#include "settings/uOptions.h"
 #include "uPlatform.h"
 
 inline constexpr std::size_t MetadataWorkerStackSize = 0x400000;  // 4 MiB

@@ -1,4 +1,4 @@
-#include "uOptions.h"
+#include "settings/uOptions.h"
 
 #include <algorithm>
 #include <charconv>

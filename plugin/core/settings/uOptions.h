@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "uPinshotTypes.h"
+#include "model/uPinshotTypes.h"
 
 // Marker thumbnails ("showThumbnails"): none, every photo, the active photo only.
 enum TPreviewMode : std::int32_t { PreviewOff = 0, PreviewAll = 1, PreviewActive = 2 };

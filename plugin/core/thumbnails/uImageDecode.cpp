@@ -1,4 +1,4 @@
-#include "uImageDecode.h"
+#include "thumbnails/uImageDecode.h"
 
 #include <algorithm>
 #include <csetjmp>

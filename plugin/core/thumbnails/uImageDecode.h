@@ -3,17 +3,9 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
+#include "model/uDecodedImage.h"
 #include "uReaderLimits.h"
-
-// A decoded image: Width * Height pixels, row by row from the top, each
-// 0xAARRGGBB in memory order blue, green, red, alpha (alpha always 255).
-struct TDecodedImage {
-    int Width = 0;
-    int Height = 0;
-    std::vector<std::uint32_t> Pixels;
-};
 
 // Both return false (and leave image empty) on any error, never throw. The
 // colour of each pixel is the stored colour; the image's alpha is ignored. An

@@ -1,17 +1,17 @@
-#include "uThumbnails.h"
+#include "thumbnails/uThumbnails.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
-#include "uCameraRaw.h"
-#include "uExif.h"
+#include "metadata/uCameraRaw.h"
+#include "metadata/uExif.h"
+#include "metadata/uWebpPng.h"
+#include "metadata/uXmp.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
-#include "uWebpPng.h"
-#include "uViewerState.h"
-#include "uXmp.h"
+#include "viewer/uViewerState.h"
 
 // ---- workers ---------------------------------------------------------------
 //

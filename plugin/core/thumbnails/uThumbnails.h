@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "uImageDecode.h"
+#include "thumbnails/uImageDecode.h"
 #include "uPlatform.h"
 
 class TViewerState;

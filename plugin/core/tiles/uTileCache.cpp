@@ -1,4 +1,4 @@
-#include "uTileCache.h"
+#include "tiles/uTileCache.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,11 +8,11 @@
 #include <random>
 #include <vector>
 
-#include "uImageDecode.h"
-#include "uMapLabels.h"
+#include "map/uMapLabels.h"
+#include "thumbnails/uImageDecode.h"
+#include "tiles/uTileFetch.h"
 #include "uStrings.h"
-#include "uTileFetch.h"
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "uImageDecode.h"
+#include "thumbnails/uImageDecode.h"
 #include "uPlatform.h"
 #include "uReaderLimits.h"
 

@@ -1,4 +1,4 @@
-#include "uTileExpiry.h"
+#include "tiles/uTileExpiry.h"
 
 #include <algorithm>
 #include <array>

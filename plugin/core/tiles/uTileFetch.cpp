@@ -1,10 +1,10 @@
-#include "uTileFetch.h"
+#include "tiles/uTileFetch.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "uMapView.h"
-#include "uProjection.h"
+#include "map/uMapView.h"
+#include "map/uProjection.h"
 #include "uStrings.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "uTileCache.h"
-#include "uTileExpiry.h"
-#include "uTileLoader.h"
-#include "uViewerState.h"
+#include "tiles/uTileCache.h"
+#include "tiles/uTileExpiry.h"
+#include "tiles/uTileLoader.h"
+#include "viewer/uViewerState.h"
 
 struct TTilePosition {
     std::int32_t Z = 0;

@@ -1,11 +1,11 @@
-#include "uTileLoader.h"
+#include "tiles/uTileLoader.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
 
-#include "uTileFetch.h"
+#include "tiles/uTileFetch.h"
 
 TTileFetcher TileFetcher;
 std::uint64_t (*TileClock)() = &plat::TickCount;

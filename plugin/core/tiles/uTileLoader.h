@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "uTileCache.h"
-#include "uTileExpiry.h"
+#include "tiles/uTileCache.h"
+#include "tiles/uTileExpiry.h"
 
 // The validators of the cached copy, sent as If-None-Match and
 // If-Modified-Since when not empty.

@@ -4,9 +4,9 @@
 // events, so memory grows with the points kept, not with the document.
 #include <nlohmann/json.hpp>
 
+#include "tracks/uTrackFile.h"
 #include "uReaderLimits.h"
 #include "uStrings.h"
-#include "uTrackFile.h"
 
 namespace {
 

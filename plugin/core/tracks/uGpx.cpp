@@ -1,6 +1,6 @@
 // GPX 1.0 and 1.1: track segments and routes as lines, waypoints with their
 // names; everything inside "extensions" is skipped.
-#include "uTrackXml.h"
+#include "tracks/uTrackXml.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // KML, with or without namespaces: "LineString" coordinates and "gx:Track"
 // coords as lines, "Point" placemarks as waypoints named by their placemark.
-#include "uTrackXml.h"
+#include "tracks/uTrackXml.h"
 
 namespace {
 

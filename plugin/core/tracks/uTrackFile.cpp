@@ -1,4 +1,4 @@
-#include "uTrackFile.h"
+#include "tracks/uTrackFile.h"
 
 #include <cmath>
 

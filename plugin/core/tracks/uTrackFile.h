@@ -1,5 +1,4 @@
-// GPS track files (GPX, KML, GeoJSON) shown under the photos: the model, the
-// three parsers and loading one file.
+// GPS track files (GPX, KML, GeoJSON): the three parsers and loading one file.
 #pragma once
 
 #include <cstddef>
@@ -8,27 +7,7 @@
 #include <string_view>
 #include <vector>
 
-struct TGeoPoint {
-    double Latitude = 0;
-    double Longitude = 0;
-};
-
-struct TWaypoint {
-    TGeoPoint Position;
-    std::u16string Name;
-};
-
-// Why a track file shows nothing; Ok also for a file with points.
-enum class TTrackStatus : std::uint8_t { Ok, Unreadable, TooLarge, Broken };
-
-struct TTrack {
-    std::u16string FileName;     // expanded full path
-    std::u16string DisplayName;  // file-name part of the path
-    std::vector<std::vector<TGeoPoint>> Lines;  // segments, routes and line strings, in file order
-    std::vector<TWaypoint> Waypoints;
-    TTrackStatus Status = TTrackStatus::Ok;
-};
-using TTrackList = std::vector<TTrack>;
+#include "model/uTrack.h"
 
 enum class TTrackFormat : std::uint8_t { None, Gpx, Kml, GeoJson };
 

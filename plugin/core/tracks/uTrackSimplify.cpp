@@ -1,10 +1,10 @@
-#include "uTrackSimplify.h"
+#include "tracks/uTrackSimplify.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "uProjection.h"
+#include "map/uProjection.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "uTrackFile.h"
+#include "tracks/uTrackFile.h"
 
 inline constexpr double RadialTolerance = 0.25;  // pixels
 inline constexpr double LineTolerance = 0.5;     // pixels

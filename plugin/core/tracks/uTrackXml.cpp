@@ -1,4 +1,4 @@
-#include "uTrackXml.h"
+#include "tracks/uTrackXml.h"
 
 #include <expat.h>
 

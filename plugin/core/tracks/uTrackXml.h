@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "uTrackFile.h"
+#include "tracks/uTrackFile.h"
 
 class TXmlHandler {
 public:

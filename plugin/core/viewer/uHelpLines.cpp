@@ -1,8 +1,8 @@
-#include "uHelpLines.h"
+#include "viewer/uHelpLines.h"
 
 #include <algorithm>
 
-#include "uMapLabels.h"
+#include "map/uMapLabels.h"
 
 namespace {
 

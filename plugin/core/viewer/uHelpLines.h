@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "uKeyTable.h"
-#include "uViewerState.h"
+#include "viewer/uKeyTable.h"
+#include "viewer/uViewerState.h"
 
 struct TShortcutHelpLine {
     std::u16string KeyText;      // left column

@@ -1,4 +1,4 @@
-#include "uKeyTable.h"
+#include "viewer/uKeyTable.h"
 
 const TKeyBinding* FindKeyBinding(std::int32_t key, bool ctrl, bool shift, bool manualSync)
 {

@@ -1,9 +1,9 @@
-#include "uSidebarTexts.h"
+#include "viewer/uSidebarTexts.h"
 
 #include <string>
 
-#include "uHelpLines.h"
-#include "uMapLabels.h"
+#include "map/uMapLabels.h"
+#include "viewer/uHelpLines.h"
 
 bool SidebarListsPhoto(const TViewerState& s, const TPinshot& photo)
 {

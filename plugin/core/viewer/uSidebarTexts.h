@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "uPinshotTypes.h"
-#include "uViewerState.h"
+#include "model/uPinshotTypes.h"
+#include "viewer/uViewerState.h"
 
 // Photos without position are listed only with ShowUntaggedPhotos.
 bool SidebarListsPhoto(const TViewerState& s, const TPinshot& photo);

@@ -1,4 +1,4 @@
-#include "uViewerState.h"
+#include "viewer/uViewerState.h"
 
 #include <algorithm>
 
@@ -34,4 +34,31 @@ void GetMapClientRect(const TViewerState& s, TRect& r)
     if (!plat::WindowClientSize(s.Wnd, width, height)) return;
     r.Right = width;
     r.Bottom = std::max(0, height - StatusBarHeight(s));
+}
+
+TRect MapAreaRect(const TViewerState& s)
+{
+    TRect r;
+    GetMapClientRect(s, r);
+    r.Left = SidebarAreaWidth(s);
+    return r;
+}
+
+TMapView MapViewOf(const TViewerState& s, const TRect& mapR)
+{
+    TMapView v;
+    v.CenterX = s.CenterX;
+    v.CenterY = s.CenterY;
+    v.Zoom = s.Zoom;
+    v.Area = mapR;
+    return v;
+}
+
+TMapView MapViewOf(const TViewerState& s) { return MapViewOf(s, MapAreaRect(s)); }
+
+void ApplyMapView(TViewerState& s, const TMapView& v)
+{
+    s.CenterX = v.CenterX;
+    s.CenterY = v.CenterY;
+    s.Zoom = v.Zoom;
 }

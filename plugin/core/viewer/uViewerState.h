@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "uManifest.h"
-#include "uOptions.h"
-#include "uPhotoLoad.h"
-#include "uPinshotTypes.h"
+#include "map/uMapView.h"
+#include "model/uGeometry.h"
+#include "model/uPinshotTypes.h"
+#include "photos/uManifest.h"
+#include "photos/uPhotoLoad.h"
+#include "settings/uOptions.h"
+#include "thumbnails/uThumbnails.h"
+#include "tiles/uTileCache.h"
+#include "tiles/uTileLoader.h"
+#include "tracks/uTrackSimplify.h"
 #include "uPlatform.h"
-#include "uThumbnails.h"
-#include "uTileCache.h"
-#include "uTileLoader.h"
-#include "uTrackSimplify.h"
 
 inline constexpr char16_t ViewerClassName[] = u"PinshotListerMapWindow";
 inline constexpr int IDC_SIDEBAR = 101;
@@ -33,19 +35,6 @@ using THandle = plat::TWindowHandle;
 // How markers show (cycled with T): by the preview setting, only the selected
 // photo with a box, every photo as a dot.
 enum TDisplayMode : std::int32_t { DisplayDefault = 0, DisplayActive = 1, DisplayPoints = 2 };
-
-struct TPoint {
-    std::int32_t X = 0;
-    std::int32_t Y = 0;
-};
-
-// A screen rectangle; Right and Bottom are exclusive.
-struct TRect {
-    std::int32_t Left = 0;
-    std::int32_t Top = 0;
-    std::int32_t Right = 0;
-    std::int32_t Bottom = 0;
-};
 
 // A photo list loading in the background for a viewer, and how the viewer
 // shows it once complete. The current photos stay shown until then.
@@ -121,3 +110,10 @@ void GetMapClientRect(const TViewerState& s, TRect& r);
 // Whether the user's UI language is German; set once per state. Tests and
 // the platform shell may replace it.
 extern bool (*IsGermanUserLanguage)();
+// The map area of the viewer: GetMapClientRect with Left at SidebarAreaWidth.
+TRect MapAreaRect(const TViewerState& s);
+// The viewer's centre and zoom over mapR, or over its map area.
+TMapView MapViewOf(const TViewerState& s, const TRect& mapR);
+TMapView MapViewOf(const TViewerState& s);
+// Stores the view's centre and zoom into s.
+void ApplyMapView(TViewerState& s, const TMapView& v);

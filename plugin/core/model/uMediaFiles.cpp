@@ -1,4 +1,4 @@
-#include "uMediaFiles.h"
+#include "model/uMediaFiles.h"
 
 #include "uStrings.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "model/uThumbnailImage.h"
+#include "model/uTrack.h"
 #include "uPlatform.h"
-#include "uThumbnailImage.h"
-#include "uTrackFile.h"
 
 enum TMetadataSource : std::uint8_t {
     msNone = 0,         // no position was found

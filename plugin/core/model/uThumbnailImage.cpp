@@ -1,4 +1,4 @@
-#include "uThumbnailImage.h"
+#include "model/uThumbnailImage.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "uPinshotTypes.h"
+#include "model/uPinshotTypes.h"
 
 TPinshot::~TPinshot()
 {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "uImageDecode.h"
+#include "model/uDecodedImage.h"
 
 // Thumbnail pixel memory of the whole process; a photo beyond it gets none.
 inline constexpr std::size_t ThumbnailMemoryBudget =

@@ -1,0 +1,28 @@
+// A GPS track as shown under the photos: lines of positions and named waypoints.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TGeoPoint {
+    double Latitude = 0;
+    double Longitude = 0;
+};
+
+struct TWaypoint {
+    TGeoPoint Position;
+    std::u16string Name;
+};
+
+// Why a track file shows nothing; Ok also for a file with points.
+enum class TTrackStatus : std::uint8_t { Ok, Unreadable, TooLarge, Broken };
+
+struct TTrack {
+    std::u16string FileName;     // expanded full path
+    std::u16string DisplayName;  // file-name part of the path
+    std::vector<std::vector<TGeoPoint>> Lines;  // segments, routes and line strings, in file order
+    std::vector<TWaypoint> Waypoints;
+    TTrackStatus Status = TTrackStatus::Ok;
+};
+using TTrackList = std::vector<TTrack>;
