@@ -9,6 +9,7 @@
 #include "map/uProjection.h"
 #include "photos/uPhotoLoad.h"
 #include "uStrings.h"
+#include "viewer/uViewerMap.h"
 #include "viewer/uViewerState.h"
 
 int main(int argc, char** argv)

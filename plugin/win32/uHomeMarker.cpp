@@ -5,6 +5,7 @@
 #include "settings/uOptions.h"
 #include "uGdiObjects.h"
 #include "uWindowDpi.h"
+#include "viewer/uViewerMap.h"
 
 bool (*HomeSaver)(bool, double, double) = &SaveHomePosition;
 int(WINAPI* HomeMessageBox)(HWND, const wchar_t*, const wchar_t*, UINT) = &MessageBoxW;
@@ -20,7 +21,7 @@ bool HomeMarkerRect(const TViewerState& s, const TRect& mapR, TRect& marker, int
 {
     if (!s.Options.HomeValid) return false;
     dpi = WindowDPI(s.Wnd);
-    return HomeMarkerGeometry(s, mapR, dpi, marker, x, y);
+    return HomeMarkerGeometry(MapViewOf(s, mapR), s.Options, dpi, marker, x, y);
 }
 
 bool HomeHit(const TViewerState& s, TPoint p, const TRect& mapR)

@@ -13,6 +13,7 @@
 #include "uTheme.h"
 #include "uTileDraw.h"
 #include "uTrackDraw.h"
+#include "viewer/uViewerMap.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ void DrawPhoto(TFrame& f, int index)
 void DrawCluster(const TFrame& f, const TMarkerCluster& cluster)
 {
     const std::size_t count = cluster.Members.size();
-    if (count <= 1 || ClusterIsExpanded(f.S, cluster)) return;
+    if (count <= 1 || ClusterIsExpanded(cluster, f.S.ExpandedClusterPhoto)) return;
     const bool active = ClusterContainsPhoto(cluster, f.S.Selected);
     const COLORREF fill = active ? f.SelectedColor() : f.Colors.DotBgColor;
     const COLORREF outline = active ? f.SelectedColor() : f.Colors.DotBorderColor;
@@ -155,14 +156,14 @@ void DrawScaleBar(const TViewerState& s, HDC dc, const TRect& mapR, const TMapCo
 {
     const int left = mapR.Left + ScaleBarLeft, y = mapR.Bottom - ScaleBarLineAbove;
     DrawHaloLine(dc, left, y, left + ScaleBarLength, y, colors.TextColor, colors.HaloColor);
-    DrawHaloText(dc, left + 2, y + 4, ScaleBarLabel(ScaleBarMetres(s), separator), colors.TextColor,
+    DrawHaloText(dc, left + 2, y + 4, ScaleBarLabel(ScaleBarMetres(MapViewOf(s)), separator), colors.TextColor,
                  colors.HaloColor);
 }
 
 // The credit's rectangle for its text measured in dc's selected font.
 TRect AttributionRectIn(HDC dc, const TViewerState& s, const TRect& mapR)
 {
-    const std::u16string& text = AttributionText(s);
+    const std::u16string& text = AttributionText(s.Options, ShownMapStyle(s));
     SIZE size{};
     if (text.empty() || !GetTextExtentPoint32W(dc, WideText(text), TextLength(text), &size)) return {};
     return AttributionRect(mapR, size.cx, size.cy);
@@ -171,7 +172,7 @@ TRect AttributionRectIn(HDC dc, const TViewerState& s, const TRect& mapR)
 void DrawAttribution(const TViewerState& s, HDC dc, const TRect& mapR, const TMapColors& colors)
 {
     const TRect r = AttributionRectIn(dc, s, mapR);
-    if (r.Right > r.Left) DrawHaloText(dc, r.Left, r.Top, AttributionText(s), colors.TextColor, colors.HaloColor);
+    if (r.Right > r.Left) DrawHaloText(dc, r.Left, r.Top, AttributionText(s.Options, ShownMapStyle(s)), colors.TextColor, colors.HaloColor);
 }
 
 // A window DC with the layout font selected, for as long as a measure lives.
@@ -232,7 +233,7 @@ void DrawViewer(const TViewerState& s, HDC dc)
     const TSelection font(dc, GetStockObject(DEFAULT_GUI_FONT));
     const TTextStyle text(dc, f.Colors.TextColor);
     DrawTracks(s, dc, f.MapR, f.Colors, dark);
-    BuildMarkerLayout(s, f.MapR, [dc](std::u16string_view name) { return MeasureText(dc, name); }, f.Placements,
+    BuildMarkerLayout(MarkerSceneOf(s, f.MapR), [dc](std::u16string_view name) { return MeasureText(dc, name); }, f.Placements,
                       f.Clusters);
     DrawMarkers(f);
     DrawHome(s, dc, f.MapR);

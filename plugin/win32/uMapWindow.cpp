@@ -22,6 +22,7 @@
 #include "uViewerInput.h"
 #include "uWinHelpers.h"
 #include "uWinInetFetch.h"
+#include "viewer/uViewerMap.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "uWinHelpers.h"
 #include "viewer/uKeyTable.h"
 #include "viewer/uSidebarTexts.h"
+#include "viewer/uViewerMap.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ void ReadSidebarSelection(TViewerState& s)
 
 void UpdatePhotoTooltip(TViewerState& s, TPoint p)
 {
-    const int index = s.Options.ShowFileNames ? -1 : PhotoAtPoint(s, p, ViewerTextMeasure(s));
+    const int index = s.Options.ShowFileNames ? -1 : PhotoAtPoint(MarkerSceneOf(s), p, ViewerTextMeasure(s));
     if (index == s.HoveredPhoto) return;
     s.HoveredPhoto = index;
     const HWND tooltip = AsHwnd(s.Tooltip);

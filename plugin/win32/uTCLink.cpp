@@ -7,6 +7,7 @@
 #include "uStatusBar.h"
 #include "uStrings.h"
 #include "uWinHelpers.h"
+#include "viewer/uViewerMap.h"
 
 int(WINAPI* TransferMessageBox)(HWND, const wchar_t*, const wchar_t*, UINT) = &MessageBoxW;
 UINT_PTR(WINAPI* StartViewportSyncTimer)(HWND, UINT_PTR, UINT, TIMERPROC) = &SetTimer;
@@ -226,7 +227,7 @@ bool TransferSelection(TViewerState& s, bool visibleOnly)
         mapR.Left = SidebarAreaWidth(s);
         if (mapR.Left >= mapR.Right || mapR.Top >= mapR.Bottom) return false;
     }
-    const std::vector<std::u16string> names = CollectTransferNames(s, visibleOnly, mapR, folder);
+    const std::vector<std::u16string> names = CollectTransferNames(s.Photos.get(), MapViewOf(s, mapR), visibleOnly, folder);
 
     HWND list = TCFileList(s);
     if (!list) return false;

@@ -8,6 +8,7 @@
 #include "map/uProjection.h"
 #include "uGdiObjects.h"
 #include "uMapPaint.h"
+#include "viewer/uViewerMap.h"
 
 namespace {
 

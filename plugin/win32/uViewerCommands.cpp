@@ -17,6 +17,7 @@
 #include "uStatusBar.h"
 #include "uTCLink.h"
 #include "uWinHelpers.h"
+#include "viewer/uViewerMap.h"
 
 HINSTANCE(WINAPI* OpenInBrowser)(HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, INT) =
     &ShellExecuteW;
@@ -53,7 +54,7 @@ void OpenSelected(TViewerState& s)
 
 void OpenAttributionPage(const TViewerState& s)
 {
-    const std::u16string& url = AttributionUrl(s);
+    const std::u16string& url = AttributionUrl(s.Options, ShownMapStyle(s));
     if (IsWebUrl(url)) OpenInBrowser(AsHwnd(s.Wnd), L"open", WideText(url), nullptr, nullptr, SW_SHOWNORMAL);
 }
 

@@ -14,6 +14,7 @@
 #include "uViewerCommands.h"
 #include "uWinHelpers.h"
 #include "viewer/uKeyTable.h"
+#include "viewer/uViewerMap.h"
 
 namespace {
 
@@ -69,13 +70,13 @@ void SetHomeAt(TViewerState& s, TPoint p)
 
 void PickOrPan(TViewerState& s, TPoint p)
 {
-    const int cluster = ClusterAtPoint(s, p);
+    const int cluster = ClusterAtPoint(MarkerSceneOf(s), p);
     if (cluster >= 0) {
         s.ExpandedClusterPhoto = cluster;
         Repaint(s);
         return;
     }
-    const int photo = PhotoAtPoint(s, p, ViewerTextMeasure(s));
+    const int photo = PhotoAtPoint(MarkerSceneOf(s), p, ViewerTextMeasure(s));
     if (photo >= 0) {
         s.Selected = photo;
         s.ExpandedClusterPhoto = photo;
@@ -260,7 +261,7 @@ LRESULT OnLButtonDblClk(TViewerState& s, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     s.HomeCtrlOnExisting = false;
-    s.Selected = PhotoAtPoint(s, p, ViewerTextMeasure(s));
+    s.Selected = PhotoAtPoint(MarkerSceneOf(s), p, ViewerTextMeasure(s));
     if (s.Selected >= 0) {
         s.ExpandedClusterPhoto = s.Selected;
         SelectPhotoInSidebar(s, s.Selected);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "map/uAttribution.h"
+#include "map/uMapLabels.h"
 #include "TestSupport.h"
 
 namespace {
@@ -57,10 +58,10 @@ TEST(Attribution, HitInsideTheRectOnly)
 
 TEST(Attribution, TextAndLinkOfTheStyleShown)
 {
-    TViewerState s;
-    s.Options.MapTypeOrder[0] = StyleTopo;
-    s.Options.MapTypeOrder[1] = StyleSatellite;
-    s.Options.MapTypeOrder[2] = StyleStandard;
+    TGeoOptions o;
+    o.MapTypeOrder[0] = StyleTopo;
+    o.MapTypeOrder[1] = StyleSatellite;
+    o.MapTypeOrder[2] = StyleStandard;
     struct TCase {
         int MapStyle;
         const char16_t* Text;
@@ -72,13 +73,11 @@ TEST(Attribution, TextAndLinkOfTheStyleShown)
         {7, DefaultStandardAttribution, DefaultStandardAttributionUrl},  // out of range: standard
     };
     for (const TCase& c : cases) {
-        s.MapStyle = c.MapStyle;
-        EXPECT_EQ(AttributionText(s), c.Text) << c.MapStyle;
-        EXPECT_EQ(AttributionUrl(s), c.Url) << c.MapStyle;
+        EXPECT_EQ(AttributionText(o, ShownMapStyle(o, c.MapStyle)), c.Text) << c.MapStyle;
+        EXPECT_EQ(AttributionUrl(o, ShownMapStyle(o, c.MapStyle)), c.Url) << c.MapStyle;
     }
-    s.Options.Attribution[StyleSatellite].clear();  // hidden by the settings
-    s.MapStyle = 1;
-    EXPECT_TRUE(AttributionText(s).empty());
+    o.Attribution[StyleSatellite].clear();  // hidden by the settings
+    EXPECT_TRUE(AttributionText(o, ShownMapStyle(o, 1)).empty());
 }
 
 TEST(Attribution, OnlyWebLinksAreOpened)

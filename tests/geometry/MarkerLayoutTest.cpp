@@ -8,6 +8,7 @@
 #include "PlainMarkerLayout.h"
 #include "TestSupport.h"
 #include "uStrings.h"
+#include "viewer/uViewerMap.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ public:
 
     void Layout(const TTextMeasure& measure = FixedWidth)
     {
-        BuildMarkerLayout(s, MapR, measure, placements, clusters);
+        BuildMarkerLayout(MarkerSceneOf(s, MapR), measure, placements, clusters);
     }
 
     const TMarkerPlacement& At(std::int32_t index) const { return placements.at(static_cast<std::size_t>(index)); }
@@ -297,15 +298,15 @@ TEST(MarkerLayout, CollapsedAndExpandedClusters)
     EXPECT_EQ(f.clusters[0].Members, (TMarkerIndexes{0, 1, 2, 3, 4}));
     for (std::int32_t i = 0; i < 5; ++i) EXPECT_FALSE(f.At(i).Valid) << i;
     EXPECT_TRUE(f.At(single).Valid);
-    EXPECT_FALSE(ClusterIsExpanded(f.s, f.clusters[0]));
-    EXPECT_EQ(ClusterAtPoint(f.s, {502, 300}), 0);
-    EXPECT_EQ(ClusterAtPoint(f.s, {488, 286}), 0);  // top-left corner of the bubble
-    EXPECT_EQ(ClusterAtPoint(f.s, {516, 300}), -1);  // right edge
-    EXPECT_EQ(ClusterAtPoint(f.s, {700, 300}), -1);  // a single marker is no cluster
+    EXPECT_FALSE(ClusterIsExpanded(f.clusters[0], f.s.ExpandedClusterPhoto));
+    EXPECT_EQ(ClusterAtPoint(MarkerSceneOf(f.s), {502, 300}), 0);
+    EXPECT_EQ(ClusterAtPoint(MarkerSceneOf(f.s), {488, 286}), 0);  // top-left corner of the bubble
+    EXPECT_EQ(ClusterAtPoint(MarkerSceneOf(f.s), {516, 300}), -1);  // right edge
+    EXPECT_EQ(ClusterAtPoint(MarkerSceneOf(f.s), {700, 300}), -1);  // a single marker is no cluster
 
     f.s.ExpandedClusterPhoto = 3;
     f.Layout();
-    EXPECT_TRUE(ClusterIsExpanded(f.s, f.clusters[0]));
+    EXPECT_TRUE(ClusterIsExpanded(f.clusters[0], f.s.ExpandedClusterPhoto));
     TMarkerPoints spider;
     GenerateSpiderPoints(5, {502, 300}, spider);
     for (std::int32_t i = 0; i < 5; ++i) {
@@ -317,7 +318,7 @@ TEST(MarkerLayout, CollapsedAndExpandedClusters)
         EXPECT_EQ(p.OriginY, 300) << i;
     }
     EXPECT_EQ(f.At(single).OriginX, 0);
-    EXPECT_EQ(ClusterAtPoint(f.s, {502, 300}), -1);  // an open cluster has no bubble
+    EXPECT_EQ(ClusterAtPoint(MarkerSceneOf(f.s), {502, 300}), -1);  // an open cluster has no bubble
 
     f.s.ExpandedClusterPhoto = single;  // a single entry is never expanded
     f.Layout();
@@ -342,7 +343,7 @@ TEST(MarkerLayout, SpiderPointsAreClampedInsideTheMap)
     TLayoutFixture g;
     for (int i = 0; i < 4; ++i) g.AddPhotoAt(510, 300);  // at x 25 in that map
     g.s.ExpandedClusterPhoto = 0;
-    BuildMarkerLayout(g.s, {20, 0, 30, 700}, FixedWidth, g.placements, g.clusters);
+    BuildMarkerLayout(MarkerSceneOf(g.s, {20, 0, 30, 700}), FixedWidth, g.placements, g.clusters);
     for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(g.At(i).AnchorX, 22) << i;
 }
 
@@ -396,7 +397,7 @@ TEST(MarkerLayout, PhotoAtPointTable)
     };
     for (const auto& t : cases) {
         f.s.Selected = t.selected;
-        EXPECT_EQ(PhotoAtPoint(f.s, t.point, FixedWidth), t.expected) << t.name;
+        EXPECT_EQ(PhotoAtPoint(MarkerSceneOf(f.s), t.point, FixedWidth), t.expected) << t.name;
     }
 }
 
@@ -410,8 +411,8 @@ TEST(MarkerLayout, HitTestsUseTheMapArea)
     f.s.SidebarVisible = true;
     const TRect mapR = MapAreaRect(f.s);
     EXPECT_TRUE(SameRect(mapR, {240, 0, 1000, 700})) << Show(mapR);
-    EXPECT_EQ(PhotoAtPoint(f.s, {400, 300}, FixedWidth), -1);
-    EXPECT_EQ(PhotoAtPoint(f.s, {510, 300}, FixedWidth), 0);
+    EXPECT_EQ(PhotoAtPoint(MarkerSceneOf(f.s), {400, 300}, FixedWidth), -1);
+    EXPECT_EQ(PhotoAtPoint(MarkerSceneOf(f.s), {510, 300}, FixedWidth), 0);
 }
 
 // Random views of random photo sets: the fast layout (grids for clusters and
@@ -459,7 +460,7 @@ TEST(MarkerLayout, FastLayoutMatchesPlainLayout)
 
         TMarkerPlacements fast, reference;
         TMarkerClusters fastClusters, referenceClusters;
-        BuildMarkerLayout(f.s, mapR, measure, fast, fastClusters);
+        BuildMarkerLayout(MarkerSceneOf(f.s, mapR), measure, fast, fastClusters);
         plain::BuildMarkerLayout(f.s, mapR, measure, reference, referenceClusters);
         ASSERT_EQ(fastClusters, referenceClusters) << "round " << round;
         ASSERT_EQ(fast.size(), reference.size()) << "round " << round;

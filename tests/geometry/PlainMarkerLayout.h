@@ -12,7 +12,7 @@
 #include "map/uMarkerClustering.h"
 #include "map/uMarkerLayout.h"
 #include "map/uProjection.h"
-#include "viewer/uViewerState.h"
+#include "viewer/uViewerMap.h"
 
 namespace plain {
 
@@ -91,7 +91,7 @@ inline void BuildMarkerLayout(const TViewerState& s, const TRect& mapR, const TT
             TMarkerPlacement& p = placements[static_cast<std::size_t>(c.Members[0])];
             p.AnchorX = c.Center.X;
             p.AnchorY = c.Center.Y;
-        } else if (ClusterIsExpanded(s, c)) {
+        } else if (ClusterIsExpanded(c, s.ExpandedClusterPhoto)) {
             TMarkerPoints spider;
             GenerateSpiderPoints(static_cast<std::int32_t>(c.Members.size()), c.Center, spider);
             for (std::size_t k = 0; k < c.Members.size(); ++k) {
@@ -157,7 +157,7 @@ inline void BuildMarkerLayout(const TViewerState& s, const TRect& mapR, const TT
         p.DrawBox = true;
     };
 
-    const auto isOpen = [&](const TMarkerCluster& c) { return c.Members.size() == 1 || ClusterIsExpanded(s, c); };
+    const auto isOpen = [&](const TMarkerCluster& c) { return c.Members.size() == 1 || ClusterIsExpanded(c, s.ExpandedClusterPhoto); };
     if (selectedValid && clusterForPhoto[static_cast<std::size_t>(s.Selected)] >= 0 &&
         isOpen(clusters[static_cast<std::size_t>(clusterForPhoto[static_cast<std::size_t>(s.Selected)])]))
         placePhoto(s.Selected);

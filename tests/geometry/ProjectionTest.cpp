@@ -5,7 +5,7 @@
 #include "map/uProjection.h"
 #include "PhotoFixtures.h"
 #include "TestSupport.h"
-#include "viewer/uViewerState.h"
+#include "viewer/uViewerMap.h"
 
 namespace {
 
@@ -62,20 +62,18 @@ TEST(Projection, InversesRoundTripWellBelowAPixelAtZoom19)
 
 TEST(Projection, TileZoomIsCappedByTheCurrentStyle)
 {
-    TViewerState s;
-    s.Options.MapTypeOrder[0] = 2;  // topographic first, then standard
-    s.Options.MapTypeOrder[1] = 0;
-    s.Options.MapTypeCount = 2;
-    s.Options.StyleMaxZoom[0] = 19;
-    s.Options.StyleMaxZoom[1] = 19;
-    s.Options.StyleMaxZoom[2] = 17;
+    TGeoOptions o;
+    o.MapTypeOrder[0] = 2;  // topographic first, then standard
+    o.MapTypeOrder[1] = 0;
+    o.MapTypeCount = 2;
+    o.StyleMaxZoom[0] = 19;
+    o.StyleMaxZoom[1] = 19;
+    o.StyleMaxZoom[2] = 17;
     const struct {
         int mapStyle, zoom, expected;
     } cases[] = {{0, 18, 17}, {0, 17, 17}, {0, 5, 5}, {1, 18, 18}, {1, 19, 19}};
     for (const auto& c : cases) {
-        s.MapStyle = c.mapStyle;
-        s.Zoom = c.zoom;
-        EXPECT_EQ(TileZoom(s), c.expected) << "style position " << c.mapStyle << " zoom " << c.zoom;
+        EXPECT_EQ(TileZoom(o, c.mapStyle, c.zoom), c.expected) << "style position " << c.mapStyle << " zoom " << c.zoom;
     }
 }
 

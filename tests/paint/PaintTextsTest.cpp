@@ -9,6 +9,7 @@
 #include "uStrings.h"
 #include "viewer/uHelpLines.h"
 #include "viewer/uSidebarTexts.h"
+#include "viewer/uViewerMap.h"
 
 namespace {
 
@@ -152,10 +153,10 @@ TEST(MapLabels, ScaleBar)
     };
     for (const TCase& c : cases) {
         TViewerFixture f(c.Lat, 10, c.Zoom);
-        EXPECT_EQ(ScaleBarLabel(ScaleBarMetres(f.s), c.Separator), c.Label) << "zoom " << c.Zoom << " lat " << c.Lat;
+        EXPECT_EQ(ScaleBarLabel(ScaleBarMetres(MapViewOf(f.s)), c.Separator), c.Label) << "zoom " << c.Zoom << " lat " << c.Lat;
     }
     TViewerFixture equator;
-    EXPECT_NEAR(ScaleBarMetres(equator.s), 1908.8, 0.1);
+    EXPECT_NEAR(ScaleBarMetres(MapViewOf(equator.s)), 1908.8, 0.1);
 }
 
 TEST(MapLabels, CoordinateLine)
@@ -280,12 +281,12 @@ TEST(HomeGeometry, IconRectangleAndVisibility)
     const TRect mapR{240, 0, 1040, 600};  // centre (640, 300)
     TRect marker;
     int x = 0, y = 0;
-    EXPECT_FALSE(HomeMarkerGeometry(f.s, mapR, 96, marker, x, y));  // no home
+    EXPECT_FALSE(HomeMarkerGeometry(MapViewOf(f.s, mapR), f.s.Options, 96, marker, x, y));  // no home
 
     f.s.Options.HomeValid = true;
     f.s.Options.HomeLatitude = 48;
     f.s.Options.HomeLongitude = 11;
-    ASSERT_TRUE(HomeMarkerGeometry(f.s, mapR, 96, marker, x, y));
+    ASSERT_TRUE(HomeMarkerGeometry(MapViewOf(f.s, mapR), f.s.Options, 96, marker, x, y));
     EXPECT_EQ(x, 640);
     EXPECT_EQ(y, 300);
     EXPECT_EQ(marker.Left, 629);
@@ -293,17 +294,17 @@ TEST(HomeGeometry, IconRectangleAndVisibility)
     EXPECT_EQ(marker.Right, 652);   // 23 pixels wide
     EXPECT_EQ(marker.Bottom, 303);  // 25 pixels high
 
-    ASSERT_TRUE(HomeMarkerGeometry(f.s, mapR, 144, marker, x, y));
+    ASSERT_TRUE(HomeMarkerGeometry(MapViewOf(f.s, mapR), f.s.Options, 144, marker, x, y));
     EXPECT_EQ(marker.Right - marker.Left, 2 * 17 + 1);  // 11 * 1.5 = 16.5 rounds up
     EXPECT_EQ(marker.Top, 300 - 33);
     EXPECT_EQ(marker.Bottom, 300 + 3 + 1);
 
     // 24 scaled pixels outside the map area still count; one more does not.
     f.s.CenterX = LonToX(11, 13) - (400 + 24);
-    EXPECT_TRUE(HomeMarkerGeometry(f.s, mapR, 96, marker, x, y));
+    EXPECT_TRUE(HomeMarkerGeometry(MapViewOf(f.s, mapR), f.s.Options, 96, marker, x, y));
     EXPECT_EQ(x, 1064);
     f.s.CenterX -= 1;
-    EXPECT_FALSE(HomeMarkerGeometry(f.s, mapR, 96, marker, x, y));
+    EXPECT_FALSE(HomeMarkerGeometry(MapViewOf(f.s, mapR), f.s.Options, 96, marker, x, y));
 }
 
 TEST(HomeGeometry, NearestCopyAcrossTheDateLine)
@@ -314,7 +315,7 @@ TEST(HomeGeometry, NearestCopyAcrossTheDateLine)
     const TRect mapR{20, 0, 820, 600};
     TRect marker;
     int x = 0, y = 0;
-    ASSERT_TRUE(HomeMarkerGeometry(f.s, mapR, 96, marker, x, y));
+    ASSERT_TRUE(HomeMarkerGeometry(MapViewOf(f.s, mapR), f.s.Options, 96, marker, x, y));
     const double pixelsPerDegree = 256.0 * 32 / 360;
     EXPECT_EQ(x, static_cast<int>(420 + 0.2 * pixelsPerDegree + 0.5));
     EXPECT_EQ(y, 300);

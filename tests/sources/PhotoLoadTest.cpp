@@ -39,7 +39,7 @@ std::vector<TSnapshot> Snapshot(const TPinshotList& photos)
 // Waits (bounded) until the load has finished and takes its list.
 std::unique_ptr<TPinshotList> Finish(TPhotoLoad& load)
 {
-    for (int i = 0; i < 3000 && !load.Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntil([&] { return load.Done(); }, 30000);
     return load.TakePhotos();
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -105,15 +107,24 @@ std::vector<plat::TPostedMessage> TakePostedMessages(plat::TWindowHandle wnd)
     return taken;
 }
 
+namespace {
+
+void PumpPendingMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+}  // namespace
+
 void PumpMessagesFor(int ms)
 {
     const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
     do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        PumpPendingMessages();
         Sleep(1);
     } while (GetTickCount64() < end);
 }
@@ -160,3 +171,16 @@ std::vector<plat::TPostedMessage> TakePostedMessages(plat::TWindowHandle wnd)
     return taken;
 }
 #endif
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+#ifdef _WIN32
+        PumpPendingMessages();
+#endif
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}

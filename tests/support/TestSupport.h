@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,11 @@ bool WriteFileText(const std::u16string& path, std::string_view text);
 std::vector<std::uint8_t> Bytes(std::string_view text);
 // Readable form of a UTF-16 string for failure messages.
 std::string Show(std::u16string_view text);
+
+// Waits until done() holds, at most timeoutMs; on Windows this thread's window
+// messages are handled meanwhile. A hang detector, not a timing check: false
+// only when the time ran out.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
 #ifdef _WIN32
 // Handles this thread's window messages for ms milliseconds.

@@ -6,9 +6,9 @@
 
 namespace {
 
-void AddPhoto(TViewerState& s, std::u16string fileName, bool hasPosition, double lat, double lon, bool selected)
+void AddPhoto(TPinshotList& photos, std::u16string fileName, bool hasPosition, double lat, double lon, bool selected)
 {
-    AddTestPhoto(*s.Photos, {fileName.c_str(), lat, lon, hasPosition}, u"").Selected = selected;
+    AddTestPhoto(photos, {fileName.c_str(), lat, lon, hasPosition}, u"").Selected = selected;
 }
 
 // Zoom 3: a world of 2048 pixels; longitude 0 lies at world x 1024, 90 at
@@ -16,14 +16,8 @@ void AddPhoto(TViewerState& s, std::u16string fileName, bool hasPosition, double
 // CenterX 1280 longitude 0 falls exactly on its left edge and 90 exactly on
 // its right edge.
 struct TViewFixture {
-    TViewerState s;
-    TRect mapR{240, 0, 752, 600};
-    TViewFixture()
-    {
-        s.Zoom = 3;
-        s.CenterX = 1280;
-        s.CenterY = 1024;
-    }
+    TPinshotList photos;
+    TMapView view{1280, 1024, 3, {240, 0, 752, 600}};
 };
 
 }  // namespace
@@ -31,33 +25,33 @@ struct TViewFixture {
 TEST(SelectionNames, VisibleOnlyTakesAnchorsInsideTheMapArea)
 {
     TViewFixture f;
-    AddPhoto(f.s, u"D:\\Trip\\left-edge.jpg", true, 0, 0, false);       // x = Left: inside
-    AddPhoto(f.s, u"D:\\Trip\\right-edge.jpg", true, 0, 90, false);     // x = Right: outside
-    AddPhoto(f.s, u"D:\\Trip\\inside.jpg", true, 0, 45, false);
-    AddPhoto(f.s, u"D:\\Trip\\north.jpg", true, 80, 45, false);         // above the map area
-    AddPhoto(f.s, u"D:\\Trip\\no-position.jpg", false, 0, 45, true);
-    AddPhoto(f.s, u"D:\\Other\\elsewhere.jpg", true, 0, 45, false);     // another folder
-    EXPECT_EQ(CollectTransferNames(f.s, true, f.mapR, u"d:\\trip\\"),
+    AddPhoto(f.photos, u"D:\\Trip\\left-edge.jpg", true, 0, 0, false);       // x = Left: inside
+    AddPhoto(f.photos, u"D:\\Trip\\right-edge.jpg", true, 0, 90, false);     // x = Right: outside
+    AddPhoto(f.photos, u"D:\\Trip\\inside.jpg", true, 0, 45, false);
+    AddPhoto(f.photos, u"D:\\Trip\\north.jpg", true, 80, 45, false);         // above the map area
+    AddPhoto(f.photos, u"D:\\Trip\\no-position.jpg", false, 0, 45, true);
+    AddPhoto(f.photos, u"D:\\Other\\elsewhere.jpg", true, 0, 45, false);     // another folder
+    EXPECT_EQ(CollectTransferNames(&f.photos, f.view, true, u"d:\\trip\\"),
               (std::vector<std::u16string>{u"inside.jpg", u"left-edge.jpg"}));
 }
 
 TEST(SelectionNames, SelectedPhotosNeedNoPosition)
 {
     TViewFixture f;
-    AddPhoto(f.s, u"D:\\Trip\\b.jpg", false, 0, 0, true);
-    AddPhoto(f.s, u"D:\\Trip\\C.jpg", true, 0, 170, true);  // off screen, still selected
-    AddPhoto(f.s, u"D:\\Trip\\a.jpg", true, 0, 45, false);
-    AddPhoto(f.s, u"D:\\trip\\A2.jpg", true, 0, 45, true);  // folder names ignore case
-    AddPhoto(f.s, u"D:\\Trip\\Sub\\d.jpg", true, 0, 45, true);
-    EXPECT_EQ(CollectTransferNames(f.s, false, f.mapR, u"D:\\Trip"),
+    AddPhoto(f.photos, u"D:\\Trip\\b.jpg", false, 0, 0, true);
+    AddPhoto(f.photos, u"D:\\Trip\\C.jpg", true, 0, 170, true);  // off screen, still selected
+    AddPhoto(f.photos, u"D:\\Trip\\a.jpg", true, 0, 45, false);
+    AddPhoto(f.photos, u"D:\\trip\\A2.jpg", true, 0, 45, true);  // folder names ignore case
+    AddPhoto(f.photos, u"D:\\Trip\\Sub\\d.jpg", true, 0, 45, true);
+    EXPECT_EQ(CollectTransferNames(&f.photos, f.view, false, u"D:\\Trip"),
               (std::vector<std::u16string>{u"A2.jpg", u"b.jpg", u"C.jpg"}));
 }
 
 TEST(SelectionNames, DriveRootFolder)
 {
     TViewFixture f;
-    AddPhoto(f.s, u"C:\\root.jpg", true, 0, 45, true);
-    EXPECT_EQ(CollectTransferNames(f.s, false, f.mapR, u"C:\\"), (std::vector<std::u16string>{u"root.jpg"}));
+    AddPhoto(f.photos, u"C:\\root.jpg", true, 0, 45, true);
+    EXPECT_EQ(CollectTransferNames(&f.photos, f.view, false, u"C:\\"), (std::vector<std::u16string>{u"root.jpg"}));
 }
 
 TEST(SelectionNames, FileListItemsMatchByDisplayedName)

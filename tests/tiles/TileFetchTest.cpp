@@ -1,5 +1,6 @@
 #include "TileFixture.h"
 #include "map/uMapView.h"
+#include "viewer/uViewerMap.h"
 
 namespace {
 

@@ -160,11 +160,11 @@ struct TLauncherRun {
     std::u16string RecordedManifest() const
     {
         TLines lines;
-        for (int i = 0; i < 200 && lines.empty(); ++i) {
+        const auto recordedLines = [&] {
             LoadTextLinesAuto(recorded, lines);
-            if (lines.empty()) Sleep(50);
-        }
-        if (lines.empty()) return {};
+            return !lines.empty();
+        };
+        if (!WaitUntil(recordedLines)) return {};
         const std::u16string& line = lines[0];
         const auto at = line.find(u"/S=L \"");
         if (at == std::u16string::npos || line.back() != u'"') return {};

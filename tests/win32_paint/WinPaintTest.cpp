@@ -22,6 +22,7 @@
 #include "uViewerClass.h"
 #include "viewer/uHelpLines.h"
 #include "viewer/uSidebarTexts.h"
+#include "viewer/uViewerMap.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ struct TPaintFixture {
     {
         TMarkerPlacements placements;
         TMarkerClusters clusters;
-        BuildMarkerLayout(s, MapR(), {}, placements, clusters);
+        BuildMarkerLayout(MarkerSceneOf(s, MapR()), {}, placements, clusters);
         return placements;
     }
     void Paint() { DrawViewer(s, frame.DC()); }

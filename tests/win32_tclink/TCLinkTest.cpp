@@ -2,6 +2,7 @@
 
 #include "map/uProjection.h"
 #include "TCLinkFixture.h"
+#include "viewer/uViewerMap.h"
 
 namespace {
 

@@ -154,8 +154,7 @@ TEST_F(ViewerTest, DLoadsTheFolderInTheBackgroundAndKeepsTheViewUntilThen)
     Key('D');
     EXPECT_EQ(s->Photos.get(), shown);
     ASSERT_NE(s->Loading.Load, nullptr);
-    for (int i = 0; i < 3000 && s->Loading.Load; ++i) PumpMessagesFor(10);
-    ASSERT_EQ(s->Loading.Load, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return s->Loading.Load == nullptr; }, 30000));
     EXPECT_EQ(s->Photos->Count(), 3);
     EXPECT_EQ(s->Selected, -1);
     EXPECT_TRUE(s->SidebarVisible);  // a folder now

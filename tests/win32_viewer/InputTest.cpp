@@ -13,6 +13,7 @@
 #include "tiles/uTileCache.h"
 #include "uHomeMarker.h"
 #include "uMapPaint.h"
+#include "viewer/uViewerMap.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "thumbnails/uThumbnails.h"
 #include "uStrings.h"
+#include "viewer/uViewerMap.h"
 #include "ViewerFixture.h"
 
 namespace {
@@ -197,7 +198,10 @@ TEST_F(ViewerTest, DestroyingTheListerWithoutClosingFreesTheViewer)
                                                               dir.Path()),
                                  options, true, false, {});
     ASSERT_NE(other, nullptr);
-    PumpMessagesFor(300);  // thumbnails made
+    const TPinshotList& photos = *StateOf(other)->Photos;
+    ASSERT_TRUE(WaitUntil([&] {
+        return photos.GetPhoto(0).Thumbnail.load() != nullptr && photos.GetPhoto(1).Thumbnail.load() != nullptr;
+    }));
     lister.reset();  // the host destroys its window without ListCloseWindow
     EXPECT_FALSE(IsWindow(other));
     PumpMessagesFor(50);

@@ -4,26 +4,26 @@
 #include "map/uMapView.h"
 #include "map/uProjection.h"
 
-bool PhotoAnchorInMapArea(const TViewerState& s, const TPinshot& photo, const TRect& mapR)
+bool PhotoAnchorInMapArea(const TMapView& view, const TPinshot& photo)
 {
     if (!photo.HasPosition) return false;
-    const TMapView view = MapViewOf(s, mapR);
-    const double x = view.ToScreenX(LonToX(photo.Longitude, s.Zoom));
-    const double y = view.ToScreenY(LatToY(photo.Latitude, s.Zoom));
+    const TRect& mapR = view.Area;
+    const double x = view.ToScreenX(LonToX(photo.Longitude, view.Zoom));
+    const double y = view.ToScreenY(LatToY(photo.Latitude, view.Zoom));
     return mapR.Left <= x && x < mapR.Right && mapR.Top <= y && y < mapR.Bottom;
 }
 
-std::vector<std::u16string> CollectTransferNames(const TViewerState& s, bool visibleOnly, const TRect& mapR,
+std::vector<std::u16string> CollectTransferNames(const TPinshotList* photos, const TMapView& view, bool visibleOnly,
                                                  std::u16string_view panelPath)
 {
     std::vector<std::u16string> names;
-    if (!s.Photos) return names;
+    if (!photos) return names;
     const std::u16string folder = TrimPathDelimiter(panelPath);
     std::u16string dir;
     std::u16string name;
-    for (int i = 0; i < s.Photos->Count(); ++i) {
-        const TPinshot& photo = s.Photos->GetPhoto(i);
-        if (visibleOnly ? !PhotoAnchorInMapArea(s, photo, mapR) : !photo.Selected) continue;
+    for (int i = 0; i < photos->Count(); ++i) {
+        const TPinshot& photo = photos->GetPhoto(i);
+        if (visibleOnly ? !PhotoAnchorInMapArea(view, photo) : !photo.Selected) continue;
         SplitWidePath(photo.FileName, dir, name);
         if (SamePathText(TrimPathDelimiter(dir), folder)) names.push_back(name);
     }

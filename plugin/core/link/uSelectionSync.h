@@ -6,15 +6,17 @@
 #include <string_view>
 #include <vector>
 
-#include "viewer/uViewerState.h"
+#include "map/uMapView.h"
+#include "model/uPinshotTypes.h"
 
 // Whether the marker anchor of photo (unrounded, no horizontal repetition)
-// lies in mapR at the current view; false for a photo without position.
-bool PhotoAnchorInMapArea(const TViewerState& s, const TPinshot& photo, const TRect& mapR);
+// lies in the view's Area; false for a photo without position.
+bool PhotoAnchorInMapArea(const TMapView& view, const TPinshot& photo);
 // The file-name parts of the photos to transfer into a panel that shows the
 // folder panelPath, sorted with SortNames: the photos whose anchor lies in
-// mapR (visibleOnly) or the selected ones; photos of other folders are left out.
-std::vector<std::u16string> CollectTransferNames(const TViewerState& s, bool visibleOnly, const TRect& mapR,
+// the view's Area (visibleOnly) or the selected ones; photos of other folders
+// are left out. None without photos.
+std::vector<std::u16string> CollectTransferNames(const TPinshotList* photos, const TMapView& view, bool visibleOnly,
                                                  std::u16string_view panelPath);
 // The displayed name of a file-list item: its text up to the first TAB.
 std::u16string_view FileListItemName(std::u16string_view itemText);

@@ -21,9 +21,15 @@ bool StartsWithAscii(std::u16string_view text, std::u16string_view prefix)
 
 }  // namespace
 
-const std::u16string& AttributionText(const TViewerState& s) { return s.Options.Attribution[ShownMapStyle(s)]; }
+const std::u16string& AttributionText(const TGeoOptions& options, std::int32_t shownStyle)
+{
+    return options.Attribution[shownStyle];
+}
 
-const std::u16string& AttributionUrl(const TViewerState& s) { return s.Options.AttributionUrl[ShownMapStyle(s)]; }
+const std::u16string& AttributionUrl(const TGeoOptions& options, std::int32_t shownStyle)
+{
+    return options.AttributionUrl[shownStyle];
+}
 
 TRect AttributionRect(const TRect& mapR, int textWidth, int textHeight)
 {

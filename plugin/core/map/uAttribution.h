@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "viewer/uViewerState.h"
+#include "model/uGeometry.h"
+#include "settings/uOptions.h"
 
-// The credit text of the style shown; empty when the settings hide it.
-const std::u16string& AttributionText(const TViewerState& s);
+// The credit text of the style shown (ShownMapStyle); empty when the settings hide it.
+const std::u16string& AttributionText(const TGeoOptions& options, std::int32_t shownStyle);
 // The page a click on the credit opens.
-const std::u16string& AttributionUrl(const TViewerState& s);
+const std::u16string& AttributionUrl(const TGeoOptions& options, std::int32_t shownStyle);
 // The rectangle of a text of textWidth x textHeight in mapR's bottom-right
 // corner, kept clear of the scale bar (raised above it when the map is too
 // narrow) and of the coordinate line; empty when it is empty or cannot fit.

@@ -14,16 +14,16 @@ std::int32_t ScaleForDpi(std::int32_t v, std::int32_t dpi)
     return static_cast<std::int32_t>(product < 0 ? -scaled : scaled);
 }
 
-bool HomeMarkerGeometry(const TViewerState& s, const TRect& mapR, std::int32_t dpi, TRect& marker, std::int32_t& x,
-                        std::int32_t& y)
+bool HomeMarkerGeometry(const TMapView& view, const TGeoOptions& options, std::int32_t dpi, TRect& marker,
+                        std::int32_t& x, std::int32_t& y)
 {
-    if (!s.Options.HomeValid) return false;
-    const double worldSize = std::ldexp(256.0, s.Zoom);
-    double homeX = LonToX(s.Options.HomeLongitude, s.Zoom);
-    homeX += RoundHalfEven((s.CenterX - homeX) / worldSize) * worldSize;
-    const TMapView view = MapViewOf(s, mapR);
+    if (!options.HomeValid) return false;
+    const TRect& mapR = view.Area;
+    const double worldSize = std::ldexp(256.0, view.Zoom);
+    double homeX = LonToX(options.HomeLongitude, view.Zoom);
+    homeX += RoundHalfEven((view.CenterX - homeX) / worldSize) * worldSize;
     const double sx = view.ToScreenX(homeX);
-    const double sy = view.ToScreenY(LatToY(s.Options.HomeLatitude, s.Zoom));
+    const double sy = view.ToScreenY(LatToY(options.HomeLatitude, view.Zoom));
     const int margin = ScaleForDpi(24, dpi);
     if (!std::isfinite(sx) || !std::isfinite(sy) || sx < mapR.Left - margin || sx > mapR.Right + margin ||
         sy < mapR.Top - margin || sy > mapR.Bottom + margin)

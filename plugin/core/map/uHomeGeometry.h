@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
-#include "viewer/uViewerState.h"
+#include "map/uMapView.h"
+#include "settings/uOptions.h"
 
 // v * dpi / 96 rounded to nearest, halves away from zero (as MulDiv).
 std::int32_t ScaleForDpi(std::int32_t v, std::int32_t dpi);
 
-// True when Options.HomeValid and the home, taken at its copy nearest to the
-// view, lies within 24 scaled pixels of mapR; then (x, y) is its screen point
-// and marker the icon's rectangle (right and bottom exclusive).
-bool HomeMarkerGeometry(const TViewerState& s, const TRect& mapR, std::int32_t dpi, TRect& marker, std::int32_t& x,
-                        std::int32_t& y);
+// True when options.HomeValid and the home, taken at its copy nearest to the
+// view, lies within 24 scaled pixels of the view's Area; then (x, y) is its
+// screen point and marker the icon's rectangle (right and bottom exclusive).
+bool HomeMarkerGeometry(const TMapView& view, const TGeoOptions& options, std::int32_t dpi, TRect& marker,
+                        std::int32_t& x, std::int32_t& y);

@@ -8,7 +8,6 @@
 
 #include "map/uProjection.h"
 #include "uStrings.h"
-#include "viewer/uViewerState.h"
 
 std::u16string FormatFixed(double value, int decimals, char16_t decimalSeparator)
 {
@@ -33,23 +32,23 @@ std::u16string WebMapUrl(double latitude, double longitude, std::int32_t zoom)
     return u"https://www.openstreetmap.org/?mlat=" + lat + u"&mlon=" + lon + u"#map=" + z + u"/" + lat + u"/" + lon;
 }
 
-std::int32_t ShownMapStyle(const TViewerState& s)
+std::int32_t ShownMapStyle(const TGeoOptions& options, std::int32_t mapStyle)
 {
-    const auto positions = static_cast<std::int32_t>(std::size(s.Options.MapTypeOrder));
-    if (s.MapStyle < 0 || s.MapStyle >= positions) return StyleStandard;
-    const std::int32_t style = s.Options.MapTypeOrder[s.MapStyle];
+    const auto positions = static_cast<std::int32_t>(std::size(options.MapTypeOrder));
+    if (mapStyle < 0 || mapStyle >= positions) return StyleStandard;
+    const std::int32_t style = options.MapTypeOrder[mapStyle];
     return style <= StyleTopo ? style : std::int32_t{StyleStandard};
 }
 
 namespace {
 
 // The selected photo when valid, else the first positioned one; -1 for none.
-int ActivePhotoForCoordinates(const TViewerState& s)
+int ActivePhotoForCoordinates(const TPinshotList* photos, std::int32_t selected)
 {
-    const int count = s.Photos ? s.Photos->Count() : 0;
-    if (s.Selected >= 0 && s.Selected < count) return s.Selected;
+    const int count = photos ? photos->Count() : 0;
+    if (selected >= 0 && selected < count) return selected;
     for (int i = 0; i < count; ++i)
-        if (s.Photos->GetPhoto(i).HasPosition) return i;
+        if (photos->GetPhoto(i).HasPosition) return i;
     return -1;
 }
 
@@ -64,15 +63,16 @@ std::u16string StylePrefix(std::int32_t style)
 
 }  // namespace
 
-std::u16string CoordinateLineText(const TViewerState& s, char16_t decimalSeparator)
+std::u16string CoordinateLineText(const TMapView& view, std::int32_t shownStyle, const TPinshotList* photos,
+                                  std::int32_t selected, char16_t decimalSeparator)
 {
-    const double lat = YToLat(s.CenterY, s.Zoom);
-    const double lon = XToLon(s.CenterX, s.Zoom);
-    std::u16string text = StylePrefix(ShownMapStyle(s)) + u"Zoom " + U16(std::to_string(s.Zoom)) + u"   Center: " +
+    const double lat = YToLat(view.CenterY, view.Zoom);
+    const double lon = XToLon(view.CenterX, view.Zoom);
+    std::u16string text = StylePrefix(shownStyle) + u"Zoom " + U16(std::to_string(view.Zoom)) + u"   Center: " +
                           FormatFixed(lat, 5, decimalSeparator) + u", " + FormatFixed(lon, 5, decimalSeparator);
-    const int active = ActivePhotoForCoordinates(s);
+    const int active = ActivePhotoForCoordinates(photos, selected);
     if (active >= 0) {
-        const TPinshot& photo = s.Photos->GetPhoto(active);
+        const TPinshot& photo = photos->GetPhoto(active);
         if (photo.HasPosition)
             text += u"   Active: " + FormatFixed(photo.Latitude, 5, decimalSeparator) + u", " +
                     FormatFixed(photo.Longitude, 5, decimalSeparator);
@@ -80,12 +80,12 @@ std::u16string CoordinateLineText(const TViewerState& s, char16_t decimalSeparat
     return text;
 }
 
-double ScaleBarMetres(const TViewerState& s)
+double ScaleBarMetres(const TMapView& view)
 {
     constexpr double EarthRadius = 6371000;
-    const double lat = YToLat(s.CenterY, s.Zoom);
-    const double lon = XToLon(s.CenterX, s.Zoom);
-    const double lon2 = XToLon(s.CenterX + ScaleBarLength, s.Zoom);
+    const double lat = YToLat(view.CenterY, view.Zoom);
+    const double lon = XToLon(view.CenterX, view.Zoom);
+    const double lon2 = XToLon(view.CenterX + ScaleBarLength, view.Zoom);
     return std::fabs((lon2 - lon) * std::numbers::pi / 180 * EarthRadius * std::cos(lat * std::numbers::pi / 180));
 }
 

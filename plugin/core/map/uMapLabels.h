@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-class TViewerState;
+#include "map/uMapView.h"
+#include "model/uPinshotTypes.h"
+#include "settings/uOptions.h"
 
 // The scale bar in the map's bottom-left corner: a line of ScaleBarLength
 // pixels from ScaleBarLeft, ScaleBarLineAbove pixels above the map's bottom,
@@ -18,12 +20,14 @@ inline constexpr int ScaleBarLineAbove = 30;
 
 // Value with exactly `decimals` decimals (rounded), no grouping.
 std::u16string FormatFixed(double value, int decimals, char16_t decimalSeparator);
-// The style shown: Options.MapTypeOrder[MapStyle], 0..2 (0 for anything odd).
-std::int32_t ShownMapStyle(const TViewerState& s);
-// "Standard   Zoom 13   Center: 48.13743, 11.57549   Active: ..."
-std::u16string CoordinateLineText(const TViewerState& s, char16_t decimalSeparator);
-// Ground length in metres of ScaleBarLength map pixels east of the map centre.
-double ScaleBarMetres(const TViewerState& s);
+// The style shown: options.MapTypeOrder[mapStyle], 0..2 (0 for anything odd).
+std::int32_t ShownMapStyle(const TGeoOptions& options, std::int32_t mapStyle);
+// "Standard   Zoom 13   Center: 48.13743, 11.57549   Active: ...": the view's
+// centre and the active photo (selected, else the first with a position).
+std::u16string CoordinateLineText(const TMapView& view, std::int32_t shownStyle, const TPinshotList* photos,
+                                  std::int32_t selected, char16_t decimalSeparator);
+// Ground length in metres of ScaleBarLength map pixels east of the view's centre.
+double ScaleBarMetres(const TMapView& view);
 // "850 m" below 1000 metres, else "1.9 km".
 std::u16string ScaleBarLabel(double metres, char16_t decimalSeparator);
 // "48.137430, 11.575490": a position for the clipboard, "." decimals, 6 places.

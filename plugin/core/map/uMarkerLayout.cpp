@@ -22,9 +22,9 @@ constexpr std::int32_t DotHitAfter = 7;
 constexpr double Int32Min = std::numeric_limits<std::int32_t>::min();
 constexpr double Int32Max = std::numeric_limits<std::int32_t>::max();
 
-bool IsPhotoIndex(const TViewerState& s, std::int32_t index)
+bool IsPhotoIndex(const TMarkerScene& s, std::int32_t index)
 {
-    return index >= 0 && index < s.Photos->Count();
+    return index >= 0 && index < s.Photos.Count();
 }
 
 // Rounded screen coordinate, or false when it lies outside [low, high] (also
@@ -39,32 +39,33 @@ bool ScreenCoordinate(double value, double low, double high, std::int32_t& resul
 
 // The screen point of every photo, and whether it lies close enough to MapR
 // to take part in the layout.
-void ProjectPhotos(const TViewerState& s, const TRect& mapR, TMarkerPoints& points, TMarkerEligibility& eligible)
+void ProjectPhotos(const TMarkerScene& s, TMarkerPoints& points, TMarkerEligibility& eligible)
 {
-    const std::size_t count = static_cast<std::size_t>(s.Photos->Count());
+    const TRect& mapR = s.View.Area;
+    const std::size_t count = static_cast<std::size_t>(s.Photos.Count());
     points.assign(count, {});
     eligible.assign(count, false);
-    const TMapView view = MapViewOf(s, mapR);
+    const TMapView& view = s.View;
     const double minX = static_cast<double>(mapR.Left) - EligibleMarginX;
     const double maxX = static_cast<double>(mapR.Right) + EligibleMarginX;
     const double minY = -EligibleMarginY;
     const double maxY = static_cast<double>(mapR.Bottom) + EligibleMarginY;
     for (std::size_t i = 0; i < count; ++i) {
-        const TPinshot& photo = s.Photos->GetPhoto(static_cast<int>(i));
+        const TPinshot& photo = s.Photos.GetPhoto(static_cast<int>(i));
         if (!photo.HasPosition) continue;
         TMarkerPoint p;
         // x first: it needs no trigonometry and rules out most photos of a close view
-        if (!ScreenCoordinate(view.ToScreenX(LonToX(photo.Longitude, s.Zoom)), minX, maxX, p.X)) continue;
-        if (!ScreenCoordinate(view.ToScreenY(LatToY(photo.Latitude, s.Zoom)), minY, maxY, p.Y)) continue;
+        if (!ScreenCoordinate(view.ToScreenX(LonToX(photo.Longitude, s.View.Zoom)), minX, maxX, p.X)) continue;
+        if (!ScreenCoordinate(view.ToScreenY(LatToY(photo.Latitude, s.View.Zoom)), minY, maxY, p.Y)) continue;
         points[i] = p;
         eligible[i] = true;
     }
 }
 
-void BuildLayoutClusters(const TViewerState& s, const TRect& mapR, TMarkerPoints& points,
+void BuildLayoutClusters(const TMarkerScene& s, TMarkerPoints& points,
                          TMarkerEligibility& eligible, TMarkerIndexes& clusterForPhoto, TMarkerClusters& clusters)
 {
-    ProjectPhotos(s, mapR, points, eligible);
+    ProjectPhotos(s, points, eligible);
     const std::int32_t radius = s.Options.ClusterNearbyPhotos ? s.Options.ClusterRadiusPx : -1;
     BuildMarkerClusters(points, eligible, radius, s.Options.ClusterMinPhotos, clusterForPhoto, clusters);
 }
@@ -128,12 +129,13 @@ private:
     std::vector<std::vector<TRect>> cells_;
 };
 
-// One BuildMarkerLayout call: the state it reads and PlacePhoto.
+// One BuildMarkerLayout call: the scene it reads and PlacePhoto.
 class TLayoutBuilder {
 public:
-    TLayoutBuilder(const TViewerState& s, const TRect& mapR, const TTextMeasure& measure,
-                   const TMarkerEligibility& eligible, TMarkerPlacements& placements)
-        : s_(s), mapR_(mapR), measure_(measure), eligible_(eligible), placements_(placements), occupied_(mapR),
+    TLayoutBuilder(const TMarkerScene& s, const TTextMeasure& measure, const TMarkerEligibility& eligible,
+                   TMarkerPlacements& placements)
+        : s_(s), mapR_(s.View.Area), measure_(measure), eligible_(eligible), placements_(placements),
+          occupied_(s.View.Area),
           active_(ActivePhoto(s))
     {
     }
@@ -145,7 +147,7 @@ public:
         p.Valid = true;
         if (!HasBox(index)) return;
 
-        const TPinshot& photo = s_.Photos->GetPhoto(index);
+        const TPinshot& photo = s_.Photos.GetPhoto(index);
         p.ThumbWidth = EmptyThumbSize;
         p.ThumbHeight = EmptyThumbSize;
         if ((s_.DisplayMode == DisplayActive || s_.Options.ShowThumbnails >= PreviewAll) &&
@@ -174,11 +176,11 @@ public:
 private:
     // The photo that gets the box when only the active photo shows one: the
     // selected photo, else the first photo with a position, else none.
-    static std::int32_t ActivePhoto(const TViewerState& s)
+    static std::int32_t ActivePhoto(const TMarkerScene& s)
     {
         if (IsPhotoIndex(s, s.Selected)) return s.Selected;
-        for (int i = 0; i < s.Photos->Count(); ++i)
-            if (s.Photos->GetPhoto(i).HasPosition) return i;
+        for (int i = 0; i < s.Photos.Count(); ++i)
+            if (s.Photos.GetPhoto(i).HasPosition) return i;
         return -1;
     }
 
@@ -217,7 +219,7 @@ private:
         return MarkerRectAt(anchorX, anchorY, width, height, 0);
     }
 
-    const TViewerState& s_;
+    const TMarkerScene& s_;
     const TRect mapR_;
     const TTextMeasure& measure_;
     const TMarkerEligibility& eligible_;
@@ -236,13 +238,14 @@ bool HitsPhoto(const TMarkerPlacement& p, TPoint point)
 
 }  // namespace
 
-void BuildMarkerLayout(const TViewerState& s, const TRect& mapR, const TTextMeasure& measure,
-                       TMarkerPlacements& placements, TMarkerClusters& clusters)
+void BuildMarkerLayout(const TMarkerScene& s, const TTextMeasure& measure, TMarkerPlacements& placements,
+                       TMarkerClusters& clusters)
 {
+    const TRect& mapR = s.View.Area;
     TMarkerPoints points;
     TMarkerEligibility eligible;
     TMarkerIndexes clusterForPhoto;
-    BuildLayoutClusters(s, mapR, points, eligible, clusterForPhoto, clusters);
+    BuildLayoutClusters(s, points, eligible, clusterForPhoto, clusters);
     placements.assign(points.size(), {});
 
     // Each photo is in at most one entry, so the expanded cluster is the
@@ -277,7 +280,7 @@ void BuildMarkerLayout(const TViewerState& s, const TRect& mapR, const TTextMeas
     const auto isOpen = [&](std::int32_t entry) {
         return entry >= 0 && (clusters[static_cast<std::size_t>(entry)].Members.size() == 1 || entry == expanded);
     };
-    TLayoutBuilder builder(s, mapR, measure, eligible, placements);
+    TLayoutBuilder builder(s, measure, eligible, placements);
     // The selected photo chooses its box first.
     const std::int32_t selected = IsPhotoIndex(s, s.Selected) ? s.Selected : -1;
     if (selected >= 0 && isOpen(clusterForPhoto[static_cast<std::size_t>(selected)])) builder.PlacePhoto(selected);
@@ -288,11 +291,11 @@ void BuildMarkerLayout(const TViewerState& s, const TRect& mapR, const TTextMeas
     }
 }
 
-std::int32_t PhotoAtPoint(const TViewerState& s, TPoint p, const TTextMeasure& measure)
+std::int32_t PhotoAtPoint(const TMarkerScene& s, TPoint p, const TTextMeasure& measure)
 {
     TMarkerPlacements placements;
     TMarkerClusters clusters;
-    BuildMarkerLayout(s, MapAreaRect(s), measure, placements, clusters);
+    BuildMarkerLayout(s, measure, placements, clusters);
     const std::int32_t selected = s.Selected;
     if (IsPhotoIndex(s, selected) && placements[static_cast<std::size_t>(selected)].Valid &&
         HitsPhoto(placements[static_cast<std::size_t>(selected)], p))
@@ -304,16 +307,16 @@ std::int32_t PhotoAtPoint(const TViewerState& s, TPoint p, const TTextMeasure& m
     return -1;
 }
 
-std::int32_t ClusterAtPoint(const TViewerState& s, TPoint p)
+std::int32_t ClusterAtPoint(const TMarkerScene& s, TPoint p)
 {
     // Clusters do not depend on the boxes, so the placements are not needed.
     TMarkerPoints points;
     TMarkerEligibility eligible;
     TMarkerIndexes clusterForPhoto;
     TMarkerClusters clusters;
-    BuildLayoutClusters(s, MapAreaRect(s), points, eligible, clusterForPhoto, clusters);
+    BuildLayoutClusters(s, points, eligible, clusterForPhoto, clusters);
     for (auto it = clusters.rbegin(); it != clusters.rend(); ++it)
-        if (it->Members.size() >= 2 && !ClusterIsExpanded(s, *it) && PointInRect(ClusterMarkerRect(*it), p))
+        if (it->Members.size() >= 2 && !ClusterIsExpanded(*it, s.ExpandedClusterPhoto) && PointInRect(ClusterMarkerRect(*it), p))
             return it->Members[0];
     return -1;
 }
@@ -345,9 +348,9 @@ bool ClusterContainsPhoto(const TMarkerCluster& cluster, std::int32_t photoIndex
     return std::find(cluster.Members.begin(), cluster.Members.end(), photoIndex) != cluster.Members.end();
 }
 
-bool ClusterIsExpanded(const TViewerState& s, const TMarkerCluster& cluster)
+bool ClusterIsExpanded(const TMarkerCluster& cluster, std::int32_t expandedClusterPhoto)
 {
-    return cluster.Members.size() > 1 && ClusterContainsPhoto(cluster, s.ExpandedClusterPhoto);
+    return cluster.Members.size() > 1 && ClusterContainsPhoto(cluster, expandedClusterPhoto);
 }
 
 bool RectsOverlap(const TRect& a, const TRect& b)

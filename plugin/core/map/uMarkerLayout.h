@@ -11,7 +11,8 @@
 #include "map/uMapView.h"
 #include "map/uMarkerBox.h"
 #include "map/uMarkerClustering.h"
-#include "viewer/uViewerState.h"
+#include "model/uPinshotTypes.h"
+#include "settings/uOptions.h"
 
 inline constexpr std::int32_t MarkerCandidateCount = 110;
 
@@ -35,17 +36,33 @@ using TMarkerPlacements = std::vector<TMarkerPlacement>;  // indexed like the ph
 // measures nothing, and names then count 7 pixels per character.
 using TTextMeasure = std::function<int(std::u16string_view)>;
 
-// Computes the whole layout for map rectangle MapR (its top is 0). Placements
-// get one entry per photo; photos far outside MapR or inside a collapsed
-// cluster stay not Valid.
-void BuildMarkerLayout(const TViewerState& s, const TRect& mapR, const TTextMeasure& measure,
-                       TMarkerPlacements& placements, TMarkerClusters& clusters);
+// How markers show (cycled with T): by the preview setting, only the selected
+// photo with a box, every photo as a dot.
+enum TDisplayMode : std::int32_t { DisplayDefault = 0, DisplayActive = 1, DisplayPoints = 2 };
+
+// What a layout is made of: the photos, the settings, the view (its Area is
+// the map rectangle, top 0) and the viewer's selected photo, opened cluster
+// and display mode.
+struct TMarkerScene {
+    const TPinshotList& Photos;
+    const TGeoOptions& Options;
+    TMapView View;
+    std::int32_t Selected = -1;
+    std::int32_t ExpandedClusterPhoto = -1;
+    std::int32_t DisplayMode = DisplayDefault;
+};
+
+// Computes the whole layout of the scene. Placements get one entry per photo;
+// photos far outside the map rectangle or inside a collapsed cluster stay not
+// Valid.
+void BuildMarkerLayout(const TMarkerScene& scene, const TTextMeasure& measure, TMarkerPlacements& placements,
+                       TMarkerClusters& clusters);
 
 // The photo whose dot or box is under client point P (the selected photo
 // first, then the later photo of overlapping ones), or -1.
-std::int32_t PhotoAtPoint(const TViewerState& s, TPoint p, const TTextMeasure& measure);
+std::int32_t PhotoAtPoint(const TMarkerScene& scene, TPoint p, const TTextMeasure& measure);
 // The first member of the collapsed cluster bubble under P, or -1.
-std::int32_t ClusterAtPoint(const TViewerState& s, TPoint p);
+std::int32_t ClusterAtPoint(const TMarkerScene& scene, TPoint p);
 
 // Candidate 0..109 of a Width x Height box beside an anchor: even numbers
 // right of it, odd numbers left, ten candidates per row, rows at vertical
@@ -55,8 +72,8 @@ TRect MarkerRectAt(std::int32_t anchorX, std::int32_t anchorY, std::int32_t widt
 // The bubble of a collapsed cluster, wide enough for its member count.
 TRect ClusterMarkerRect(const TMarkerCluster& cluster);
 bool ClusterContainsPhoto(const TMarkerCluster& cluster, std::int32_t photoIndex);
-// More than one member, one of them ExpandedClusterPhoto.
-bool ClusterIsExpanded(const TViewerState& s, const TMarkerCluster& cluster);
+// More than one member, one of them expandedClusterPhoto.
+bool ClusterIsExpanded(const TMarkerCluster& cluster, std::int32_t expandedClusterPhoto);
 // A non-empty intersection; rectangles that only touch do not overlap.
 bool RectsOverlap(const TRect& a, const TRect& b);
 // Left and top edges inside, right and bottom edges outside.

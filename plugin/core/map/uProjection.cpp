@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "viewer/uViewerState.h"
+#include "model/uTrack.h"
 
 namespace {
 
@@ -43,25 +43,25 @@ double YToLat(double y, std::int32_t zoom)
     return std::atan2(std::sinh(n), 1.0) * 180 / std::numbers::pi;
 }
 
-std::int32_t TileZoom(const TViewerState& s)
+std::int32_t TileZoom(const TGeoOptions& options, std::int32_t mapStyle, std::int32_t zoom)
 {
-    const int count = std::clamp(s.Options.MapTypeCount, 1, 3);
-    const int position = std::clamp(s.MapStyle, 0, count - 1);
-    const int style = std::min<int>(s.Options.MapTypeOrder[position], 2);
-    return std::min(s.Zoom, s.Options.StyleMaxZoom[style]);
+    const int count = std::clamp(options.MapTypeCount, 1, 3);
+    const int position = std::clamp(mapStyle, 0, count - 1);
+    const int style = std::min<int>(options.MapTypeOrder[position], 2);
+    return std::min(zoom, options.StyleMaxZoom[style]);
 }
 
 namespace {
 
 // Bounds of the positioned photos and of the tracks.
-TGeoBounds ContentBounds(const TViewerState& s)
+TGeoBounds ContentBounds(const TPinshotList& photos)
 {
     TGeoBounds bounds;
-    for (int i = 0; i < s.Photos->Count(); ++i) {
-        const TPinshot& p = s.Photos->GetPhoto(i);
+    for (int i = 0; i < photos.Count(); ++i) {
+        const TPinshot& p = photos.GetPhoto(i);
         if (p.HasPosition) bounds.Include({p.Latitude, p.Longitude});
     }
-    for (const TTrack& track : s.Photos->Tracks) {
+    for (const TTrack& track : photos.Tracks) {
         const TGeoBounds b = TrackBounds(track);
         if (b.Empty()) continue;
         bounds.Include({b.South, b.West});
@@ -72,28 +72,29 @@ TGeoBounds ContentBounds(const TViewerState& s)
 
 }  // namespace
 
-void FitState(TViewerState& s)
+TMapView FitView(const TPinshotList& photos, const TRect& mapR, std::int32_t initialZoom)
 {
-    const TGeoBounds bounds = ContentBounds(s);
+    TMapView view;
+    view.Area = mapR;
+    const TGeoBounds bounds = ContentBounds(photos);
     if (bounds.Empty()) {
-        s.Zoom = 3;
-        s.CenterX = LonToX(-30, 3);
-        s.CenterY = LatToY(12, 3);
-        return;
+        view.Zoom = 3;
+        view.CenterX = LonToX(-30, 3);
+        view.CenterY = LatToY(12, 3);
+        return view;
     }
     const double minLat = bounds.South, maxLat = bounds.North, minLon = bounds.West, maxLon = bounds.East;
-    TRect mapR;
-    GetMapClientRect(s, mapR);
-    const double width = std::max(100, mapR.Right - SidebarAreaWidth(s) - 100);
+    const double width = std::max(100, mapR.Right - mapR.Left - 100);
     const double height = std::max(100, mapR.Bottom - 100);
     int best = 3;
-    for (int z = 3; z <= s.Options.InitialZoom; ++z) {
+    for (int z = 3; z <= initialZoom; ++z) {
         const double dx = std::fabs(LonToX(maxLon, z) - LonToX(minLon, z));
         const double dy = std::fabs(LatToY(minLat, z) - LatToY(maxLat, z));
         if (width >= dx && height >= dy) best = z;
         else break;
     }
-    s.Zoom = best;
-    s.CenterX = (LonToX(minLon, best) + LonToX(maxLon, best)) * 0.5;
-    s.CenterY = (LatToY(maxLat, best) + LatToY(minLat, best)) * 0.5;
+    view.Zoom = best;
+    view.CenterX = (LonToX(minLon, best) + LonToX(maxLon, best)) * 0.5;
+    view.CenterY = (LatToY(maxLat, best) + LatToY(minLat, best)) * 0.5;
+    return view;
 }

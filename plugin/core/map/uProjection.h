@@ -1,17 +1,20 @@
-// Spherical Web Mercator on 256-pixel tiles, the tile zoom of the current
-// style and fitting all positioned photos into the view.
+// Spherical Web Mercator on 256-pixel tiles, the tile zoom of a map style and
+// the view that fits all positioned photos.
 #pragma once
 
 #include <cstdint>
 
-class TViewerState;
+#include "map/uMapView.h"
+#include "model/uPinshotTypes.h"
+#include "settings/uOptions.h"
 
 double LonToX(double lon, std::int32_t zoom);
 double LatToY(double lat, std::int32_t zoom);
 double XToLon(double x, std::int32_t zoom);
 double YToLat(double y, std::int32_t zoom);
-// The smaller of Zoom and the highest zoom of the current map style.
-std::int32_t TileZoom(const TViewerState& s);
-// Sets Zoom, CenterX and CenterY so that every positioned photo and every
-// track is in view.
-void FitState(TViewerState& s);
+// The smaller of zoom and the highest zoom of the map style at position
+// mapStyle of the settings' style order.
+std::int32_t TileZoom(const TGeoOptions& options, std::int32_t mapStyle, std::int32_t zoom);
+// The view over mapR, at most initialZoom, that shows every positioned photo
+// and every track.
+TMapView FitView(const TPinshotList& photos, const TRect& mapR, std::int32_t initialZoom);

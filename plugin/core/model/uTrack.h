@@ -26,3 +26,11 @@ struct TTrack {
     TTrackStatus Status = TTrackStatus::Ok;
 };
 using TTrackList = std::vector<TTrack>;
+
+struct TGeoBounds {
+    double South = 90, West = 180, North = -90, East = -180;
+    bool Empty() const { return South > North; }
+    void Include(const TGeoPoint& p);
+};
+// Bounds of the lines and waypoints; Empty when there are none.
+TGeoBounds TrackBounds(const TTrack& track);

@@ -250,7 +250,7 @@ TMapTile& AddTile(TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t 
 std::u16string TileEndpoint(const TViewerState& s)
 {
     const auto& o = s.Options;
-    switch (ShownMapStyle(s)) {
+    switch (ShownMapStyle(s.Options, s.MapStyle)) {
     case StyleSatellite: return o.SatelliteTileEndpoint;
     case StyleTopo: return o.TopoTileEndpoint;
     default: return o.StandardTileEndpoint;

@@ -6,6 +6,7 @@
 #include "map/uMapView.h"
 #include "map/uProjection.h"
 #include "uStrings.h"
+#include "viewer/uViewerMap.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ struct TTileView {
 TTileView ViewOf(const TViewerState& s, const TRect& mapR)
 {
     TTileView v;
-    v.Zoom = std::clamp(TileZoom(s), 0, 30);
+    v.Zoom = std::clamp(TileZoom(s.Options, s.MapStyle, s.Zoom), 0, 30);
     v.Scale = std::int64_t{1} << std::clamp(s.Zoom - v.Zoom, 0, 30);
     v.Size = TileSize * v.Scale;
     v.Count = std::int64_t{1} << v.Zoom;

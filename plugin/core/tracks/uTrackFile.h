@@ -35,13 +35,6 @@ std::size_t TrackPointCount(const TTrack& track);
 // Great-circle length of all lines, kilometres.
 double TrackLengthKm(const TTrack& track);
 
-struct TGeoBounds {
-    double South = 90, West = 180, North = -90, East = -180;
-    bool Empty() const { return South > North; }
-    void Include(const TGeoPoint& p);
-};
-// Bounds of the lines and waypoints; Empty when there are none.
-TGeoBounds TrackBounds(const TTrack& track);
 
 // Appends to track while counting against the limits; the parsers' common end.
 class TTrackBuilder {

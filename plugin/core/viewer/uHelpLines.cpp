@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "map/uMapLabels.h"
+#include "viewer/uViewerMap.h"
 
 namespace {
 

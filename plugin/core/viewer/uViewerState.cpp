@@ -35,30 +35,3 @@ void GetMapClientRect(const TViewerState& s, TRect& r)
     r.Right = width;
     r.Bottom = std::max(0, height - StatusBarHeight(s));
 }
-
-TRect MapAreaRect(const TViewerState& s)
-{
-    TRect r;
-    GetMapClientRect(s, r);
-    r.Left = SidebarAreaWidth(s);
-    return r;
-}
-
-TMapView MapViewOf(const TViewerState& s, const TRect& mapR)
-{
-    TMapView v;
-    v.CenterX = s.CenterX;
-    v.CenterY = s.CenterY;
-    v.Zoom = s.Zoom;
-    v.Area = mapR;
-    return v;
-}
-
-TMapView MapViewOf(const TViewerState& s) { return MapViewOf(s, MapAreaRect(s)); }
-
-void ApplyMapView(TViewerState& s, const TMapView& v)
-{
-    s.CenterX = v.CenterX;
-    s.CenterY = v.CenterY;
-    s.Zoom = v.Zoom;
-}

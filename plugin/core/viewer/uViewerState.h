@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "map/uMapView.h"
+#include "map/uMarkerLayout.h"
 #include "model/uGeometry.h"
 #include "model/uPinshotTypes.h"
 #include "photos/uManifest.h"
@@ -31,10 +31,6 @@ inline constexpr unsigned WM_TC_TRANSFER = 0x8066;
 inline constexpr unsigned WM_PHOTOS_LOADED = 0x8070;
 
 using THandle = plat::TWindowHandle;
-
-// How markers show (cycled with T): by the preview setting, only the selected
-// photo with a box, every photo as a dot.
-enum TDisplayMode : std::int32_t { DisplayDefault = 0, DisplayActive = 1, DisplayPoints = 2 };
 
 // A photo list loading in the background for a viewer, and how the viewer
 // shows it once complete. The current photos stay shown until then.
@@ -110,10 +106,3 @@ void GetMapClientRect(const TViewerState& s, TRect& r);
 // Whether the user's UI language is German; set once per state. Tests and
 // the platform shell may replace it.
 extern bool (*IsGermanUserLanguage)();
-// The map area of the viewer: GetMapClientRect with Left at SidebarAreaWidth.
-TRect MapAreaRect(const TViewerState& s);
-// The viewer's centre and zoom over mapR, or over its map area.
-TMapView MapViewOf(const TViewerState& s, const TRect& mapR);
-TMapView MapViewOf(const TViewerState& s);
-// Stores the view's centre and zoom into s.
-void ApplyMapView(TViewerState& s, const TMapView& v);
