@@ -49,7 +49,7 @@ void CollectLauncherInputs(const TStringList& arguments, TStringList& dst)
     for (const auto& argument : arguments) {
         const std::u16string a(TrimBlanks(argument));
         if (a.empty()) continue;
-        if (plat::DirectoryExists(a) || (plat::FileExists(a) && IsJpeg(a))) {
+        if (plat::DirectoryExists(a) || (plat::FileExists(a) && IsMediaFile(a))) {
             AddDestination(a, dst);
         } else if (plat::FileExists(a)) {
             for (const auto& entry : ReadManifest(a).Entries) AddDestination(entry, dst);  // a list file

@@ -1,14 +1,14 @@
 // The launcher's input collection: turns its arguments (folders, media files,
 // list files) into the ordered destinations of the manifest, and the portable
 // parts of the launcher program (argument splitting, manifest lines,
-// diagnostics). IsJpeg is the plug-in's media-file test (uMediaFiles.h).
+// diagnostics). IsMediaFile is the plug-in's media-file test (uMediaKinds.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "model/uMediaFiles.h"
+#include "model/uMediaKinds.h"
 #include "uPlatform.h"
 
 using TStringList = std::vector<std::u16string>;

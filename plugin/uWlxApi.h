@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "uDetectString.h"
+
 inline constexpr int LISTPLUGIN_OK = 0;
 inline constexpr int LISTPLUGIN_ERROR = 1;
 inline constexpr int LC_COPY = 1;
@@ -17,16 +19,6 @@ struct TListDefaultParamStruct {
     DWORD PluginInterfaceVersionHi;
     char DefaultIniName[260];
 };
-
-inline constexpr char DetectString[] =
-    "MULTIMEDIA & ((EXT=\"JPG\") | (EXT=\"JPEG\") | (EXT=\"JXL\") | (EXT=\"HEIC\") | (EXT=\"HEIF\") | "
-    "(EXT=\"HIF\") | (EXT=\"AVIF\") | (EXT=\"MP4\") | (EXT=\"MOV\") | (EXT=\"M4V\") | (EXT=\"3GP\") | "
-    "(EXT=\"TIF\") | (EXT=\"TIFF\") | (EXT=\"DNG\") | (EXT=\"CR2\") | (EXT=\"NEF\") | (EXT=\"NRW\") | "
-    "(EXT=\"ARW\") | (EXT=\"SRW\") | (EXT=\"PEF\") | (EXT=\"ERF\") | (EXT=\"3FR\") | (EXT=\"IIQ\") | "
-    "(EXT=\"ORF\") | (EXT=\"RW2\") | (EXT=\"RAF\") | "
-    "(EXT=\"WEBP\") | (EXT=\"PNG\") | "
-    "(EXT=\"CR3\") | "
-    "(EXT=\"PINSHOTLIST\"))";
 
 // Function types of the exports, as a host calls them.
 using TListLoadW = HWND(WINAPI*)(HWND parentWin, const wchar_t* fileToLoad, int showFlags);

@@ -3,7 +3,8 @@
 #include <string>
 
 #include "BoxFixtures.h"
-#include "metadata/uHeifJxl.h"
+#include "metadata/uBoxWalk.h"
+#include "metadata/uByteSource.h"
 
 using namespace std::literals;
 

@@ -16,6 +16,7 @@
 #include "metadata/uMetadata.h"
 #include "metadata/uVideoPosition.h"
 #include "metadata/uXmp.h"
+#include "model/uMediaKinds.h"
 #include "TestSupport.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
@@ -177,10 +178,7 @@ TEST(RealworldContainers, VideoPositions)
     const auto truth = ReadCsv(folder + u"truth_detail.csv");
     int videos = 0;
     for (const auto& [file, row] : truth) {
-        const auto dot = file.rfind('.');
-        std::string ext = dot == std::string::npos ? "" : file.substr(dot);
-        for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (ext != ".mp4" && ext != ".mov" && ext != ".3gp") continue;
+        if (MediaKindOf(U16(file)) != TMediaKind::Video) continue;
         ++videos;
         const auto expected = TruthPosition(row);
         const auto path = folder + u"files" + plat::PathSeparator() + U16(file);
@@ -332,10 +330,8 @@ TEST(RealworldContainers, Cr3HeifJxlPositionsOfTheSecondSet)
     int files = 0;
     for (const auto& [file, row] : truth) {
         if (!row.contains("lon")) continue;  // the empty line at the end
-        const std::u16string extension = AsciiLowerCase(FileExtension(U16(file)));
-        if (extension != u".cr3" && extension != u".avif" && extension != u".heif" && extension != u".hif" &&
-            extension != u".heic" && extension != u".jxl")
-            continue;
+        const TMediaKind kind = MediaKindOf(U16(file));
+        if (kind != TMediaKind::Cr3 && kind != TMediaKind::Heif && kind != TMediaKind::JpegXl) continue;
         ++files;
         TPinshot photo;
         photo.FileName = folder + u"files" + plat::PathSeparator() + U16(file);

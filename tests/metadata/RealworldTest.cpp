@@ -10,6 +10,7 @@
 #include "Fixtures.h"
 #include "metadata/uMetadata.h"
 #include "metadata/uXmp.h"
+#include "model/uMediaKinds.h"
 #include "TestSupport.h"
 #include "uPlatform.h"
 #include "uStrings.h"
@@ -124,10 +125,8 @@ const TDeviation Deviations[] = {
 // is read here anyway and is its own sidecar.
 TMetadataSource ExpectedSource(const std::string& file)
 {
-    const std::u16string extension = FileExtension(U16(file));
-    for (const char16_t* video : {u".mp4", u".mov", u".m4v", u".3gp"})
-        if (SameTextAscii(extension, video)) return msContainer;
-    if (SameTextAscii(extension, u".xmp")) return msSidecarXmp;
+    if (MediaKindOf(U16(file)) == TMediaKind::Video) return msContainer;
+    if (SameTextAscii(FileExtension(U16(file)), u".xmp")) return msSidecarXmp;
     return msExif;
 }
 

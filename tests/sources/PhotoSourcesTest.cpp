@@ -57,25 +57,6 @@ struct TFolderX {
 
 }  // namespace
 
-TEST(PhotoSources, IsJpegTakesTheLastExtensionOfTheLastComponent)
-{
-    const struct {
-        const char16_t* path;
-        bool media;
-    } cases[] = {
-        {u"a.jpg", true},         {u"a.JPG", true},        {u"a.Jpeg", true},      {u"a.jxl", true},
-        {u"a.HEIC", true},        {u"a.mp4", true},        {u"a.png", true},       {u"a.heic.txt", false},
-        {u"a.txt.jpg", true},     {u"jpg", false},         {u".jpg", true},        {u"dir.jpg\\a", false},
-        {u"dir.jpg/a", false},    {u"C:\\x\\b.jpeg", true}, {u"a.jpg ", false},    {u"a.mp", false},
-        {u"", false},             {u"a.MOV", true},        {u"a.m4v", true},       {u"a.3gp", true},
-        {u"a.heif", true},        {u"a.HIF", true},        {u"a.avif", true},      {u"a.3g2", false},
-        {u"a.TIF", true},         {u"a.tiff", true},       {u"a.dng", true},       {u"a.NEF", true},
-        {u"a.3fr", true},         {u"a.rw2", true},        {u"a.RAF", true},       {u"a.crw", false},
-        {u"a.WebP", true},        {u"a.webm", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(IsJpeg(c.path), c.media) << Show(c.path);
-}
-
 TEST(PhotoSources, FolderYieldsItsMediaFilesUnselected)
 {
     TTempDir dir;

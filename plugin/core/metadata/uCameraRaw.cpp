@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "metadata/uExif.h"
+#include "model/uMediaKinds.h"
+#include "uBytes.h"
 #include "uReaderLimits.h"
 
 namespace {
@@ -28,9 +30,10 @@ public:
     explicit TWindowedSource(TByteSource& source)
         : source_(source), length_(static_cast<std::int64_t>(std::min<std::uint64_t>(source.Size(), INT64_MAX)))
     {
+        pieces_.SetLength(length_);
     }
 
-    TByteView View() const { return TByteView(std::span<const TByteWindow>(windows_), length_); }
+    TByteView View() const { return pieces_.View(); }
 
     // Loads the count bytes at offset, and more up to a window; false when
     // the read fails or would pass MaxRawReadBytes.
@@ -38,28 +41,29 @@ public:
     {
         const std::int64_t size = std::min(length_, offset + std::max(count, WindowBytes)) - offset;
         if (size <= 0 || loaded_ + size > MaxRawReadBytes) return false;
-        std::vector<std::uint8_t>& bytes = buffers_.emplace_back(static_cast<std::size_t>(size));
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
         if (source_.ReadAt(static_cast<std::uint64_t>(offset), bytes.data(), bytes.size()) != bytes.size())
             return false;
         loaded_ += size;
-        windows_.push_back({offset, bytes});
+        pieces_.AddPiece(offset, std::move(bytes));
         return true;
     }
+
+    // The pieces loaded, handed on.
+    TLoadedBytes Release() { return std::move(pieces_); }
 
 private:
     TByteSource& source_;
     std::int64_t length_;
-    std::vector<std::vector<std::uint8_t>> buffers_;  // moving a vector keeps its bytes in place
-    std::vector<TByteWindow> windows_;
+    TLoadedBytes pieces_;
     std::int64_t loaded_ = 0;
 };
 
-// Runs read on views of source until a run finds every byte it asks for;
+// Runs read on views of windows until a run finds every byte it asks for;
 // each run loads what the previous one missed, so read must start afresh on
 // every call. False when the limits end the runs first.
-bool ReadBySeeking(TByteSource& source, const std::function<void(const TByteView&)>& read)
+bool ReadBySeeking(TWindowedSource& windows, const std::function<void(const TByteView&)>& read)
 {
-    TWindowedSource windows(source);
     for (int round = 0; round < MaxRawReadRounds; ++round) {
         const TByteView view = windows.View();
         read(view);
@@ -67,6 +71,12 @@ bool ReadBySeeking(TByteSource& source, const std::function<void(const TByteView
         if (!windows.Load(view.FirstMissOffset(), view.FirstMissCount())) return false;
     }
     return false;
+}
+
+bool ReadBySeeking(TByteSource& source, const std::function<void(const TByteView&)>& read)
+{
+    TWindowedSource windows(source);
+    return ReadBySeeking(windows, read);
 }
 
 struct TRange {
@@ -109,34 +119,52 @@ std::optional<TRange> RafJpegRange(TByteSource& source)
 
 // ---- position --------------------------------------------------------------
 
-void CopyExifFields(const TPinshot& from, TPinshot& to)
+// The TIFF header of the first EXIF segment of the JPEG that b holds; nullopt
+// when it has none.
+std::optional<std::int64_t> JpegExifTiff(const TByteView& b)
 {
-    to.Orientation = from.Orientation;
-    to.Latitude = from.Latitude;
-    to.Longitude = from.Longitude;
-    to.Altitude = from.Altitude;
-}
-
-// ParseExif on the first EXIF segment of the JPEG that b holds; nullopt when
-// it has none.
-std::optional<bool> ParseJpegExif(const TByteView& b, TPinshot& photo)
-{
-    std::optional<bool> found;
+    std::optional<std::int64_t> tiff;
     WalkJpegSegments(b, [&](const TJpegSegment& segment) {
-        if (!segment.Exif) return true;
-        found = ParseExif(b, segment.Position + 10, photo);
-        return false;
+        if (segment.Exif) tiff = segment.Position + 10;
+        return !segment.Exif;
     });
-    return found;
+    return tiff;
 }
 
-// ParseExif on the TIFF structure at the start of b; nullopt when b holds none.
-std::optional<bool> ParseTiffExif(const TByteView& b, TPinshot& photo)
+// 0 when b starts with a TIFF header; nullopt when b holds none.
+std::optional<std::int64_t> FileTiff(const TByteView& b)
 {
     bool le = false;
     std::int64_t ifd0 = 0;
     if (!ReadTiffHeader(b, 0, TTiffMagic::CameraRaw, le, ifd0)) return std::nullopt;
-    return ParseExif(b, 0, photo, TTiffMagic::CameraRaw);
+    return 0;
+}
+
+// The EXIF structure of a camera file, with the pieces of the file (RAF: of
+// its JPEG) that ParseExif reaches in it.
+struct TRawExif {
+    TLoadedBytes Bytes;
+    std::int64_t Tiff = 0;
+    TTiffMagic Magic = TTiffMagic::Standard;
+};
+
+// Nullopt when the file has no such structure or the limits end the reads
+// before ParseExif found every byte it asks for.
+std::optional<TRawExif> FindRawExif(TByteSource& source)
+{
+    const auto raf = RafJpegRange(source);
+    const TTiffMagic magic = raf ? TTiffMagic::Standard : TTiffMagic::CameraRaw;
+    std::optional<std::int64_t> tiff;
+    const auto read = [&](const TByteView& b) {
+        tiff = raf ? JpegExifTiff(b) : FileTiff(b);
+        TPinshot reach;  // parsed here so that the pieces it needs get loaded
+        if (tiff) ParseExif(b, *tiff, reach, magic);
+    };
+    std::optional<TRangeSource> jpeg;
+    if (raf) jpeg.emplace(source, *raf);
+    TWindowedSource windows(raf ? static_cast<TByteSource&>(*jpeg) : source);
+    if (!ReadBySeeking(windows, read) || !tiff) return std::nullopt;
+    return TRawExif{windows.Release(), *tiff, magic};
 }
 
 // ---- previews --------------------------------------------------------------
@@ -273,31 +301,28 @@ bool BetterPreview(const TPreview& a, const TPreview& b, int minSize)
 
 bool IsCameraRawExtension(std::u16string_view extension)
 {
-    for (const char16_t* raw : {u".tif", u".tiff", u".dng", u".cr2", u".nef", u".nrw", u".arw", u".srw", u".pef",
-                                u".erf", u".3fr", u".iiq", u".orf", u".rw2", u".raf"})
-        if (extension == raw) return true;
-    return false;
+    return MediaKindOfExtension(extension) == TMediaKind::CameraRaw;
 }
 
 bool ReadCameraRawExif(TByteSource& source, TPinshot& photo)
 {
-    TPinshot scratch;
-    std::optional<bool> found;
-    const auto raf = RafJpegRange(source);
-    const auto read = [&](const TByteView& b) {
-        CopyExifFields(photo, scratch);
-        scratch.Orientation = 1;  // as an EXIF block without the tag says
-        found = raf ? ParseJpegExif(b, scratch) : ParseTiffExif(b, scratch);
-    };
-    if (raf) {
-        TRangeSource jpeg(source, *raf);
-        if (!ReadBySeeking(jpeg, read)) return false;
-    } else if (!ReadBySeeking(source, read)) {
-        return false;
-    }
-    if (!found) return false;
-    CopyExifFields(scratch, photo);
-    return *found;
+    const auto exif = FindRawExif(source);
+    if (!exif) return false;
+    photo.Orientation = 1;  // as an EXIF block without the tag says
+    return ParseExif(exif->Bytes.View(), exif->Tiff, photo, exif->Magic);
+}
+
+TMetadataBlocks ReadCameraRawBlocks(const std::u16string& fileName, const TBlockRequest&)
+{
+    TMetadataBlocks blocks;
+    plat::TReadFile file;
+    if (!file.Open(fileName)) return blocks;
+    TFileByteSource source(file);
+    auto exif = FindRawExif(source);
+    if (!exif) return blocks;
+    const std::size_t bytes = blocks.AddBytes(std::move(exif->Bytes));
+    blocks.Blocks.push_back({TBlockKind::Exif, bytes, exif->Tiff, 0, exif->Magic});
+    return blocks;
 }
 
 bool ReadCameraRawExif(const std::u16string& fileName, TPinshot& photo)

@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "metadata/uHeifJxl.h"
+#include "metadata/uByteSource.h"
+#include "metadata/uMetadataBlocks.h"
 #include "model/uPinshotTypes.h"
 
-// True for the extensions read here, given lower-case with their ".".
+// True for the extensions of media kind CameraRaw (".tif", ".dng", ".raf" and
+// the others), given with their "." in any case.
 bool IsCameraRawExtension(std::u16string_view extension);
 
 // ParseExif on the file's TIFF structure (RAF: on its JPEG's EXIF block):
@@ -23,6 +25,10 @@ bool IsCameraRawExtension(std::u16string_view extension);
 // reads than the limits allow, writes nothing.
 bool ReadCameraRawExif(const std::u16string& fileName, TPinshot& photo);
 bool ReadCameraRawExif(TByteSource& source, TPinshot& photo);
+// The container reader of the metadata blocks: the TIFF structure (RAF: its
+// JPEG's EXIF block) as one EXIF block over the pieces of the file that
+// ParseExif reaches; no block where ReadCameraRawExif writes nothing.
+TMetadataBlocks ReadCameraRawBlocks(const std::u16string& fileName, const TBlockRequest& request);
 
 // The JPEG preview for a thumbnail whose longer side is minSize: of the
 // previews the structure names (IFD1, the directory chain, sub-IFDs; RAF: its

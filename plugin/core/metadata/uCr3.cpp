@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "metadata/uBoxWalk.h"
+
 namespace {
 
 using TBytes = std::vector<std::uint8_t>;
@@ -76,4 +78,13 @@ TCr3Metadata ReadCr3Metadata(const std::u16string& fileName)
     if (!file.Open(fileName)) return {};
     TFileByteSource source(file);
     return ReadCr3Metadata(source);
+}
+
+TMetadataBlocks ReadCr3Blocks(const std::u16string& fileName, const TBlockRequest&)
+{
+    TCr3Metadata cr3 = ReadCr3Metadata(fileName);
+    TMetadataBlocks blocks;
+    blocks.AddWhole(TBlockKind::ExifOrientation, std::move(cr3.Ifd0));
+    blocks.AddWhole(TBlockKind::GpsTiff, std::move(cr3.Gps));
+    return blocks;
 }

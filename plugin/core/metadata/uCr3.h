@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "metadata/uHeifJxl.h"
+#include "metadata/uByteSource.h"
+#include "metadata/uMetadataBlocks.h"
 
 // The CMT1 and CMT4 payloads, each starting at its TIFF header; empty when
 // absent, larger than MaxCr3TiffBox or not read.
@@ -19,3 +20,8 @@ struct TCr3Metadata {
 
 TCr3Metadata ReadCr3Metadata(TByteSource& source);
 TCr3Metadata ReadCr3Metadata(const std::u16string& fileName);
+
+// The container reader of the metadata blocks: CMT1 as a block read for its
+// orientation, then CMT4 as a GPS TIFF block, both always (empty when absent:
+// the orientation of a CR3 file is then 1).
+TMetadataBlocks ReadCr3Blocks(const std::u16string& fileName, const TBlockRequest& request);

@@ -3,85 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "metadata/uWebpPng.h"
+#include "model/uMediaKinds.h"
 #include "uBytes.h"
-#include "uPlatform.h"
-#include "uTextFiles.h"
-
-std::optional<std::span<const std::uint8_t>> TByteView::Bytes(std::int64_t offset, std::int64_t count) const
-{
-    if (offset < 0 || count < 0 || !BytesFit(static_cast<std::uint64_t>(length_), static_cast<std::uint64_t>(offset),
-                                                  static_cast<std::uint64_t>(count)))
-        return std::nullopt;
-    if (BytesFit(data_.size(), static_cast<std::uint64_t>(offset), static_cast<std::uint64_t>(count)))
-        return data_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
-    for (const TByteWindow& window : windows_) {
-        const std::int64_t inside = offset - window.Offset;
-        if (inside >= 0 && BytesFit(window.Bytes.size(), static_cast<std::uint64_t>(inside),
-                                    static_cast<std::uint64_t>(count)))
-            return window.Bytes.subspan(static_cast<std::size_t>(inside), static_cast<std::size_t>(count));
-    }
-    if (missedEnd_ == 0) {
-        firstMissOffset_ = offset;
-        firstMissCount_ = count;
-    }
-    missedEnd_ = std::max(missedEnd_, offset + count);
-    return std::nullopt;
-}
-
-std::vector<std::uint8_t> ReadAllBytes(const std::u16string& fileName) { return ReadFileBytesW(fileName); }
 
 namespace {
-
-// First read of ReadFilePrefix: enough for the metadata segments of most
-// photos, a small share of a camera file.
-constexpr std::int64_t FirstPrefixBytes = 16 * 1024;
-
-// The loaded prefix of a file and the means to extend it. Fails like
-// ReadAllBytes: a file that cannot be opened, sized or read, or that exceeds
-// MaxReadableFileSize, reads as empty.
-class TFilePrefix {
-public:
-    explicit TFilePrefix(const std::u16string& fileName)
-    {
-        if (!file_.Open(fileName)) return;
-        const auto size = file_.Size();
-        if (!size || *size > MaxReadableFileSize) return;
-        length_ = static_cast<std::int64_t>(*size);
-        if (!Load(std::min(length_, FirstPrefixBytes))) Clear();
-    }
-
-    TByteView View() const { return TByteView(bytes_, length_); }
-
-    // Loads at least up to end, growing by half at least so that repeated
-    // misses stay few. A failed read leaves an empty file.
-    void Grow(std::int64_t end)
-    {
-        const auto loaded = static_cast<std::int64_t>(bytes_.size());
-        const std::int64_t target = std::min(length_, std::max(end + FirstPrefixBytes, loaded + loaded / 2));
-        if (target <= loaded || !Load(target)) Clear();
-    }
-
-private:
-    void Clear()
-    {
-        length_ = 0;
-        bytes_.clear();
-    }
-
-    bool Load(std::int64_t end)
-    {
-        const std::size_t from = bytes_.size();
-        const auto count = static_cast<std::size_t>(end) - from;
-        bytes_.resize(static_cast<std::size_t>(end));
-        return file_.ReadAt(from, bytes_.data() + from, count) == count;
-    }
-
-    plat::TReadFile file_;
-    std::vector<std::uint8_t> bytes_;
-    std::int64_t length_ = 0;
-};
 
 std::uint8_t ByteAt(const TByteView& b, std::int64_t o)
 {
@@ -156,17 +84,6 @@ std::optional<double> ReadCoordinate(const TByteView& b, std::int64_t gps, std::
 bool IsLetter(std::uint8_t c, char upper) { return c == upper || c == upper + ('a' - 'A'); }
 
 }  // namespace
-
-void ReadFilePrefix(const std::u16string& fileName, const std::function<void(const TByteView&)>& read)
-{
-    TFilePrefix file(fileName);
-    for (;;) {
-        const TByteView view = file.View();
-        read(view);
-        if (view.Complete()) return;
-        file.Grow(view.MissedEnd());  // a failed read empties the file for the next round
-    }
-}
 
 std::uint16_t U16(const TByteView& b, std::int64_t o, bool le)
 {
@@ -342,7 +259,7 @@ void WalkJpegSegments(const TByteView& b, const std::function<bool(const TJpegSe
 
 bool LoadExifThumbnail(const std::u16string& fileName, std::vector<std::uint8_t>& thumbnail)
 {
-    if (IsWebpOrPngName(fileName)) {
+    if (const TMediaKind kind = MediaKindOf(fileName); kind == TMediaKind::Webp || kind == TMediaKind::Png) {
         std::vector<std::uint8_t> exif, xmp;
         ReadWebpPngMetadata(fileName, exif, xmp);
         return ExtractExifThumbnail(exif, 0, thumbnail);
@@ -358,4 +275,46 @@ bool LoadExifThumbnail(const std::u16string& fileName, std::vector<std::uint8_t>
         });
     });
     return found;
+}
+
+namespace {
+
+// In every ANSI code page an ASCII character comes only from its own ASCII
+// byte, so a segment whose text holds "<x:xmpmeta" holds these bytes too.
+// Testing the bytes first spares converting every EXIF segment to text.
+bool MayHoldXmpMeta(std::span<const std::uint8_t> bytes)
+{
+    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return raw.find("<x:xmpmeta") != std::string_view::npos;
+}
+
+}  // namespace
+
+TMetadataBlocks ReadJpegBlocks(const std::u16string& fileName, const TBlockRequest& request)
+{
+    std::vector<TMetadataBlock> found;
+    TLoadedBytes prefix = ReadFilePrefix(fileName, [&](const TByteView& b) {
+        found.clear();
+        WalkJpegSegments(b, [&](const TJpegSegment& segment) {
+            if (segment.Marker != 0xE1) return true;
+            if (segment.Exif) {
+                // Parsed here too, so that the prefix grows to whatever the structure points at.
+                TPinshot reach;
+                ParseExif(b, segment.Position + 10, reach);
+                found.push_back({TBlockKind::Exif, 0, segment.Position + 10, 0, TTiffMagic::Standard});
+            }
+            if (request.Xmp) {
+                // Every APP1 segment is tested for a packet, the EXIF one included.
+                const auto payload = b.Bytes(segment.PayloadStart(), segment.PayloadLength());
+                if (payload && MayHoldXmpMeta(*payload))
+                    found.push_back({TBlockKind::App1Packet, 0, segment.PayloadStart(), segment.PayloadLength(),
+                                     TTiffMagic::Standard});
+            }
+            return true;
+        });
+    });
+    TMetadataBlocks blocks;
+    blocks.AddBytes(std::move(prefix));
+    blocks.Blocks = std::move(found);
+    return blocks;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "metadata/uBoxWalk.h"
 #include "uDecimal.h"
 
 namespace {
@@ -184,4 +185,12 @@ bool ReadVideoPosition(const std::u16string& fileName, TPinshot& photo)
     if (!file.Open(fileName)) return false;
     TFileByteSource source(file);
     return ReadVideoPosition(source, photo);
+}
+
+TMetadataBlocks ReadVideoBlocks(const std::u16string& fileName, const TBlockRequest&)
+{
+    TMetadataBlocks blocks;
+    TPinshot found;  // Altitude stays 0 unless a "loci" box gives one
+    if (ReadVideoPosition(fileName, found)) blocks.Position = TContainerPosition{found.Latitude, found.Longitude, found.Altitude};
+    return blocks;
 }

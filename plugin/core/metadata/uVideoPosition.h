@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "metadata/uHeifJxl.h"
+#include "metadata/uByteSource.h"
+#include "metadata/uMetadataBlocks.h"
 #include "model/uPinshotTypes.h"
 #include "uReaderLimits.h"
 
@@ -15,3 +16,7 @@
 // text anywhere in "moov" wins over "loci". On false photo is unchanged.
 bool ReadVideoPosition(const std::u16string& fileName, TPinshot& photo);
 bool ReadVideoPosition(TByteSource& source, TPinshot& photo);
+
+// The container reader of the metadata blocks: no blocks, the position (if
+// any) as the container's.
+TMetadataBlocks ReadVideoBlocks(const std::u16string& fileName, const TBlockRequest& request);

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "metadata/uXmp.h"
-#include "uStrings.h"
+#include "model/uMediaKinds.h"
+#include "uBytes.h"
 
 namespace {
 
@@ -257,8 +257,8 @@ void ReadPngMetadata(TByteSource& source, std::vector<std::uint8_t>& exifData, s
 
 bool IsWebpOrPngName(const std::u16string& fileName)
 {
-    const std::u16string extension = AsciiLowerCase(FileExtension(fileName));
-    return extension == u".webp" || extension == u".png";
+    const TMediaKind kind = MediaKindOf(fileName);
+    return kind == TMediaKind::Webp || kind == TMediaKind::Png;
 }
 
 void ReadWebpPngMetadata(const std::u16string& fileName, std::vector<std::uint8_t>& exifData,
@@ -269,6 +269,36 @@ void ReadWebpPngMetadata(const std::u16string& fileName, std::vector<std::uint8_
     plat::TReadFile file;
     if (!IsWebpOrPngName(fileName) || !file.Open(fileName)) return;
     TFileByteSource source(file);
-    if (AsciiLowerCase(FileExtension(fileName)) == u".webp") ReadWebpMetadata(source, exifData, xmpData);
+    if (MediaKindOf(fileName) == TMediaKind::Webp) ReadWebpMetadata(source, exifData, xmpData);
     else ReadPngMetadata(source, exifData, xmpData);
+}
+
+namespace {
+
+using TChunkReader = void (*)(TByteSource& source, std::vector<std::uint8_t>& exifData,
+                              std::vector<std::uint8_t>& xmpData);
+
+TMetadataBlocks ReadChunkBlocks(const std::u16string& fileName, TChunkReader read)
+{
+    TMetadataBlocks blocks;
+    plat::TReadFile file;
+    if (!file.Open(fileName)) return blocks;
+    TFileByteSource source(file);
+    std::vector<std::uint8_t> exif, xmp;
+    read(source, exif, xmp);
+    if (!exif.empty()) blocks.AddWhole(TBlockKind::Exif, std::move(exif));
+    if (!xmp.empty()) blocks.AddWhole(TBlockKind::Xmp, std::move(xmp));
+    return blocks;
+}
+
+}  // namespace
+
+TMetadataBlocks ReadWebpBlocks(const std::u16string& fileName, const TBlockRequest&)
+{
+    return ReadChunkBlocks(fileName, &ReadWebpMetadata);
+}
+
+TMetadataBlocks ReadPngBlocks(const std::u16string& fileName, const TBlockRequest&)
+{
+    return ReadChunkBlocks(fileName, &ReadPngMetadata);
 }

@@ -12,17 +12,18 @@
 #include <string_view>
 #include <vector>
 
-#include "metadata/uHeifJxl.h"
+#include "metadata/uByteSource.h"
+#include "metadata/uMetadataBlocks.h"
 
 // The first usable block of each kind; an output is empty when none was found.
 // The EXIF block starts at its TIFF header.
 void ReadWebpMetadata(TByteSource& source, std::vector<std::uint8_t>& exifData, std::vector<std::uint8_t>& xmpData);
 void ReadPngMetadata(TByteSource& source, std::vector<std::uint8_t>& exifData, std::vector<std::uint8_t>& xmpData);
 
-// True for a ".webp" or ".png" name (any case).
+// True for a name of media kind Webp or Png (".webp", ".png", any case).
 bool IsWebpOrPngName(const std::u16string& fileName);
-// Opens the file and reads it by its name's kind; both outputs empty for
-// other names and unreadable files.
+// Opens the file and reads it by its name's media kind; both outputs empty
+// for other names and unreadable files.
 void ReadWebpPngMetadata(const std::u16string& fileName, std::vector<std::uint8_t>& exifData,
                          std::vector<std::uint8_t>& xmpData);
 
@@ -35,3 +36,8 @@ std::optional<std::vector<std::uint8_t>> InflateCapped(std::span<const std::uint
 // when the header does not read or a character other than a hex digit or
 // white space comes before the end.
 std::optional<std::vector<std::uint8_t>> DecodeRawProfile(std::string_view text);
+
+// The container readers of the metadata blocks: the EXIF block, then the XMP
+// packet, each when one was found.
+TMetadataBlocks ReadWebpBlocks(const std::u16string& fileName, const TBlockRequest& request);
+TMetadataBlocks ReadPngBlocks(const std::u16string& fileName, const TBlockRequest& request);

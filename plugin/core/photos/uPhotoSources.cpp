@@ -38,7 +38,7 @@ bool TPhotoCollector::AlreadyAdded(const std::u16string& path) const
 
 void TPhotoCollector::AddPhoto(const std::u16string& path, bool initiallySelected)
 {
-    if (!IsJpeg(path) || !plat::FileExists(path)) return;
+    if (!IsMediaFile(path) || !plat::FileExists(path)) return;
     const std::u16string fullPath = plat::ExpandFullPath(path);
     if (!fullPath.empty()) AddExpanded(fullPath, initiallySelected);
 }
@@ -84,7 +84,7 @@ void TPhotoCollector::AddDirectory(const std::u16string& path)
     if (!IsSeparator(folder.back())) folder += plat::PathSeparator();
     if (!listedFolders_.insert(AsciiLowerCase(folder)).second) return;
     plat::EnumerateDirectory(folder, [&](const plat::TDirEntry& entry) {
-        if (!entry.IsDirectory && IsJpeg(entry.Name)) AddExpanded(folder + entry.Name, false);
+        if (!entry.IsDirectory && IsMediaFile(entry.Name)) AddExpanded(folder + entry.Name, false);
         if (!entry.IsDirectory && IsTrackFile(entry.Name)) AddTrack(folder + entry.Name);
         return !Cancelled();
     });
@@ -139,7 +139,7 @@ namespace {
 
 bool FileIsPhotoOrTrack(const std::u16string& path)
 {
-    return (IsJpeg(path) || IsTrackFile(path)) && plat::FileExists(path) && !plat::ExpandFullPath(path).empty();
+    return (IsMediaFile(path) || IsTrackFile(path)) && plat::FileExists(path) && !plat::ExpandFullPath(path).empty();
 }
 
 // Looks at no more than budget directory entries, taking them off the budget.
@@ -152,7 +152,7 @@ bool FolderHasPhoto(const std::u16string& path, std::size_t& budget)
     plat::EnumerateDirectory(folder, [&](const plat::TDirEntry& entry) {
         if (budget == 0) return false;
         --budget;
-        found = !entry.IsDirectory && (IsJpeg(entry.Name) || IsTrackFile(entry.Name));
+        found = !entry.IsDirectory && (IsMediaFile(entry.Name) || IsTrackFile(entry.Name));
         return !found;
     });
     return found;

@@ -13,7 +13,7 @@
 #include <unordered_set>
 
 #include "metadata/uMetadata.h"
-#include "model/uMediaFiles.h"
+#include "model/uMediaKinds.h"
 #include "model/uPinshotTypes.h"
 #include "photos/uManifest.h"
 #include "settings/uOptions.h"

@@ -9,6 +9,7 @@
 #include "metadata/uExif.h"
 #include "metadata/uWebpPng.h"
 #include "metadata/uXmp.h"
+#include "model/uMediaKinds.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
 #include "viewer/uViewerState.h"
@@ -96,7 +97,7 @@ namespace {
 
 bool IsJpegName(const std::u16string& fileName)
 {
-    return EndsWithAscii(fileName, u".jpg") || EndsWithAscii(fileName, u".jpeg");
+    return MediaKindOf(fileName) == TMediaKind::Jpeg;
 }
 
 std::uint16_t Sample16(std::uint32_t pixel, int shift)

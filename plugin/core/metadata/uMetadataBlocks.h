@@ -1,0 +1,69 @@
+// The one record every container reader returns: the metadata blocks of a
+// file (EXIF or TIFF structures and XMP packets) in the order they are parsed,
+// and a position the container itself stores. ReadPhotoMetadata picks the
+// reader by the file's media kind, parses the blocks, adds the sidecar and
+// chooses by priority; a new container is one reader and one row of its table.
+//
+// The order is part of the result: every block is parsed into one scratch
+// photo, and a candidate keeps the altitude that an earlier block left there
+// (XMP carries none), as does the sidecar read after all blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "metadata/uByteSource.h"
+
+// Which numbers a TIFF header may carry after its byte-order mark: 42 only
+// (EXIF blocks, TIFF files), or also those of the camera files that use a
+// number of their own (ORF "IIRO", "IIRS", "MMOR"; RW2 0x55).
+enum class TTiffMagic { Standard, CameraRaw };
+
+// How a block is parsed.
+enum class TBlockKind : std::uint8_t {
+    Exif,             // TIFF/EXIF structure: a position (msExif) and the orientation
+    ExifOrientation,  // TIFF/EXIF structure read for its orientation only (CR3 CMT1)
+    GpsTiff,          // TIFF structure whose first IFD is the GPS IFD (CR3 CMT4): a position (msExif)
+    Xmp,              // XMP packet (msEmbeddedXmp), read when embedded XMP is on
+    App1Packet,       // JPEG APP1 payload: as Xmp, but only when its text holds "<x:xmpmeta"
+};
+
+struct TMetadataBlock {
+    TBlockKind Kind = TBlockKind::Exif;
+    std::size_t Bytes = 0;    // index of its bytes in TMetadataBlocks::Bytes
+    std::int64_t Offset = 0;  // the TIFF header, or the first byte of the packet
+    std::int64_t Length = 0;  // bytes of a packet; a TIFF structure may point anywhere in its bytes
+    TTiffMagic Magic = TTiffMagic::Standard;
+};
+
+// A position stored by the container, not in a block (videos): it fills the
+// EXIF slot and is reported as msContainer. Altitude 0 when none is stored.
+struct TContainerPosition {
+    double Latitude = 0;
+    double Longitude = 0;
+    double Altitude = 0;
+};
+
+struct TMetadataBlocks {
+    std::vector<TLoadedBytes> Bytes;    // what the blocks are read from; several blocks may share one
+    std::vector<TMetadataBlock> Blocks;  // in parse order
+    std::optional<TContainerPosition> Position;  // taken before the blocks
+
+    // Keeps bytes that blocks added next refer to; returns their index.
+    std::size_t AddBytes(TLoadedBytes bytes);
+    // Adds a block that is the whole of bytes: a TIFF header or a packet at 0.
+    void AddWhole(TBlockKind kind, std::vector<std::uint8_t> bytes);
+    TByteView View(const TMetadataBlock& block) const { return Bytes[block.Bytes].View(); }
+};
+
+// What a reader is asked for beyond the blocks it always reads.
+struct TBlockRequest {
+    bool Xmp = true;  // the JPEG reader loads APP1 packets only when they will be parsed
+};
+
+// A container reader: the blocks of the named file; no blocks and no position
+// when it cannot be opened or holds none. Never throws on bad data.
+using TContainerReader = TMetadataBlocks (*)(const std::u16string& fileName, const TBlockRequest& request);
