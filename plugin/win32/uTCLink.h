@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "uTCProtocol.h"
 #include "photos/uManifest.h"
+#include "uTCProtocol.h"
 #include "viewer/uViewerMessages.h"
 #include "viewer/uViewerState.h"
 
