@@ -8,6 +8,7 @@
 #include "map/uMapView.h"
 #include "map/uMarkerLayout.h"
 #include "uGdiObjects.h"
+#include "uHaloText.h"
 #include "uHelpOverlay.h"
 #include "uHomeMarker.h"
 #include "uTheme.h"
@@ -16,10 +17,6 @@
 #include "viewer/uViewerMap.h"
 
 namespace {
-
-// Offsets of the twelve halo copies of a text, in drawing order.
-constexpr int HX[12] = {-2, -1, 0, 1, 2, 2, 2, 1, 0, -1, -2, -2};
-constexpr int HY[12] = {0, -2, -2, -2, 0, -1, 1, 2, 2, 2, 1, -1};
 
 constexpr int GridStep = 128;
 
@@ -243,27 +240,6 @@ void DrawViewer(const TViewerState& s, HDC dc)
     if (s.Options.ShowScale) DrawScaleBar(s, dc, f.MapR, f.Colors, separator);
     DrawAttribution(s, dc, f.MapR, f.Colors);
     DrawHelpOverlay(s, dc, f.MapR, f.Colors);
-}
-
-void DrawHaloText(HDC dc, int x, int y, std::u16string_view text, COLORREF textColor, COLORREF haloColor)
-{
-    if (text.empty()) return;
-    const TTextStyle style(dc, haloColor);
-    for (int i = 0; i < 12; ++i) TextOutW(dc, x + HX[i], y + HY[i], WideText(text), TextLength(text));
-    SetTextColor(dc, textColor);
-    TextOutW(dc, x, y, WideText(text), TextLength(text));
-}
-
-void DrawHaloLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF lineColor, COLORREF haloColor)
-{
-    {
-        const TPen halo = SolidPen(5, haloColor);
-        const TSelection selected(dc, halo.Get());
-        Line(dc, x1, y1, x2, y2);
-    }
-    const TPen line = SolidPen(1, lineColor);
-    const TSelection selected(dc, line.Get());
-    Line(dc, x1, y1, x2, y2);
 }
 
 TRect ViewerAttributionRect(const TViewerState& s)

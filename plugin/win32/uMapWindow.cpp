@@ -20,13 +20,13 @@
 #include "uViewerClass.h"
 #include "uViewerCommands.h"
 #include "uViewerInput.h"
+#include "uViewerLoad.h"
 #include "uWinHelpers.h"
 #include "uWinInetFetch.h"
 #include "viewer/uViewerMap.h"
+#include "viewer/uViewerMessages.h"
 
 namespace {
-
-constexpr UINT_PTR TileTimer = 1;
 
 bool GermanUILanguage() { return (GetUserDefaultUILanguage() & 0x3FF) == LANG_GERMAN; }
 
@@ -38,77 +38,6 @@ void InstallShellSeams()
 {
     if (!TileFetcher) TileFetcher = &WinInetFetch;
     if (!ShellThumbnail) ShellThumbnail = &CreateShellThumbnail;
-}
-
-HWND CreateChild(const TViewerState& s, DWORD exStyle, const wchar_t* className, const wchar_t* caption,
-                 DWORD style, int x, int y, int width, int height, int id)
-{
-    return CreateWindowExW(exStyle, className, caption, style, x, y, width, height, AsHwnd(s.Wnd),
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ViewerInstance(), nullptr);
-}
-
-void SetDefaultFont(HWND wnd) { SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE); }
-
-// A tooltip owned by owner with one tool for toolWnd showing text.
-HWND CreateTooltip(HWND owner, HWND toolWnd, std::u16string& text)
-{
-    HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0,
-                               0, 0, 0, owner, nullptr, ViewerInstance(), nullptr);
-    if (!tip) return nullptr;
-    text.clear();
-    TOOLINFOW ti{};
-    ti.cbSize = sizeof ti;
-    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    ti.hwnd = toolWnd;
-    ti.uId = reinterpret_cast<UINT_PTR>(toolWnd);
-    ti.lpszText = WideBuffer(text);
-    SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
-    return tip;
-}
-
-void CreateSidebarControls(TViewerState& s)
-{
-    HWND sidebar = CreateChild(s, WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
-                               WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL |
-                                   LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
-                               0, 0, s.Options.SidebarWidth, 100, IDC_SIDEBAR);
-    s.Sidebar = AsHandle(sidebar);
-    if (sidebar) {
-        SubclassControl(sidebar, &SidebarProc, PropSidebarOrig);
-        SetDefaultFont(sidebar);
-    }
-    s.SidebarToggle = AsHandle(CreateChild(s, 0, L"BUTTON", L"<", WS_CHILD | WS_VISIBLE, s.Options.SidebarWidth, 0,
-                                           SidebarToggleWidth, 100, IDC_TOGGLE_SIDEBAR));
-}
-
-void CreateStatusBar(TViewerState& s, bool dark)
-{
-    HWND status = CreateChild(s, 0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, IDC_STATUSBAR);
-    s.StatusBar = AsHandle(status);
-    if (!status) return;
-    SetDefaultFont(status);
-    SubclassControl(status, &StatusBarDarkProc, PropStatusOrig);
-    SetStatusBarDark(status, dark);
-}
-
-void CreateTooltips(TViewerState& s)
-{
-    HWND tip = CreateTooltip(AsHwnd(s.Wnd), AsHwnd(s.Wnd), s.TooltipText);
-    s.Tooltip = AsHandle(tip);
-    if (tip) SendMessageW(tip, TTM_ACTIVATE, FALSE, 0);
-    s.SidebarTooltip = AsHandle(CreateTooltip(AsHwnd(s.Sidebar), AsHwnd(s.Sidebar), s.SidebarTooltipText));
-}
-
-void InitialSidebarVisibility(TViewerState& s, bool sourceIsFolder)
-{
-    s.SidebarVisible = sourceIsFolder ? !s.Options.NoSidebarForFolder : !s.Options.NoSidebarForFile;
-}
-
-void ReadTCOrigin(TViewerState& s, const TManifestOrigin& origin)
-{
-    s.TCWindow = origin.TCWindow;
-    s.TCPid = origin.TCPid;
-    s.TCSide = origin.Side;
 }
 
 // Viewers alive in this process. The tile session closes with the last one:
@@ -149,11 +78,7 @@ LRESULT OnDestroy(HWND wnd, TViewerState& s)
     s.ViewportSyncPending = false;
     KillTimer(wnd, TileTimer);
     KillTimer(wnd, ViewportSyncTimer);
-    // The tooltips are owned by the top-level window, not by the viewer, and
-    // would outlive it.
-    for (THandle tip : {s.Tooltip, s.SidebarTooltip})
-        if (tip) DestroyWindow(AsHwnd(tip));
-    s.Tooltip = s.SidebarTooltip = 0;
+    DestroyTooltips(s);
     SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
     // The window owns its state: freed here whether the host closed the
     // viewer or destroyed its own window with the viewer inside.
@@ -207,45 +132,6 @@ LRESULT OnCopyData(HWND wnd, TViewerState& s, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(wnd, WM_COPYDATA, wParam, lParam);
 }
 
-// The new list in place of the old: refitted, listed and with thumbnails.
-void ShowNewPhotos(TViewerState& s, std::unique_ptr<TPinshotList> photos, bool sourceIsFolder)
-{
-    StopThumbnailWorkers(s);
-    ForgetHoveredPhoto(s);
-    ReplacePhotos(s, std::move(photos));
-    InitialSidebarVisibility(s, sourceIsFolder);
-    LayoutChildren(s, ClientHeight(s));
-    UpdateSidebar(s);
-    FitState(s);
-    StartThumbnailWorkers(s);
-}
-
-// A new source replaces the file manager the viewer answers to.
-void TakeNewOrigin(TViewerState& s, const TManifestOrigin& origin)
-{
-    KillTimer(AsHwnd(s.Wnd), ViewportSyncTimer);
-    s.ViewportSyncPending = false;
-    ReadTCOrigin(s, origin);
-    ResolveOwnTC(s);
-}
-
-// The background load has finished: its list replaces the shown one. A list
-// without photos and tracks leaves the viewer as it is.
-void ShowLoadedPhotos(TViewerState& s)
-{
-    if (!s.Loading.Load || !s.Loading.Load->Done()) return;  // the notice of a load replaced since
-    TViewerLoad finished = std::exchange(s.Loading, TViewerLoad{});
-    std::unique_ptr<TPinshotList> photos = finished.Load->TakePhotos();
-    finished.Load.reset();
-    KillTimer(AsHwnd(s.Wnd), LoadProgressTimer);
-    UpdateStatusBar(s);
-    if (!photos || (photos->Count() == 0 && photos->Tracks.empty())) return;
-    if (finished.Origin) TakeNewOrigin(s, *finished.Origin);
-    ShowNewPhotos(s, std::move(photos), finished.SourceIsFolder);
-    if (finished.TransferSelection) AutoTransferSelection(s);
-    Repaint(s, true);
-}
-
 LRESULT DispatchViewerMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_ERASEBKGND) return 1;  // painting covers everything
@@ -270,7 +156,7 @@ LRESULT DispatchViewerMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEWHEEL: return OnMouseWheel(*s, wParam, lParam);
     case WM_SETCURSOR: return OnSetCursor(*s, wParam, lParam);
     case WM_THUMBNAIL_READY:
-        ThumbnailReadyHandled(*s);
+        s->ThumbnailReady.Handled();
         Repaint(*s);
         return 0;
     case WM_PHOTOS_LOADED: ShowLoadedPhotos(*s); return 0;

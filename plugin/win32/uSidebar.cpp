@@ -61,7 +61,60 @@ void TrackSidebarHover(HWND listBox, LPARAM lParam)
     SendMessageW(tooltip, TTM_POP, 0, 0);
 }
 
+// A tooltip owned by owner with one tool for toolWnd showing text.
+HWND CreateTooltip(HWND owner, HWND toolWnd, std::u16string& text)
+{
+    HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0,
+                               0, 0, 0, owner, nullptr, ViewerInstance(), nullptr);
+    if (!tip) return nullptr;
+    text.clear();
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = toolWnd;
+    ti.uId = reinterpret_cast<UINT_PTR>(toolWnd);
+    ti.lpszText = WideBuffer(text);
+    SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    return tip;
+}
+
 }  // namespace
+
+void CreateSidebarControls(TViewerState& s)
+{
+    HWND sidebar = CreateViewerChild(s, WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
+                                     WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL |
+                                         LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
+                                     0, 0, s.Options.SidebarWidth, 100, IDC_SIDEBAR);
+    s.Sidebar = AsHandle(sidebar);
+    if (sidebar) {
+        SubclassControl(sidebar, &SidebarProc, PropSidebarOrig);
+        SetDefaultFont(sidebar);
+    }
+    s.SidebarToggle = AsHandle(CreateViewerChild(s, 0, L"BUTTON", L"<", WS_CHILD | WS_VISIBLE,
+                                                 s.Options.SidebarWidth, 0, SidebarToggleWidth, 100,
+                                                 IDC_TOGGLE_SIDEBAR));
+}
+
+void CreateTooltips(TViewerState& s)
+{
+    HWND tip = CreateTooltip(AsHwnd(s.Wnd), AsHwnd(s.Wnd), s.TooltipText);
+    s.Tooltip = AsHandle(tip);
+    if (tip) SendMessageW(tip, TTM_ACTIVATE, FALSE, 0);
+    s.SidebarTooltip = AsHandle(CreateTooltip(AsHwnd(s.Sidebar), AsHwnd(s.Sidebar), s.SidebarTooltipText));
+}
+
+void DestroyTooltips(TViewerState& s)
+{
+    for (THandle tip : {s.Tooltip, s.SidebarTooltip})
+        if (tip) DestroyWindow(AsHwnd(tip));
+    s.Tooltip = s.SidebarTooltip = 0;
+}
+
+void InitialSidebarVisibility(TViewerState& s, bool sourceIsFolder)
+{
+    s.SidebarVisible = sourceIsFolder ? !s.Options.NoSidebarForFolder : !s.Options.NoSidebarForFile;
+}
 
 void UpdateSidebar(TViewerState& s)
 {

@@ -8,6 +8,16 @@
 // Window property holding the list box's previous window procedure.
 inline constexpr wchar_t PropSidebarOrig[] = L"GeoSbOrig";
 
+// Creates the sidebar list box and its toggle strip (s.Sidebar, s.SidebarToggle).
+void CreateSidebarControls(TViewerState& s);
+// Creates the marker tooltip (inactive until a marker is hovered) and the
+// sidebar's tooltip; after the sidebar.
+void CreateTooltips(TViewerState& s);
+// Destroys both tooltips: the top-level window owns them, not the viewer, so
+// they would outlive it.
+void DestroyTooltips(TViewerState& s);
+// Shows or hides the sidebar as the settings want for a folder or a file.
+void InitialSidebarVisibility(TViewerState& s, bool sourceIsFolder);
 // Refills the sidebar from Photos; every item's data is its photo index.
 void UpdateSidebar(TViewerState& s);
 // Makes photoIndex the only selected photo, in the photos and in the list box.

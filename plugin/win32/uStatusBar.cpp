@@ -106,3 +106,13 @@ try {
 } catch (...) {
     return CallPrevious(wnd, PropStatusOrig, msg, wParam, lParam);
 }
+
+void CreateStatusBar(TViewerState& s, bool dark)
+{
+    HWND status = CreateViewerChild(s, 0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, IDC_STATUSBAR);
+    s.StatusBar = AsHandle(status);
+    if (!status) return;
+    SetDefaultFont(status);
+    SubclassControl(status, &StatusBarDarkProc, PropStatusOrig);
+    SetStatusBarDark(status, dark);
+}

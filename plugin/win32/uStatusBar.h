@@ -11,6 +11,8 @@
 inline constexpr wchar_t PropStatusOrig[] = L"GeoStOrig";
 inline constexpr wchar_t PropStatusDark[] = L"GeoStDark";
 
+// Creates the viewer's status bar (s.StatusBar), dark or in the standard look.
+void CreateStatusBar(TViewerState& s, bool dark);
 // Sets the status bar's two parts: the key summary and "?".
 void UpdateStatusBar(TViewerState& s);
 // Paints the status bar dark or in the standard look from now on.

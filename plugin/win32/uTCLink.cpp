@@ -132,6 +132,13 @@ void ShowTransferFailure(const TViewerState& s)
 
 }  // namespace
 
+void ReadTCOrigin(TViewerState& s, const TManifestOrigin& origin)
+{
+    s.TCWindow = origin.TCWindow;
+    s.TCPid = origin.TCPid;
+    s.TCSide = origin.Side;
+}
+
 BOOL CALLBACK FindOwnTC(HWND wnd, LPARAM place)
 {
     DWORD pid = 0;

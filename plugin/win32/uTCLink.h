@@ -7,12 +7,15 @@
 
 #include <string>
 
+#include "photos/uManifest.h"
 #include "uTCProtocol.h"
+#include "viewer/uViewerMessages.h"
 #include "viewer/uViewerState.h"
 
-inline constexpr UINT_PTR ViewportSyncTimer = 2;
-inline constexpr UINT ViewportSyncDelayMs = 150;
+inline constexpr UINT ViewportSyncDelayMs = 150;  // timer ViewportSyncTimer
 
+// Takes the file manager a source came from: its window, process and panel.
+void ReadTCOrigin(TViewerState& s, const TManifestOrigin& origin);
 // Top-level window enumeration callback: stores into *place the first
 // "TTOTAL_CMD" window of this process and stops there.
 BOOL CALLBACK FindOwnTC(HWND wnd, LPARAM place);

@@ -7,7 +7,7 @@
 #include "map/uMapView.h"
 #include "map/uProjection.h"
 #include "uGdiObjects.h"
-#include "uMapPaint.h"
+#include "uHaloText.h"
 #include "viewer/uViewerMap.h"
 
 namespace {

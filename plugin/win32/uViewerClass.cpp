@@ -46,3 +46,15 @@ TViewerState* StateOf(HWND wnd)
     if (!wnd || !GetClassNameW(wnd, name, 64) || wcscmp(name, WideText(ViewerClassName)) != 0) return nullptr;
     return reinterpret_cast<TViewerState*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
 }
+
+HWND CreateViewerChild(const TViewerState& s, DWORD exStyle, const wchar_t* className, const wchar_t* caption,
+                       DWORD style, int x, int y, int width, int height, int id)
+{
+    return CreateWindowExW(exStyle, className, caption, style, x, y, width, height, AsHwnd(s.Wnd),
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ViewerInstance(), nullptr);
+}
+
+void SetDefaultFont(HWND control)
+{
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+}

@@ -11,8 +11,6 @@
 #include "map/uMapLabels.h"
 #include "map/uMapView.h"
 #include "map/uProjection.h"
-#include "photos/uPhotoSources.h"
-#include "thumbnails/uThumbnails.h"
 #include "uSidebar.h"
 #include "uStatusBar.h"
 #include "uTCLink.h"
@@ -21,20 +19,6 @@
 
 HINSTANCE(WINAPI* OpenInBrowser)(HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, INT) =
     &ShellExecuteW;
-
-namespace {
-
-// The folder of a file without its trailing separator, except for a drive root.
-std::u16string PhotoFolder(const std::u16string& fileName)
-{
-    const std::size_t cut = fileName.find_last_of(u"\\/");
-    if (cut == std::u16string::npos) return {};
-    std::u16string folder = fileName.substr(0, cut);
-    if (folder.size() == 2 && folder[1] == u':') folder += fileName[cut];
-    return folder;
-}
-
-}  // namespace
 
 void ToggleSidebar(TViewerState& s)
 {
@@ -110,26 +94,6 @@ void CenterPhotoPreview(TViewerState& s, int index)
     if (!PreviewCentre(*s.Photos, s.Options, s.Zoom, index, x, y)) return;
     s.CenterX = x;
     s.CenterY = y;
-}
-
-void LoadCurrentPhotoDirectory(TViewerState& s)
-{
-    if (s.Photos->Count() == 0) return;
-    const int index = s.Selected >= 0 && s.Selected < s.Photos->Count() ? s.Selected : 0;
-    const std::u16string folder = PhotoFolder(s.Photos->GetPhoto(index).FileName);
-    StartPhotoLoad(s, ReadPhotoSource(folder), s.Options, TViewerLoad{nullptr, true, std::nullopt, true});
-}
-
-void StartPhotoLoad(TViewerState& s, TPhotoSource source, const TGeoOptions& options, TViewerLoad how)
-{
-    s.Loading.Load.reset();  // cancels the running load; its notice, if posted, is ignored
-    HWND wnd = AsHwnd(s.Wnd);
-    s.Loading = std::move(how);
-    s.Loading.Load = std::make_unique<TPhotoLoad>(std::move(source), options, [wnd] {
-        plat::PostWindowMessage(AsHandle(wnd), WM_PHOTOS_LOADED, 0, 0);
-    });
-    SetTimer(wnd, LoadProgressTimer, LoadProgressInterval, nullptr);
-    UpdateStatusBar(s);
 }
 
 void Repaint(const TViewerState& s, bool erase) { InvalidateRect(AsHwnd(s.Wnd), nullptr, erase ? TRUE : FALSE); }

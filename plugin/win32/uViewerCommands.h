@@ -1,6 +1,6 @@
 // Commands the viewer's handlers run: showing the sidebar, opening and
-// centring a photo, loading the current folder, laying out the child
-// controls and repainting.
+// centring a photo, laying out the child controls and repainting (loading a
+// new list: uViewerLoad).
 #pragma once
 
 #include <windows.h>
@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "model/uPinshotTypes.h"
-#include "photos/uPhotoSources.h"
 #include "viewer/uViewerState.h"
 
 void ToggleSidebar(TViewerState& s);
@@ -17,14 +16,6 @@ void OpenSelected(TViewerState& s);
 // Centres the map on photo index's preview box; nothing for an index out of
 // range or a photo without position.
 void CenterPhotoPreview(TViewerState& s, int index);
-// Loads the folder of the selected photo (else the first) in the background.
-void LoadCurrentPhotoDirectory(TViewerState& s);
-// Starts loading source for the viewer, cancelling a load that runs; the
-// window gets WM_PHOTOS_LOADED when the list is complete, and the status bar
-// shows the progress meanwhile (timer LoadProgressTimer).
-void StartPhotoLoad(TViewerState& s, TPhotoSource source, const TGeoOptions& options, TViewerLoad how);
-inline constexpr UINT_PTR LoadProgressTimer = 3;
-inline constexpr UINT LoadProgressInterval = 100;  // ms between progress texts
 // Opens the shown style's credit page in the default browser; nothing unless
 // it is a web link.
 void OpenAttributionPage(const TViewerState& s);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "ImageFixtures.h"
+#include "PhotoFixtures.h"
 #include "TestSupport.h"
+#include "viewer/uViewerMessages.h"
 #include "viewer/uViewerState.h"
 
 TEST(ViewerState, MapAreaGeometry)
@@ -44,4 +47,32 @@ TEST(ViewerState, DestructorReleasesTilesAndThumbnails)
     }
     EXPECT_EQ(plat::LiveBitmapCount(), before);
     EXPECT_EQ(ThumbnailMemoryInUse(), thumbnailBytes);
+}
+
+TEST(ViewerState, ThumbnailWorkersRunOverItsPhotosAndTellItsWindow)
+{
+    TTempDir dir;
+    TTestWindow wnd(100, 100);
+    TakePostedMessages(wnd.Handle());
+    const auto jpeg = EncodeJpeg(40, 30, SolidPixels(40, 30, 0xFF808080));
+    TViewerState s;
+    s.Wnd = wnd.Handle();
+    s.Options.ShowThumbnails = 1;
+    s.Options.ThumbnailWorkers = 2;
+    s.Options.ThumbnailSize = 24;
+    for (const char16_t* name : {u"a.jpg", u"b.jpg", u"c.jpg"}) {
+        const TPinshot& photo = AddTestPhoto(*s.Photos, {name, 1, 2}, dir.Path());
+        ASSERT_TRUE(WriteFileBytes(photo.FileName, jpeg));
+    }
+    StartThumbnailWorkers(s);
+    ASSERT_NE(s.ThumbnailJob, nullptr);
+    EXPECT_EQ(s.ThumbnailJob->WorkerCount(), 2u);
+    s.ThumbnailJob->WaitFor();
+    for (int i = 0; i < 3; ++i) EXPECT_NE(s.Photos->GetPhoto(i).Thumbnail.load(), nullptr) << i;
+    const auto messages = TakePostedMessages(wnd.Handle());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Msg, WM_THUMBNAIL_READY);
+
+    StopThumbnailWorkers(s);
+    EXPECT_EQ(s.ThumbnailJob, nullptr);
 }

@@ -13,8 +13,10 @@
 #include "ImageFixtures.h"
 #include "PhotoFixtures.h"
 #include "TestSupport.h"
+#include "thumbnails/uThumbnailWorkers.h"
+#include "thumbnails/uThumbnails.h"
 #include "uStrings.h"
-#include "viewer/uViewerState.h"
+#include "viewer/uViewerMessages.h"
 
 namespace {
 
@@ -50,42 +52,49 @@ protected:
 
     void TearDown() override
     {
-        state_.reset();  // stops the workers and frees every thumbnail
+        job_.reset();  // stops the workers
+        photos_.reset();  // frees every thumbnail
         EXPECT_EQ(ThumbnailMemoryInUse(), baseline_);
         ShellThumbnail = saved_;
     }
 
-    // A viewer whose photos are named by names, all with a position: "*.jpg"
-    // files are written (40 x 30), names starting with "missing" and other media are not.
-    TViewerState& Viewer(const std::vector<std::u16string>& names, int workers)
+    // Photos named by names, all with a position: "*.jpg" files are written
+    // (40 x 30), names starting with "missing" and other media are not.
+    TPinshotList& Photos(const std::vector<std::u16string>& names, int workers)
     {
-        state_ = std::make_unique<TViewerState>();
-        state_->Wnd = wnd_.Handle();
-        state_->Options.ShowThumbnails = 1;
-        state_->Options.ThumbnailWorkers = workers;
-        state_->Options.ThumbnailSize = 24;
-        state_->Options.UseExifThumbnails = true;
+        job_.reset();
+        photos_ = std::make_unique<TPinshotList>();
+        options_.ShowThumbnails = 1;
+        options_.ThumbnailWorkers = workers;
+        options_.ThumbnailSize = 24;
+        options_.UseExifThumbnails = true;
         for (const auto& name : names) {
-            const TPinshot& photo = AddTestPhoto(*state_->Photos, {name.c_str(), 1, 2, true}, dir_.Path());
+            const TPinshot& photo = AddTestPhoto(*photos_, {name.c_str(), 1, 2, true}, dir_.Path());
             if (EndsWithAscii(name, u".jpg") && !name.starts_with(u"missing")) {
                 EXPECT_TRUE(WriteFileBytes(photo.FileName, jpeg_));
             }
         }
-        return *state_;
+        return *photos_;
     }
 
     // n JPEG photos; every fifth one is missing.
-    TViewerState& JpegViewer(int n, int workers)
+    TPinshotList& JpegPhotos(int n, int workers)
     {
         std::vector<std::u16string> names;
         for (int i = 0; i < n; ++i)
             names.push_back((i % 5 == 4 ? u"missing" : u"photo") + U16(std::to_string(i)) + u".jpg");
-        return Viewer(names, workers);
+        return Photos(names, workers);
     }
 
-    static void WaitUntilDone(TViewerState& s)
+    // Stops the running job, then starts a new one over the photos, telling
+    // the window as a viewer does.
+    TThumbnailJob& Start()
     {
-        for (auto& w : s.ThumbnailThreads) w->WaitFor();
+        job_.reset();
+        job_ = std::make_unique<TThumbnailJob>(*photos_, options_, [this](int index) {
+            notice_.Post(wnd_.Handle(), WM_THUMBNAIL_READY, index);
+        });
+        return *job_;
     }
 
     // Photo indexes of the WM_THUMBNAIL_READY messages posted since the last call, sorted.
@@ -113,7 +122,10 @@ protected:
     TTempDir dir_;
     TTestWindow wnd_{100, 100};
     std::vector<std::uint8_t> jpeg_;
-    std::unique_ptr<TViewerState> state_;
+    std::unique_ptr<TPinshotList> photos_;
+    TGeoOptions options_;
+    TThumbnailNotice notice_;
+    std::unique_ptr<TThumbnailJob> job_;
     std::size_t baseline_ = 0;
     TShellThumbnailFunc saved_ = ShellThumbnail;
 };
@@ -127,34 +139,31 @@ TEST_F(ThumbnailWorkers, WorkerCountFollowsPhotosAndSetting)
     };
     const TCase cases[] = {{10, 16, 1, 10}, {1, 16, 1, 1}, {10, 2, 2, 2}, {10, 2, 0, 0}, {0, 2, 1, 0}};
     for (const auto& c : cases) {
-        TViewerState& s = JpegViewer(c.Photos, c.Setting);
-        s.Options.ShowThumbnails = c.Show;
-        StartThumbnailWorkers(s);
-        EXPECT_EQ(static_cast<int>(s.ThumbnailThreads.size()), c.Expected) << c.Photos << " photos, " << c.Setting;
-        StopThumbnailWorkers(s);
-        EXPECT_TRUE(s.ThumbnailThreads.empty());
+        JpegPhotos(c.Photos, c.Setting);
+        options_.ShowThumbnails = c.Show;
+        EXPECT_EQ(static_cast<int>(Start().WorkerCount()), c.Expected) << c.Photos << " photos, " << c.Setting;
     }
 }
 
 TEST_F(ThumbnailWorkers, EveryPositionedPhotoGetsItsThumbnail)
 {
     const int n = 60;
-    TViewerState& s = JpegViewer(n, 4);
-    s.Photos->GetPhoto(7).FileName = dir_.File(u"clip.mp4");  // made by the shell, taken as it is
-    s.Photos->GetPhoto(8).Orientation = 6;                     // turned upright: taller than wide
+    TPinshotList& photos = JpegPhotos(n, 4);
+    photos.GetPhoto(7).FileName = dir_.File(u"clip.mp4");  // made by the shell, taken as it is
+    photos.GetPhoto(8).Orientation = 6;                     // turned upright: taller than wide
     auto positioned = [](int i) { return i % 3 != 0; };
     std::vector<int> expected;
     for (int i : Existing(n)) {
         if (positioned(i)) expected.push_back(i);
-        else s.Photos->GetPhoto(i).HasPosition = false;
+        else photos.GetPhoto(i).HasPosition = false;
     }
-    StartThumbnailWorkers(s);
+    TThumbnailJob& job = Start();
     // Read the thumbnails while they appear, as painting does: visible pixels
     // come with their size (ThreadSanitizer checks the ordering).
     for (std::size_t ready = 0; ready < expected.size();) {
         ready = 0;
         for (int i = 0; i < n; ++i) {
-            const TPinshot& p = s.Photos->GetPhoto(i);
+            const TPinshot& p = photos.GetPhoto(i);
             const TThumbnailImage* t = p.Thumbnail.load(std::memory_order_acquire);
             if (!t) continue;
             ++ready;
@@ -162,11 +171,11 @@ TEST_F(ThumbnailWorkers, EveryPositionedPhotoGetsItsThumbnail)
             EXPECT_EQ(p.ThumbHeight, t->Height());
         }
     }
-    WaitUntilDone(s);
+    job.WaitFor();
 
     std::size_t bytes = 0;
     for (int i = 0; i < n; ++i) {
-        const TPinshot& p = s.Photos->GetPhoto(i);
+        const TPinshot& p = photos.GetPhoto(i);
         const bool made = std::find(expected.begin(), expected.end(), i) != expected.end();
         EXPECT_EQ(p.Thumbnail.load() != nullptr, made) << i;
         const int w = i == 7 ? 10 : i == 8 ? 18 : 24, h = i == 7 ? 20 : i == 8 ? 24 : 18;
@@ -179,73 +188,68 @@ TEST_F(ThumbnailWorkers, EveryPositionedPhotoGetsItsThumbnail)
 
 TEST_F(ThumbnailWorkers, ReadyMessageOnlyWhileNoneIsPending)
 {
-    TViewerState& s = JpegViewer(20, 2);  // photos 4, 9, 14 and 19 are missing
-    StartThumbnailWorkers(s);
-    WaitUntilDone(s);
+    TPinshotList& photos = JpegPhotos(20, 2);  // photos 4, 9, 14 and 19 are missing
+    Start().WaitFor();
     EXPECT_EQ(ReadyMessages().size(), 1u);  // 16 thumbnails, one repaint
 
     // More thumbnails while that message is not handled: no further message.
-    ASSERT_TRUE(WriteFileBytes(s.Photos->GetPhoto(4).FileName, jpeg_));
-    StartThumbnailWorkers(s);
-    WaitUntilDone(s);
-    EXPECT_NE(s.Photos->GetPhoto(4).Thumbnail.load(), nullptr);
+    ASSERT_TRUE(WriteFileBytes(photos.GetPhoto(4).FileName, jpeg_));
+    Start().WaitFor();
+    EXPECT_NE(photos.GetPhoto(4).Thumbnail.load(), nullptr);
     EXPECT_TRUE(ReadyMessages().empty());
 
     // Once the window handled it, the next thumbnail posts again.
-    ThumbnailReadyHandled(s);
-    ASSERT_TRUE(WriteFileBytes(s.Photos->GetPhoto(9).FileName, jpeg_));
-    StartThumbnailWorkers(s);
-    WaitUntilDone(s);
+    notice_.Handled();
+    ASSERT_TRUE(WriteFileBytes(photos.GetPhoto(9).FileName, jpeg_));
+    Start().WaitFor();
     EXPECT_EQ(ReadyMessages(), std::vector<int>{9});
 }
 
 TEST_F(ThumbnailWorkers, RestartsNeitherLoseNorLeakThumbnails)
 {
     const int n = 200;
-    TViewerState& s = JpegViewer(n, 4);
+    TPinshotList& photos = JpegPhotos(n, 4);
     for (int round = 0; round < 20; ++round) {
-        StartThumbnailWorkers(s);  // stops the previous run mid-way
-        if (round % 4 == 3) StopThumbnailWorkers(s);
+        Start();  // stops the previous run mid-way
+        if (round % 4 == 3) job_.reset();
     }
-    StartThumbnailWorkers(s);
-    WaitUntilDone(s);
+    Start().WaitFor();
     const std::size_t made = Existing(n).size();
-    for (int i : Existing(n)) EXPECT_NE(s.Photos->GetPhoto(i).Thumbnail.load(), nullptr) << i;
+    for (int i : Existing(n)) EXPECT_NE(photos.GetPhoto(i).Thumbnail.load(), nullptr) << i;
     EXPECT_EQ(ThumbnailMemoryInUse(), baseline_ + made * JpegThumbBytes);
 
     // A restart after all are done keeps the existing thumbnails.
     std::vector<const TThumbnailImage*> before;
-    for (int i = 0; i < n; ++i) before.push_back(s.Photos->GetPhoto(i).Thumbnail.load());
-    StartThumbnailWorkers(s);
-    WaitUntilDone(s);
-    for (int i = 0; i < n; ++i) EXPECT_EQ(s.Photos->GetPhoto(i).Thumbnail.load(), before[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < n; ++i) before.push_back(photos.GetPhoto(i).Thumbnail.load());
+    Start().WaitFor();
+    for (int i = 0; i < n; ++i) EXPECT_EQ(photos.GetPhoto(i).Thumbnail.load(), before[static_cast<std::size_t>(i)]);
     EXPECT_EQ(ThumbnailMemoryInUse(), baseline_ + made * JpegThumbBytes);
 }
 
 TEST_F(ThumbnailWorkers, StopWhileMakingDiscardsTheThumbnail)
 {
-    TViewerState& s = Viewer({u"a.heic"}, 2);
+    TPinshotList& photos = Photos({u"a.heic"}, 2);
     {
         std::lock_guard<std::mutex> lock(Gate.Lock);
         Gate.Closed = true;
         Gate.Entered = false;
     }
-    StartThumbnailWorkers(s);
-    ASSERT_EQ(s.ThumbnailThreads.size(), 1u);
+    TThumbnailJob& job = Start();
+    ASSERT_EQ(job.WorkerCount(), 1u);
     {
         std::unique_lock<std::mutex> lock(Gate.Lock);
         Gate.Changed.wait(lock, [] { return Gate.Entered; });
     }
-    s.ThumbnailThreads[0]->Terminate();  // what StopThumbnailWorkers does first
+    job.Terminate();  // what destroying the job does first
     {
         std::lock_guard<std::mutex> lock(Gate.Lock);
         Gate.Closed = false;
     }
     Gate.Changed.notify_all();
-    StopThumbnailWorkers(s);
+    job_.reset();
 
-    EXPECT_EQ(s.Photos->GetPhoto(0).Thumbnail.load(), nullptr);
-    EXPECT_EQ(s.Photos->GetPhoto(0).ThumbWidth, 0);
+    EXPECT_EQ(photos.GetPhoto(0).Thumbnail.load(), nullptr);
+    EXPECT_EQ(photos.GetPhoto(0).ThumbWidth, 0);
     EXPECT_TRUE(ReadyMessages().empty());
     EXPECT_EQ(ThumbnailMemoryInUse(), baseline_);
 }

@@ -15,6 +15,7 @@
 #include "uHostSim.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
+#include "viewer/uViewerMessages.h"
 #include "viewer/uViewerState.h"
 
 namespace {

@@ -10,8 +10,10 @@
 #include "PhotoFixtures.h"
 #include "TestSupport.h"
 #include "uShellThumbnail.h"
+#include "thumbnails/uThumbnailWorkers.h"
+#include "thumbnails/uThumbnails.h"
 #include "uStrings.h"
-#include "viewer/uViewerState.h"
+#include "viewer/uViewerMessages.h"
 
 TEST(Win32Thumbnails, ShellWithoutProviderGivesNoneQuietly)
 {
@@ -40,27 +42,28 @@ TEST(Win32Thumbnails, WorkersPostOneReadyMessageToTheWindow)
     ASSERT_NE(wnd.Handle(), 0u) << "no window without a display";
     const std::size_t before = ThumbnailMemoryInUse();
     {
-        TViewerState s;
-        s.Wnd = wnd.Handle();
-        s.Options.ShowThumbnails = 1;
-        s.Options.ThumbnailWorkers = 3;
-        s.Options.ThumbnailSize = 24;
+        TPinshotList photos;
+        TGeoOptions options;
+        options.ShowThumbnails = 1;
+        options.ThumbnailWorkers = 3;
+        options.ThumbnailSize = 24;
         const auto jpeg = EncodeJpeg(40, 30, SolidPixels(40, 30, 0xFF808080));
         for (int i = 0; i < 6; ++i) {
             const std::u16string name = i == 3 ? u"clip.mp4" : u"p" + U16(std::to_string(i)) + u".jpg";
-            const TPinshot& photo = AddTestPhoto(*s.Photos, {name.c_str(), 1, 2}, dir.Path());
+            const TPinshot& photo = AddTestPhoto(photos, {name.c_str(), 1, 2}, dir.Path());
             if (i != 3) {
                 ASSERT_TRUE(WriteFileBytes(photo.FileName, jpeg));
             }
         }
-        StartThumbnailWorkers(s);
-        for (auto& w : s.ThumbnailThreads) w->WaitFor();
+        TThumbnailNotice notice;
+        TThumbnailJob job(photos, options, [&](int index) { notice.Post(wnd.Handle(), WM_THUMBNAIL_READY, index); });
+        job.WaitFor();
 
         const auto messages = TakePostedMessages(wnd.Handle());
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].Msg, WM_THUMBNAIL_READY);
         EXPECT_EQ(messages[0].LParam, 0);
-        for (int i : {0, 1, 2, 4, 5}) EXPECT_NE(s.Photos->GetPhoto(i).Thumbnail.load(), nullptr) << i;
+        for (int i : {0, 1, 2, 4, 5}) EXPECT_NE(photos.GetPhoto(i).Thumbnail.load(), nullptr) << i;
     }
     EXPECT_EQ(ThumbnailMemoryInUse(), before);
     ShellThumbnail = saved;

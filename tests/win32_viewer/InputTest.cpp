@@ -149,7 +149,7 @@ TEST_F(ViewerTest, HITAndQuestionMarkToggleAndCycle)
         Key('I');
         EXPECT_EQ(s->Options.ShowThumbnails, expected);
         if (expected == 0) {
-            EXPECT_TRUE(s->ThumbnailThreads.empty());
+            EXPECT_EQ(s->ThumbnailJob->WorkerCount(), 0u);
         }
     }
     const int modes[] = {1, 2, 0};

@@ -159,7 +159,7 @@ TEST_F(ViewerTest, ClosingWhileThumbnailsAreMadeWaitsForTheWorkersAndLeaksNothin
     options.ThumbnailWorkers = 4;
     for (int round = 0; round < 3; ++round) {
         Open(MakePhotos(entries, dir.Path()), options);
-        EXPECT_FALSE(s->ThumbnailThreads.empty());
+        EXPECT_GT(s->ThumbnailJob->WorkerCount(), 0u);
         PumpMessagesFor(round * 20);
         Close();
     }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "uThreadStacks.h"
+
 TPhotoLoad::TPhotoLoad(TPhotoSource source, const TGeoOptions& options, std::function<void()> onDone,
                        TMetadataReader reader)
     : source_(std::move(source)), options_(options), onDone_(std::move(onDone)), reader_(reader),

@@ -9,6 +9,7 @@
 #include "uReaderLimits.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
+#include "uThreadStacks.h"
 
 namespace {
 

@@ -19,8 +19,6 @@
 #include "settings/uOptions.h"
 #include "uPlatform.h"
 
-inline constexpr std::size_t MetadataWorkerStackSize = 0x400000;  // 4 MiB
-
 // True when some photo's FileName equals the expanded path, ignoring ASCII case.
 bool AlreadyAdded(const std::u16string& path, const TPinshotList& photos);
 // Adds an existing media file once; a repeat only selects the photo when

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "metadata/uCameraRaw.h"
@@ -12,81 +11,6 @@
 #include "model/uMediaKinds.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
-#include "viewer/uViewerState.h"
-
-// ---- workers ---------------------------------------------------------------
-//
-// Restarts (thumbnail mode cycled, reload failed) begin again at photo 0 but
-// skip every photo that already holds a thumbnail: the settings that shape a
-// thumbnail never change during a viewer's life, so the old thumbnail is as
-// good as a new one, and none the window may be drawing is ever replaced.
-// A worker thus writes a photo's thumbnail fields at most once, and the photo
-// alone owns the pixels from then on.
-
-TThumbnailWorker::TThumbnailWorker(TViewerState& state) : FState(state)
-{
-    thread_.Start([this] { Execute(); }, ThumbnailStackSize);
-}
-
-TThumbnailWorker::~TThumbnailWorker()
-{
-    Terminate();
-    WaitFor();
-}
-
-void TThumbnailWorker::Execute()
-{
-    TPinshotList& photos = *FState.Photos;
-    const TGeoOptions& options = FState.Options;
-    for (;;) {
-        const int i = FState.NextThumbnailIndex.fetch_add(1);
-        if (i >= photos.Count() || terminated_) return;
-        TPinshot& photo = photos.GetPhoto(i);
-        // A photo without a position is never drawn, so it needs no thumbnail.
-        if (!photo.HasPosition || photo.Thumbnail.load(std::memory_order_acquire)) continue;
-        if (!ThumbnailMemoryHasRoom(options.ThumbnailSize)) continue;
-
-        std::unique_ptr<TThumbnailImage> thumbnail;
-        try {
-            thumbnail = TThumbnailImage::Create(
-                CreateThumb(photo.FileName, options.ThumbnailSize, options.UseExifThumbnails, photo.Orientation));
-        } catch (...) {
-            continue;  // only this photo stays without a thumbnail
-        }
-        if (terminated_) return;
-        if (!thumbnail) continue;
-        photo.SetThumbnail(std::move(thumbnail));
-        AnnounceThumbnail(i);
-    }
-}
-
-// Posts WM_THUMBNAIL_READY only while none is pending: one repaint shows every
-// thumbnail finished until then, and the host's message queue never fills.
-void TThumbnailWorker::AnnounceThumbnail(int index)
-{
-    if (FState.ThumbnailRepaintPending.exchange(true)) return;
-    if (!plat::PostWindowMessage(FState.Wnd, WM_THUMBNAIL_READY, static_cast<std::uintptr_t>(index), 0))
-        FState.ThumbnailRepaintPending = false;
-}
-
-void ThumbnailReadyHandled(TViewerState& state) { state.ThumbnailRepaintPending = false; }
-
-void StartThumbnailWorkers(TViewerState& state)
-{
-    StopThumbnailWorkers(state);
-    const int photoCount = state.Photos ? state.Photos->Count() : 0;
-    if (state.Options.ShowThumbnails == PreviewOff || photoCount == 0) return;
-    state.NextThumbnailIndex = 0;
-    const int workers = std::min(state.Options.ThumbnailWorkers, photoCount);
-    for (int k = 0; k < workers; ++k) state.ThumbnailThreads.push_back(std::make_unique<TThumbnailWorker>(state));
-}
-
-void StopThumbnailWorkers(TViewerState& state)
-{
-    for (auto& w : state.ThumbnailThreads) w->Terminate();
-    for (auto& w : state.ThumbnailThreads) w->WaitFor();
-    while (!state.ThumbnailThreads.empty()) state.ThumbnailThreads.pop_back();
-}
 
 // ---- making one thumbnail ----------------------------------------------------
 

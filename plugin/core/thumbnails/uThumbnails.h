@@ -1,53 +1,16 @@
 // Marker thumbnails: made from a JPEG's EXIF thumbnail or its decoded image
-// with near-black bands trimmed away, or by the system shell for other media,
-// on worker threads of a viewer.
+// with near-black bands trimmed away, or by the system shell for other media
+// (the workers that make them: uThumbnailWorkers).
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "thumbnails/uImageDecode.h"
-#include "uPlatform.h"
 
-class TViewerState;
-
-inline constexpr std::size_t ThumbnailStackSize = 4194304;  // 4 MiB per worker
 // A sample at most this on the 16-bit scale (24 on the 8-bit scale) is near-black.
 inline constexpr std::uint16_t BLACKTHRESHOLD = 0x1818;
-
-// One thumbnail worker thread of a viewer; started when created. It takes
-// photo indexes from the viewer's NextThumbnailIndex until none is left.
-class TThumbnailWorker {
-public:
-    explicit TThumbnailWorker(TViewerState& state);
-    ~TThumbnailWorker();  // terminates and waits
-    TThumbnailWorker(const TThumbnailWorker&) = delete;
-    TThumbnailWorker& operator=(const TThumbnailWorker&) = delete;
-
-    void Terminate() { terminated_ = true; }
-    void WaitFor() { thread_.Join(); }
-
-private:
-    void Execute();
-    void AnnounceThumbnail(int index);
-
-    TViewerState& FState;
-    std::atomic<bool> terminated_{false};
-    plat::TThread thread_;
-};
-
-// Stops running workers, then starts min(ThumbnailWorkers, photos) workers
-// from photo 0 unless thumbnails are off or there are no photos. Only photos
-// with a position get a thumbnail.
-void StartThumbnailWorkers(TViewerState& state);
-// Asks every worker to end, waits for each (a photo in progress is finished
-// and discarded), then frees them; the list is then empty.
-void StopThumbnailWorkers(TViewerState& state);
-// The window calls this when it handles WM_THUMBNAIL_READY: workers post the
-// message only while none is pending, so the next finished thumbnail posts again.
-void ThumbnailReadyHandled(TViewerState& state);
 
 // The shell's thumbnail of a file, fitted into maxSize x maxSize and already
 // upright: true with its pixels, or false (image empty).

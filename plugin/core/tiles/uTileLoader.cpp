@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tiles/uTileFetch.h"
+#include "uThreadStacks.h"
 
 TTileFetcher TileFetcher;
 std::uint64_t (*TileClock)() = &plat::TickCount;
@@ -359,7 +360,7 @@ void TTileLoader::StartThreadsFor(std::size_t jobs)
 {
     const int wanted = static_cast<int>(std::min<std::size_t>(jobs, MaxThreads));
     while (threads_ < wanted) {
-        if (!plat::StartDetachedThread([this] { ThreadLoop(); }, 256 * 1024)) break;
+        if (!plat::StartDetachedThread([this] { ThreadLoop(); }, TileLoaderStackSize)) break;
         ++threads_;
     }
 }

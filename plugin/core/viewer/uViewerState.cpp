@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "viewer/uViewerMessages.h"
+
 static bool NeverGerman() { return false; }
 bool (*IsGermanUserLanguage)() = &NeverGerman;
 
@@ -15,6 +17,18 @@ TViewerState::~TViewerState()
     plat::DeleteGdiObject(DarkListBrush);
     Photos.reset();
 }
+
+void StartThumbnailWorkers(TViewerState& s)
+{
+    StopThumbnailWorkers(s);
+    if (!s.Photos) return;
+    s.ThumbnailJob = std::make_unique<TThumbnailJob>(
+        *s.Photos, s.Options, [notice = &s.ThumbnailReady, wnd = s.Wnd](int index) {
+            notice->Post(wnd, WM_THUMBNAIL_READY, index);
+        });
+}
+
+void StopThumbnailWorkers(TViewerState& s) { s.ThumbnailJob.reset(); }
 
 std::int32_t SidebarAreaWidth(const TViewerState& s)
 {

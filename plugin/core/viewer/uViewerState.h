@@ -1,7 +1,6 @@
 // Everything of one open map viewer, and the geometry of its map area.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,7 +13,7 @@
 #include "photos/uManifest.h"
 #include "photos/uPhotoLoad.h"
 #include "settings/uOptions.h"
-#include "thumbnails/uThumbnails.h"
+#include "thumbnails/uThumbnailWorkers.h"
 #include "tiles/uTileCache.h"
 #include "tiles/uTileLoader.h"
 #include "tracks/uTrackSimplify.h"
@@ -26,9 +25,6 @@ inline constexpr int IDC_TOGGLE_SIDEBAR = 102;
 inline constexpr int IDC_STATUSBAR = 103;
 inline constexpr int SidebarToggleWidth = 20;
 inline constexpr int StatusHelpWidth = 30;
-inline constexpr unsigned WM_THUMBNAIL_READY = 0x8065;
-inline constexpr unsigned WM_TC_TRANSFER = 0x8066;
-inline constexpr unsigned WM_PHOTOS_LOADED = 0x8070;
 
 using THandle = plat::TWindowHandle;
 
@@ -70,9 +66,8 @@ public:
     bool SidebarVisible = true;
     std::int32_t HoveredPhoto = -1;
     std::u16string TooltipText;
-    std::vector<std::unique_ptr<TThumbnailWorker>> ThumbnailThreads;
-    std::atomic<std::int32_t> NextThumbnailIndex{0};
-    std::atomic<bool> ThumbnailRepaintPending{false};  // a WM_THUMBNAIL_READY is posted and not yet handled
+    std::unique_ptr<TThumbnailJob> ThumbnailJob;  // the running workers; none when stopped
+    TThumbnailNotice ThumbnailReady;            // WM_THUMBNAIL_READY to Wnd
     TTileLoaderLink TileLoad;  // the tiles asked of the loader and its results
     THandle SidebarTooltip = 0;
     std::u16string SidebarTooltipText;
@@ -96,6 +91,13 @@ public:
     TViewerLoad Loading;
     mutable TTrackLineCache TrackLines;  // the tracks of Photos as painting draws them
 };
+
+// Stops running thumbnail workers, then starts a job over Photos with the
+// viewer's options from photo 0; each finished thumbnail posts
+// WM_THUMBNAIL_READY to Wnd while none is pending.
+void StartThumbnailWorkers(TViewerState& s);
+// Asks every worker to end and waits for each; ThumbnailJob is then none.
+void StopThumbnailWorkers(TViewerState& s);
 
 // Sidebar width plus the toggle strip when the sidebar shows, else the strip.
 std::int32_t SidebarAreaWidth(const TViewerState& s);
