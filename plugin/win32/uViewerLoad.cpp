@@ -12,6 +12,7 @@
 #include "uTCLink.h"
 #include "uViewerCommands.h"
 #include "uWinHelpers.h"
+#include "viewer/uViewerMap.h"
 #include "viewer/uViewerMessages.h"
 
 namespace {
