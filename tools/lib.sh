@@ -66,10 +66,11 @@ start_tileserver() {
   [ -n "$tileserver_port" ]
 }
 
+# The stop functions always succeed: they run in exit traps, also under set -e.
 stop_tileserver() {
   [ -n "$tileserver_pid" ] || return 0
-  kill "$tileserver_pid" 2>/dev/null
-  wait "$tileserver_pid" 2>/dev/null
+  kill "$tileserver_pid" 2>/dev/null || true
+  wait "$tileserver_pid" 2>/dev/null || true
   tileserver_pid=
 }
 
@@ -87,7 +88,9 @@ start_display() {
 }
 
 stop_display() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] || return 0
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=
 }
 
@@ -125,6 +128,6 @@ start_wine() {
 }
 
 stop_wine() {
-  timeout 30 wineserver -k >/dev/null 2>&1
+  timeout 30 wineserver -k >/dev/null 2>&1 || true
   stop_display
 }
