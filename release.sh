@@ -4,23 +4,20 @@
 # manager's install description. Then checks the archive
 # (tools/check-release.sh).
 set -euo pipefail
-root=$(cd "$(dirname "$0")" && pwd)
+source "$(dirname "$0")/tools/lib.sh"
 cd "$root"
 jobs=${PINSHOT_JOBS:-$(nproc)}
 
 if [ "${PINSHOT_SKIP_BUILD:-}" != 1 ]; then
-  tools/install-deps.sh
-  for preset in win64 win32; do
-    tools/build-windows-deps.sh "$preset" >/dev/null
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$jobs" >/dev/null
-  done
+  install_everything
+  build_preset win64 "$jobs"
+  build_preset win32 "$jobs"
 fi
 
 find_built() {  # preset file-name
   local f
   f=$(find "build/$1" -name "$2" -type f ! -path '*/CMakeFiles/*' | head -n 1)
-  [ -n "$f" ] || { echo "release.sh: $2 was not built in build/$1" >&2; exit 1; }
+  [ -n "$f" ] || die "$2 was not built in build/$1"
   echo "$f"
 }
 

@@ -16,24 +16,36 @@
 #                map's selection and visible area) or manual (Ctrl+Shift+S,
 #                the default)
 # --headless     the screenshot run even when a display is available
+# --wait         seconds before the screenshot (default 6)
+#
+# A bad option ends it with the usage line and exit code 2.
 set -uo pipefail
-root=$(cd "$(dirname "$0")" && pwd)
+source "$(dirname "$0")/tools/lib.sh"
 cd "$root"
+step_fd=2  # stdout carries the summary lines
 
-step() { printf '== %s\n' "$*" >&2; }
-die() { printf 'run.sh: %s\n' "$*" >&2; exit 1; }
+usage_line="usage: ./run.sh [--tiles local] [--sync off|auto|manual] [--wait SECONDS] [--headless] [PATH]"
+bad_usage() { printf 'run.sh: %s\n%s\n' "$*" "$usage_line" >&2; exit 2; }
+need_value() { [ "$2" -ge 2 ] || bad_usage "$1 needs a value"; }  # option remaining-argument-count
 
 tiles=network sync=2 wait=6 headless= path=
 while [ $# -gt 0 ]; do
   case $1 in
-    --tiles) [ "${2:-}" = local ] || die "--tiles takes 'local'"; tiles=local; shift 2 ;;
+    --tiles)
+      need_value "$1" $#
+      [ "$2" = local ] || bad_usage "--tiles takes 'local'"
+      tiles=local; shift 2 ;;
     --sync)
-      case ${2:-} in off) sync=0 ;; auto) sync=1 ;; manual) sync=2 ;; *) die "--sync takes off, auto or manual" ;; esac
+      need_value "$1" $#
+      case $2 in off) sync=0 ;; auto) sync=1 ;; manual) sync=2 ;; *) bad_usage "--sync takes off, auto or manual" ;; esac
       shift 2 ;;
-    --wait) wait=${2:?}; shift 2 ;;
+    --wait)
+      need_value "$1" $#
+      [[ $2 =~ ^[0-9]+$ ]] || bad_usage "--wait takes a whole number of seconds"
+      wait=$2; shift 2 ;;
     --headless) headless=1; shift ;;
-    -*) die "unknown option $1" ;;
-    *) [ -z "$path" ] || die "one PATH only"; path=$1; shift ;;
+    -*) bad_usage "unknown option $1" ;;
+    *) [ -z "$path" ] || bad_usage "one PATH only"; path=$1; shift ;;
   esac
 done
 [ -z "${DISPLAY:-}" ] && headless=1
@@ -42,8 +54,7 @@ if [ -n "$path" ]; then
   path=$(realpath "$path")
 fi
 
-source tools/common-steps.sh
-install_everything >&2
+install_everything
 jobs=$(nproc)
 build_preset win64 "$jobs" PinshotLister PinshotHostSim
 
@@ -65,42 +76,29 @@ mkdir -p "$run_dir" out
 cp build/win64/plugin/PinshotLister.wlx64 build/win64/plugin/PinshotHostSim.exe "$run_dir/"
 printf '[PinshotLister]\r\nselectionSync=%s\r\n' "$sync" >"$run_dir/PinshotLister.ini"
 
-server_pid=
 cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+  stop_tileserver
   stop_wine
 }
 trap cleanup EXIT
 
 if [ "$tiles" = local ]; then
-  portfile=$(mktemp)
-  python3 tools/tileserver.py --port 0 >"$portfile" &
-  server_pid=$!
-  port=
-  for _ in $(seq 100); do
-    port=$(head -n 1 "$portfile")
-    [ -n "$port" ] && break
-    sleep 0.1
-  done
-  rm -f "$portfile"
-  [ -n "$port" ] || die "the local tile server did not start"
+  start_tileserver || die "the local tile server did not start"
   printf 'standardTileEndpoint=http://127.0.0.1:%s/{z}/{x}/{y}.png\r\nrequestDelayMs=15\r\n' \
-    "$port" >>"$run_dir/PinshotLister.ini"
+    "$tileserver_port" >>"$run_dir/PinshotLister.ini"
 fi
-
-winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 if [ -n "$headless" ]; then
   start_wine headless
   step "showing $path (screenshot after $wait s)"
   rm -f out/map.png out/host.png
   timeout $((wait + 120)) "$PINSHOT_WINE" "$run_dir/PinshotHostSim.exe" --wait "$wait" \
-    --screenshot "$(winpath "$root/out/map.png")" --host-screenshot "$(winpath "$root/out/host.png")" \
-    "$(winpath "$path")" </dev/null | tr -d '\r'
+    --screenshot "$(windows_path "$root/out/map.png")" --host-screenshot "$(windows_path "$root/out/host.png")" \
+    "$(windows_path "$path")" </dev/null | tr -d '\r'
   [ -f out/map.png ] && [ -f out/host.png ] || die "no screenshot was written"
   echo "screenshots: out/map.png, out/host.png"
 else
   start_wine
   step "showing $path"
-  "$PINSHOT_WINE" "$run_dir/PinshotHostSim.exe" "$(winpath "$path")" </dev/null
+  "$PINSHOT_WINE" "$run_dir/PinshotHostSim.exe" "$(windows_path "$path")" </dev/null
 fi

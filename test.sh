@@ -3,14 +3,10 @@
 # 32-bit Windows suites under Wine. Installs what is missing first. Ends with
 # the line "N passed, N failed" over all suites.
 set -uo pipefail
-root=$(cd "$(dirname "$0")" && pwd)
+source "$(dirname "$0")/tools/lib.sh"
 cd "$root"
 jobs=${PINSHOT_JOBS:-$(nproc)}
 
-step() { printf '== %s\n' "$*"; }
-die() { printf 'test.sh: %s\n' "$*" >&2; exit 1; }
-
-source tools/common-steps.sh
 install_everything
 
 for preset in native win64 win32; do
@@ -44,17 +40,15 @@ else
   tools/vm32-run.sh tools/vm32-tests.sh || suites_failed=1
 fi
 
-# The release archive from the binaries just built, and its check.
+# The release archive from the binaries just built, and its check (which
+# writes its report for the summary).
 step "release archive"
+release_report=build/release.xml
+rm -f "$release_report"
 release_out=$(PINSHOT_SKIP_BUILD=1 ./release.sh 2>&1) || suites_failed=1
 echo "$release_out" | grep -E '^(FAILED|  )'
-release_line=$(echo "$release_out" | grep -E '^release: [0-9]+ passed, [0-9]+ failed$') ||
-  { echo "$release_out" | tail -5; release_line="release: 0 passed, 1 failed"; suites_failed=1; }
+[ -f "$release_report" ] || echo "$release_out" | tail -5
 
 # One line per suite and the release check, then their sum.
-counts=$(python3 tools/test-summary.py build/native build/win64 build/win32) || suites_failed=1
-counts+=$'\n'"$release_line"
-echo "$counts"
-echo "$counts" | sed -E 's/.*: ([0-9]+) passed, ([0-9]+) failed.*/\1 \2/' |
-  awk '{p += $1; f += $2} END {print p " passed, " f " failed"}'
+python3 tools/test-summary.py build/native build/win64 build/win32 "$release_report" || suites_failed=1
 exit $suites_failed

@@ -9,7 +9,7 @@
 # same pipe. The corpora are kept in ~/.cache/pinshotlister-bench and made
 # only once.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/../tools/lib.sh"
 runs=${1:-11}
 cache=${PINSHOT_BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pinshotlister-bench}
 scan=$root/build/bench/tools/pinshot-scan
@@ -18,8 +18,7 @@ files=2000
 
 command -v exiftool >/dev/null && command -v exiv2 >/dev/null || {
   echo "installing exiftool and exiv2" >&2
-  sudo_=""; [ "$(id -u)" -ne 0 ] && sudo_="sudo"
-  $sudo_ apt-get install -y -qq --no-install-recommends libimage-exiftool-perl exiv2 >/dev/null
+  as_root apt-get install -y -qq --no-install-recommends libimage-exiftool-perl exiv2 >/dev/null
 }
 for p in "$scan" "$floor"; do
   [ -x "$p" ] || { echo "missing $p (run through bench/run.sh)" >&2; exit 1; }

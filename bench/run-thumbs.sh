@@ -4,7 +4,7 @@
 # into 256-pixel boxes with two workers, next to a full-size decode of the same
 # files and "djpeg -scale 1/8" (two processes in parallel). Warm page cache.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/../tools/lib.sh"
 cache=${PINSHOT_BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pinshotlister-bench}
 thumbs=$root/build/bench/bench/thumbs
 dir=$cache/corpus-thumbs
@@ -12,8 +12,7 @@ files=200
 
 command -v djpeg >/dev/null && command -v cjpeg >/dev/null || {
   echo "installing libjpeg-turbo-progs" >&2
-  sudo_=""; [ "$(id -u)" -ne 0 ] && sudo_="sudo"
-  $sudo_ apt-get install -y -qq --no-install-recommends libjpeg-turbo-progs >/dev/null
+  as_root apt-get install -y -qq --no-install-recommends libjpeg-turbo-progs >/dev/null
 }
 [ -x "$thumbs" ] || { echo "missing $thumbs (run through bench/run.sh)" >&2; exit 1; }
 

@@ -4,12 +4,11 @@
 # seed corpus fuzz/corpus/TARGET (written by build/native/tests/write-fuzz-seeds).
 # Fails on any finding. Not part of ./test.sh.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/../tools/lib.sh"
 seconds=${1:?usage: fuzz/run.sh SECONDS [TARGET...]}
 shift
-"$root/tools/install-deps.sh"
-cmake --preset fuzz -S "$root" >/dev/null
-cmake --build --preset fuzz >/dev/null
+install_packages
+build_preset fuzz
 bin=$root/build/fuzz/fuzz
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=($(cd "$root/fuzz" && ls *.cpp | sed 's/\.cpp$//'))

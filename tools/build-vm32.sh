@@ -10,7 +10,7 @@
 set -euo pipefail
 
 version=bookworm-wine8-1  # change to rebuild the image everywhere
-source "$(dirname "$0")/deps-dir.sh"
+source "$(dirname "$0")/lib.sh"
 vm=$deps_dir/vm32
 marker=$vm/built-$version
 [ -e "$marker" ] && exit 0
@@ -29,33 +29,33 @@ archive_uri() {
   fi
 }
 
-root=$vm/rootfs
-cleanup() { umount "$root/proc" "$root/sys" 2>/dev/null || true; }
+rootfs=$vm/rootfs
+cleanup() { umount "$rootfs/proc" "$rootfs/sys" 2>/dev/null || true; }
 trap cleanup EXIT
 rm -rf "$vm"
 mkdir -p "$vm"
 uri=$(archive_uri)
 [ -n "$uri" ] || { say "no Debian archive found in the apt sources" >&2; exit 1; }
 
-say "installing Debian into $root"
+say "installing Debian into $rootfs"
 debootstrap --variant=minbase \
   --include=linux-image-amd64,initramfs-tools,kmod,iproute2,procps,file,cmake,python3,xvfb,xauth \
-  bookworm "$root" "$uri" >"$vm/debootstrap.log" 2>&1 ||
+  bookworm "$rootfs" "$uri" >"$vm/debootstrap.log" 2>&1 ||
   { tail -20 "$vm/debootstrap.log" >&2; exit 1; }
 
 say "installing the 32-bit Wine"
 # Some 32-bit packages run a 32-bit helper after unpacking; here that fails
 # with "Exec format error" and only leaves a cache unbuilt that Wine does not use.
-{ chroot "$root" dpkg --add-architecture i386 &&
-  chroot "$root" apt-get update -qq &&
-  DEBIAN_FRONTEND=noninteractive chroot "$root" apt-get install -y -qq --no-install-recommends wine wine32:i386 &&
-  chroot "$root" apt-get clean; } >"$vm/packages.log" 2>&1 ||
+{ chroot "$rootfs" dpkg --add-architecture i386 &&
+  chroot "$rootfs" apt-get update -qq &&
+  DEBIAN_FRONTEND=noninteractive chroot "$rootfs" apt-get install -y -qq --no-install-recommends wine wine32:i386 &&
+  chroot "$rootfs" apt-get clean; } >"$vm/packages.log" 2>&1 ||
   { tail -20 "$vm/packages.log" >&2; exit 1; }
 cleanup
 
 # Init: mounts the shared folder named on the kernel command line, runs the
 # command named there (exit code in the file it names) and powers off.
-cat >"$root/sbin/pinshot-init" <<'EOF'
+cat >"$rootfs/sbin/pinshot-init" <<'EOF'
 #!/bin/sh
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
 export HOME=/root
@@ -80,14 +80,14 @@ sync
 echo o >/proc/sysrq-trigger
 sleep 60
 EOF
-chmod +x "$root/sbin/pinshot-init"
+chmod +x "$rootfs/sbin/pinshot-init"
 
 say "writing the disk image"
-kernel=$(ls "$root/lib/modules")
-cp "$root/boot/vmlinuz-$kernel" "$vm/vmlinuz"
-cp "$root/boot/initrd.img-$kernel" "$vm/initrd.img"
-mkfs.ext4 -q -F -L pinshot -d "$root" "$vm/root.img" 3G >/dev/null
-rm -rf "$root"
+kernel=$(ls "$rootfs/lib/modules")
+cp "$rootfs/boot/vmlinuz-$kernel" "$vm/vmlinuz"
+cp "$rootfs/boot/initrd.img-$kernel" "$vm/initrd.img"
+mkfs.ext4 -q -F -L pinshot -d "$rootfs" "$vm/root.img" 3G >/dev/null
+rm -rf "$rootfs"
 [ -z "${SUDO_UID:-}" ] || chown -R "$SUDO_UID:$SUDO_GID" "$vm"
 touch "$marker"
 say "done"

@@ -5,8 +5,7 @@
 # Usage: tools/build-windows-deps.sh win64|win32   (prints the install prefix)
 set -euo pipefail
 arch=$1
-root=$(cd "$(dirname "$0")/.." && pwd)
-source "$root/tools/deps-dir.sh"
+source "$(dirname "$0")/lib.sh"
 cache=$deps_dir
 case $arch in
   win64) toolchain=$root/cmake/mingw-w64-x86_64.cmake; triplet=x86_64-w64-mingw32 ;;

@@ -4,17 +4,30 @@
 # export exactly the eight Lister names and the scanners are console programs,
 # and that the shipped texts are the tree's (the settings sample is checked
 # against the settings loader's key table by the Options tests, which this
-# runs when the native build is there). Prints "release: N passed, N failed".
+# runs when the native build is there). Prints "release: N passed, N failed"
+# and writes the same as a test report, build/release.xml, for ./test.sh's
+# summary.
 set -uo pipefail
 zip=${1:?usage: check-release.sh ARCHIVE}
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
 version=$(sed -n 's/^project(PinshotLister VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+report=$root/build/release.xml
+rm -f "$report"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
+passed=0 failed=0 cases=
 check() {  # description command...
-  if "${@:2}"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $1"; fi
+  local failure=
+  if "${@:2}"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $1"
+    failure='<failure message="failed"/>'
+  fi
+  cases+="  <testcase name=\"$(xml_text "$1")\">$failure</testcase>"$'\n'
 }
+xml_text() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g' <<<"$1"; }
 
 unzip -q "$zip" -d "$work"
 expected="CHANGES.txt PinshotLister.ini.sample PinshotLister.wlx PinshotLister.wlx64 PinshotListerLauncher.exe PinshotListerLauncher32.exe README.txt pinshot-scan.exe pinshot-scan32.exe pluginst.inf"
@@ -70,5 +83,9 @@ check "pinshot-scan32.exe is a 32-bit console program" sh -c "file -b '$work/pin
 for f in PinshotLister.wlx PinshotLister.wlx64; do
   check "$f exports exactly the eight Lister names" exports_exactly_lister_names "$work/$f"
 done
+
+mkdir -p "$root/build"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<testsuite name="release" tests="%d" failures="%d">\n%s</testsuite>\n' \
+  $((passed + failed)) "$failed" "$cases" >"$report"
 echo "release: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -3,6 +3,7 @@
 # when everything is present. Source packages need a deb-src entry, which is
 # derived from the machine's own apt source entry (no host name is written here).
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 need=(g++ cmake make ninja-build nasm pkg-config dpkg-dev
       libjpeg-dev libpng-dev zlib1g-dev libbrotli-dev libexpat1-dev nlohmann-json3-dev
@@ -18,18 +19,17 @@ for p in "${need[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo_=""; [ "$(id -u)" -ne 0 ] && sudo_="sudo"
 export DEBIAN_FRONTEND=noninteractive
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $sudo_ dpkg --add-architecture i386
+  as_root dpkg --add-architecture i386
 fi
 # deb-src entry next to the existing deb entry, same URIs and suites.
 src=/etc/apt/sources.list.d/debian.sources
 if [ -f "$src" ] && ! grep -q 'deb-src' "$src"; then
-  $sudo_ sed -i 's/^Types: deb$/Types: deb deb-src/' "$src"
+  as_root sed -i 's/^Types: deb$/Types: deb deb-src/' "$src"
 elif [ -f /etc/apt/sources.list ] && ! grep -q '^deb-src' /etc/apt/sources.list; then
-  grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $sudo_ tee -a /etc/apt/sources.list >/dev/null || true
+  grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | as_root tee -a /etc/apt/sources.list >/dev/null || true
 fi
 echo "Installing: ${missing[*]}" >&2
-$sudo_ apt-get update -qq >/dev/null
-$sudo_ apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+as_root apt-get update -qq >/dev/null
+as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

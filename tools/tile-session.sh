@@ -9,7 +9,7 @@
 # plug-in can be given. Needs build/win64 (the session program) and
 # build/native (the sample photo writer). The tile cache starts empty.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
 plugin=$root/build/win64/plugin/PinshotLister.wlx64
 if [ "${1:-}" = "--plugin" ]; then plugin=$(realpath "$2"); fi
 session=$root/build/win64/plugin/PinshotTileSession.exe
@@ -20,26 +20,28 @@ if [ ! -d "$photos" ]; then
     "$root/build/native/tools/pinshot-samplephotos" "$photos" >/dev/null
 fi
 
-# Runs again inside the local tile server's lifetime.
-[ -n "${PINSHOT_TILESERVER_PORT:-}" ] || exec "$root/tools/with-tileserver.sh" "$0" "$@"
-port=$PINSHOT_TILESERVER_PORT
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+cleanup() {
+    stop_display
+    stop_tileserver
+    rm -rf "$work"
+}
+trap cleanup EXIT
+start_tileserver || die "the local tile server did not start"
+port=$tileserver_port
+[ -n "${DISPLAY:-}" ] || start_display
+use_wine
 
-windows() { echo "Z:${1//\//\\}"; }
 mkdir -p "$work/plugin" "$work/temp"
 cp "$plugin" "$work/plugin/PinshotLister.wlx64"
 # The cache in the session's own folder: older builds keep it in the
 # temporary folder, newer ones where tileCacheDir says.
 printf '[PinshotLister]\r\nstandardTileEndpoint=http://127.0.0.1:%s/{z}/{x}/{y}.png\r\nshowThumbnails=0\r\ntileCacheDir=%s\r\n' \
-    "$port" "$(windows "$work/temp/tiles")" >"$work/plugin/PinshotLister.ini"
+    "$port" "$(windows_path "$work/temp/tiles")" >"$work/plugin/PinshotLister.ini"
 
-source "$root/tools/wine-env.sh"
 run() {
-    local display=()
-    [ -n "${DISPLAY:-}" ] || display=(xvfb-run -a)
-    "${display[@]}" timeout 600 "$PINSHOT_WINE" "$session" --plugin "$(windows "$work/plugin/PinshotLister.wlx64")" \
-        --temp "$(windows "$work/temp")" "$@" "$(windows "$photos")" >/dev/null
+    timeout 600 "$PINSHOT_WINE" "$session" --plugin "$(windows_path "$work/plugin/PinshotLister.wlx64")" \
+        --temp "$(windows_path "$work/temp")" "$@" "$(windows_path "$photos")" >/dev/null
 }
 stats() { python3 -c 'import sys, urllib.request; print(urllib.request.urlopen(sys.argv[1]).read().decode())' \
     "http://127.0.0.1:$port/stats?reset=1"; }

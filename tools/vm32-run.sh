@@ -5,14 +5,13 @@
 # outputs and test reports are the same files in both.
 #   tools/vm32-run.sh tools/vm32-tests.sh
 set -uo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-source "$root/tools/deps-dir.sh"
+source "$(dirname "$0")/lib.sh"
 vm=$deps_dir/vm32
 script=${1:?usage: vm32-run.sh SCRIPT (a path in the source tree)}
 
-compgen -G "$vm/built-*" >/dev/null || { echo "vm32-run.sh: no image; tools/build-vm32.sh makes it" >&2; exit 1; }
+compgen -G "$vm/built-*" >/dev/null || die "no image; tools/build-vm32.sh makes it"
 share=$(dirname "$root")
-case "$root" in *[[:space:]]*) echo "vm32-run.sh: the source path must not contain spaces" >&2; exit 1;; esac
+case "$root" in *[[:space:]]*) die "the source path must not contain spaces" ;; esac
 status=$root/build/vm32-status
 mkdir -p "$root/build"
 rm -f "$status"
@@ -28,5 +27,5 @@ timeout "${PINSHOT_VM_TIMEOUT:-3600}" qemu-system-x86_64 \
   -virtfs local,path="$share",mount_tag=share,security_model=none,id=share \
   -append "console=ttyS0 root=/dev/vda rw quiet panic=-1 init=/sbin/pinshot-init pinshot.share=$share pinshot.dir=$root pinshot.run=$root/$script pinshot.status=$status" \
   </dev/null | sed -u -E -e 's/\r$//' -e '/^\[ *[0-9]+\.[0-9]+\] (sysrq|reboot):/d'
-[ -f "$status" ] || { echo "vm32-run.sh: the emulated PC stopped before the script ended" >&2; exit 1; }
+[ -f "$status" ] || die "the emulated PC stopped before the script ended"
 exit "$(cat "$status")"

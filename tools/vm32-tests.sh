@@ -9,8 +9,7 @@ export LANG=C.UTF-8  # Wine maps Unicode file names to Unix ones by the locale
 # A crash ends its suite at once instead of leaving it in the debugger until
 # the time-out.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-step() { printf '== %s\n' "$*"; }
-source tools/common-steps.sh
+source tools/lib.sh
 start_wine headless
 ctest --preset win32 --timeout 900
 status=$?
