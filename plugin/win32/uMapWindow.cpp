@@ -8,8 +8,7 @@
 #include "map/uProjection.h"
 #include "photos/uPhotoSources.h"
 #include "thumbnails/uThumbnails.h"
-#include "tiles/uTileCache.h"
-#include "tiles/uTileFetch.h"
+#include "tiles/uTileDisk.h"
 #include "uGdiObjects.h"
 #include "uMapPaint.h"
 #include "uShellThumbnail.h"
@@ -22,6 +21,7 @@
 #include "uViewerInput.h"
 #include "uWinHelpers.h"
 #include "uWinInetFetch.h"
+#include "viewer/uViewerTiles.h"
 
 namespace {
 
@@ -135,7 +135,7 @@ LRESULT OnCreate(HWND wnd, LPARAM lParam)
         UpdateSidebar(*s);
         LayoutChildren(*s, 100);
         StartThumbnailWorkers(*s);
-        SetTimer(wnd, TileTimer, static_cast<UINT>(TileTimerInterval(*s)), nullptr);
+        SetTimer(wnd, TileTimer, static_cast<UINT>(TileTimerInterval(s->Options)), nullptr);
         return 0;
     } catch (...) {
         return -1;  // the window is destroyed again, and its state with it

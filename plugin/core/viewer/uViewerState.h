@@ -15,7 +15,7 @@
 #include "photos/uPhotoLoad.h"
 #include "settings/uOptions.h"
 #include "thumbnails/uThumbnails.h"
-#include "tiles/uTileCache.h"
+#include "tiles/uTileList.h"
 #include "tiles/uTileLoader.h"
 #include "tracks/uTrackSimplify.h"
 #include "uPlatform.h"
