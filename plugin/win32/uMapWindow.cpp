@@ -8,8 +8,7 @@
 #include "map/uProjection.h"
 #include "photos/uPhotoSources.h"
 #include "thumbnails/uThumbnails.h"
-#include "tiles/uTileCache.h"
-#include "tiles/uTileFetch.h"
+#include "tiles/uTileDisk.h"
 #include "uGdiObjects.h"
 #include "uMapPaint.h"
 #include "uShellThumbnail.h"
@@ -25,6 +24,7 @@
 #include "uWinInetFetch.h"
 #include "viewer/uViewerMap.h"
 #include "viewer/uViewerMessages.h"
+#include "viewer/uViewerTiles.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ LRESULT OnCreate(HWND wnd, LPARAM lParam)
         UpdateSidebar(*s);
         LayoutChildren(*s, 100);
         StartThumbnailWorkers(*s);
-        SetTimer(wnd, TileTimer, static_cast<UINT>(TileTimerInterval(*s)), nullptr);
+        SetTimer(wnd, TileTimer, static_cast<UINT>(TileTimerInterval(s->Options)), nullptr);
         return 0;
     } catch (...) {
         return -1;  // the window is destroyed again, and its state with it

@@ -1,7 +1,7 @@
 #include "uTileDraw.h"
 
-#include "tiles/uTileFetch.h"
 #include "uGdiObjects.h"
+#include "viewer/uViewerTiles.h"
 
 namespace {
 
@@ -14,7 +14,8 @@ void DrawTiles(const TViewerState& s, HDC dc, const TRect& mapR)
 {
     RECT box;
     if (GetClipBox(dc, &box) == ERROR) return;
-    const auto draws = PlanTileDraws(s, mapR, TRect{box.left, box.top, box.right, box.bottom});
+    const auto draws =
+        PlanTileDraws(s.Tiles, TileViewOf(s, mapR), s.Options, TRect{box.left, box.top, box.right, box.bottom});
     if (draws.empty()) return;
     const TMemoryDC source(dc);
     if (!source.Get()) return;

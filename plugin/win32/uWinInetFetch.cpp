@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "tiles/uTileCache.h"
+#include "uReaderLimits.h"
 #include "uStrings.h"
 #include "uWinHelpers.h"
 

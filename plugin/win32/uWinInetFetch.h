@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tiles/uTileFetch.h"
+#include "tiles/uTileLoader.h"
 
 // The tile fetcher of the plug-in (see TTileFetcher): one internet session per
 // process with the system's proxy settings and time-outs, no cookies, no

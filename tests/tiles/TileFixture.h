@@ -1,6 +1,7 @@
 // A viewer state for tile tests: its own temporary folder (so its own tile
 // cache), a 512 x 512 map area, default settings, a fake clock and a fake
-// tile server.
+// tile server. The process's tile loader and seams are reset before and
+// after each test, so that none depends on the tests before it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,8 +16,9 @@
 #include "ImageFixtures.h"
 #include "settings/uOptions.h"
 #include "TestSupport.h"
-#include "tiles/uTileFetch.h"
+#include "tiles/uTileList.h"
 #include "uStrings.h"
+#include "viewer/uViewerTiles.h"
 
 // Points the process's temporary folder at another folder while it lives.
 class TTempFolderOverride {
@@ -77,10 +79,23 @@ protected:
     static inline std::uint64_t Now = 0;
     static std::uint64_t FakeClock() { return Now; }
     static inline std::int64_t WallNow = 0;
+    // The wall clock the process started with (before any test replaced it).
+    static inline std::int64_t (*const SystemWallClock)() = TileWallClock;
     static std::int64_t FakeWallClock() { return WallNow; }
+
+    // The loader without clients, threads, pacing and back-off, and the
+    // seams as the process starts: no fetcher, the system's clocks.
+    static void ResetTileLoader()
+    {
+        EXPECT_TRUE(TileLoader().Reset(10000)) << "a loader thread still runs";
+        TileFetcher = nullptr;
+        TileClock = &plat::TickCount;
+        TileWallClock = SystemWallClock;
+    }
 
     TileTest() : window_(20 + 512, 512)
     {
+        ResetTileLoader();
         UseTileCacheFolder(temp_.Path() + u"tiles");
         s.Options = TGeoOptions{};
         s.Options.StandardTileEndpoint = u"http://tiles.test/{z}/{x}/{y}.png";
@@ -106,12 +121,12 @@ protected:
     {
         // No loader thread may still be inside this fixture's fetcher.
         s.TileLoad.Close();
-        TileLoader().WaitUntilIdle(10000);
-        TileFetcher = nullptr;
+        ResetTileLoader();
         UseTileCacheFolder(u"");
-        TileClock = &plat::TickCount;
-        TileWallClock = saveWallClock_;
     }
+
+    // The view of the fixture's tiles: its map area, style and tile zoom.
+    TTileView View() const { return TileViewOf(s); }
 
     // A cache record fresh for another hour.
     static TTileCacheRecord Fresh() { return {WallNow + 3600, "", ""}; }
@@ -153,7 +168,6 @@ protected:
         return EncodePng(256, 256, SolidPixels(256, 256, argb));
     }
 
-    std::int64_t (*saveWallClock_)() = TileWallClock;
     TTempDir temp_;
     TTempFolderOverride tempOverride_{temp_.Path()};
     TTestWindow window_;

@@ -117,6 +117,50 @@ TEST(TileQueue, TwoConnectionsPerHostAndPacingAndBackOffPerHost)
     EXPECT_EQ(wake, 16575u);
 }
 
+TEST_F(TileTest, ResponseBodiesAreTilesOnlyWhenTheyDecodeWithinTheLimit)
+{
+    ViewAt(0, 0);
+    s.Options.UserAgent = u"PinshotLister-test/1";
+    auto padded = [](std::vector<std::uint8_t> bytes, std::size_t size) {
+        bytes.resize(size, 0);  // the PNG decoder stops at the end of the image
+        return bytes;
+    };
+    struct {
+        const char* What;
+        std::optional<std::vector<std::uint8_t>> Body;
+        bool Shown;
+    } cases[] = {
+        {"PNG", TilePng(), true},
+        {"JPEG", EncodeJpeg(256, 256, SolidPixels(256, 256, 0xFF4080C0)), true},
+        {"exactly 4 MiB", padded(TilePng(), MaxTileBodyBytes), true},
+        {"4 MiB + 1", padded(TilePng(), MaxTileBodyBytes + 1), false},
+        {"empty", std::vector<std::uint8_t>{}, false},
+        {"error page", Bytes("<html>500</html>"), false},
+        {"over 1024 pixels", EncodePng(1025, 16, SolidPixels(1025, 16, 0xFF336699)), false},
+        {"no response", std::nullopt, false},
+    };
+    TTileJob job;
+    job.Request = {{0, 3, 1, 2}, s.Options.StandardTileEndpoint, false, {}};
+    for (const auto& c : cases) {
+        requests.clear();
+        answer = c.Body;
+        TTileResult result;
+        EXPECT_EQ(FetchTileJob(job, TileSettingsOf(s.Options), result), c.Shown) << c.What;
+        ASSERT_EQ(requests.size(), 1u) << c.What;
+        EXPECT_EQ(Show(requests[0].Url), "http://tiles.test/3/1/2.png") << c.What;
+        EXPECT_EQ(Show(requests[0].UserAgent), "PinshotLister-test/1") << c.What;
+        EXPECT_EQ(result.Image.Width, c.Shown ? 256 : 0) << c.What;
+        const std::u16string name = TileCacheFileName(View(), 3, 1, 2);
+        EXPECT_EQ(plat::FileExists(name), c.Shown) << c.What;
+        if (c.Shown) {
+            plat::TReadFile f;
+            ASSERT_TRUE(f.Open(name));
+            EXPECT_GT(f.Size().value_or(0), c.Body->size()) << c.What;  // the body as received and its record
+        }
+        plat::DeleteFilePath(name);
+    }
+}
+
 // A fetcher that blocks until the test releases it or the fetch is cancelled.
 class BlockingFetcher {
 public:
@@ -171,7 +215,7 @@ TEST_F(TileTest, LoaderDropsUnwantedTilesAndClosingAbortsWithoutWaiting)
     BlockingFetcher server;
     TileFetcher = server.Fetcher();
     TileClock = &plat::TickCount;
-    // A host of its own: the real clock's pacing must not reach the fake-clock tests.
+    // A host of its own, paced by the real clock (the fixture's reset forgets it).
     s.Options.StandardTileEndpoint = u"http://blocking.test/{z}/{x}/{y}.png";
     s.Options.RequestDelayMs = 0;
     s.Options.PrefetchRings = 0;
@@ -189,7 +233,7 @@ TEST_F(TileTest, LoaderDropsUnwantedTilesAndClosingAbortsWithoutWaiting)
               (std::set<std::string>{"http://blocking.test/3/4/4.png", "http://blocking.test/3/5/4.png",
                                      "http://blocking.test/3/4/5.png", "http://blocking.test/3/5/5.png"}));
     EXPECT_EQ(server.Read(server.maxActive), 2);
-    EXPECT_NE(FindTile(s, 3, 4, 5)->Bitmap, 0u);
+    EXPECT_NE(FindTile(s.Tiles, s.MapStyle, 3, 4, 5)->Bitmap, 0u);
 
     // Closing while two fetches block: they are aborted and their results dropped.
     server.Release(false);

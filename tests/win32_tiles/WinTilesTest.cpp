@@ -75,7 +75,7 @@ protected:
         TTileJob job;
         job.Request = {{s.MapStyle, z, x, y}, s.Options.StandardTileEndpoint, false, {}};
         TTileResult result;
-        TMapTile& tile = AddTile(s, z, x, y);
+        TMapTile& tile = AddTile(s.Tiles, View(), s.Options, z, x, y);
         if (FetchTileJob(job, TileSettingsOf(s.Options), result))
             tile.Bitmap = plat::CreateBitmap32(result.Image.Width, result.Image.Height, result.Image.Pixels.data());
         return tile;
@@ -89,7 +89,7 @@ TEST_F(WinTileTest, DownloadsWithTheConfiguredUserAgentAndCaches)
     const TMapTile& tile = Download(u"", u".png", 3, 1, 2);
     ASSERT_NE(tile.Bitmap, 0u);
     EXPECT_EQ(Pixel(tile.Bitmap, 0, 0), ServerTileColour(3, 1, 2));
-    EXPECT_TRUE(plat::FileExists(TileCacheFileName(s, 3, 1, 2)));
+    EXPECT_TRUE(plat::FileExists(TileCacheFileName(View(), 3, 1, 2)));
 
     const std::string stats = Fetch(u"/stats");
     EXPECT_NE(stats.find("\"requests\": 1,"), std::string::npos) << stats;
@@ -122,7 +122,7 @@ TEST_F(WinTileTest, ServerFaults)
     };
     for (const auto& c : cases) {
         const TMapTile& tile = Download(c.Prefix, c.Extension, 4, 3, 5);
-        const std::u16string name = TileCacheFileName(s, 4, 3, 5);
+        const std::u16string name = TileCacheFileName(View(), 4, 3, 5);
         EXPECT_EQ(tile.Bitmap != 0, c.Shown) << Show(c.Prefix);
         EXPECT_EQ(plat::FileExists(name), c.Shown) << Show(c.Prefix);
         if (c.Shown) {
@@ -162,7 +162,7 @@ TEST_F(WinTileTest, OverZoomEnlargesByPixelReplication)
     std::vector<std::uint32_t> checker(256 * 256);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) checker[y * 256 + x] = (x + y) % 2 ? 0xFF000000u : 0xFFFFFFFFu;
-    AddTile(s, 17, 0, 0).Bitmap = plat::CreateBitmap32(256, 256, checker.data());
+    AddTile(s.Tiles, View(), s.Options, 17, 0, 0).Bitmap = plat::CreateBitmap32(256, 256, checker.data());
 
     TTestFrame frame(532, 512, 0xFFFF00FF);
     DrawTiles(s, frame.DC(), MapR);
@@ -186,7 +186,8 @@ TEST_F(WinTileTest, ViewsAreCachedAndRevalidatedWithTheVersionedAgent)
         s.Tiles.clear();
         s.TileLoad.Close();
         Settle();
-        for (const auto& p : TileRangeInRingOrder(s)) EXPECT_NE(FindTile(s, p.Z, p.X, p.Y)->Bitmap, 0u);
+        for (const auto& p : TileRangeInRingOrder(View(), s.Options.PrefetchRings))
+            EXPECT_NE(FindTile(s.Tiles, s.MapStyle, p.Z, p.X, p.Y)->Bitmap, 0u);
     };
 
     openView();
@@ -215,7 +216,8 @@ TEST_F(WinTileTest, NeverMoreThanTwoConnections)
     s.Options.PrefetchRings = 1;
     ViewAt(0, 0);
     Settle();
-    for (const auto& p : TileRangeInRingOrder(s)) EXPECT_NE(FindTile(s, p.Z, p.X, p.Y)->Bitmap, 0u);
+    for (const auto& p : TileRangeInRingOrder(View(), s.Options.PrefetchRings))
+        EXPECT_NE(FindTile(s.Tiles, s.MapStyle, p.Z, p.X, p.Y)->Bitmap, 0u);
     const std::string stats = Fetch(u"/stats");
     // The stats request itself is counted: two tile connections at most, plus it.
     const std::size_t at = stats.find("\"maxConnections\": ");

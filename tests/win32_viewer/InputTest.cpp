@@ -10,10 +10,10 @@
 #include "map/uAttribution.h"
 #include "map/uProjection.h"
 #include "TestSupport.h"
-#include "tiles/uTileCache.h"
 #include "uHomeMarker.h"
 #include "uMapPaint.h"
 #include "viewer/uViewerMap.h"
+#include "viewer/uViewerTiles.h"
 
 namespace {
 
@@ -124,8 +124,8 @@ TEST_F(ViewerTest, MCyclesTheMapStyleAndEmptiesTheTiles)
         Open(MakePhotos(Spread), options);
         const int expected[] = {count > 1 ? 1 : 0, count > 2 ? 2 : 0, 0};
         for (int step = 0; step < 3; ++step) {
-            AddTile(*s, 5, 1, 1);
-            AddTile(*s, 5, 2, 1);
+            AddTile(s->Tiles, TileViewOf(*s), s->Options, 5, 1, 1);
+            AddTile(s->Tiles, TileViewOf(*s), s->Options, 5, 2, 1);
             Key('M');
             EXPECT_EQ(s->MapStyle, expected[step]) << count << " styles, step " << step;
             EXPECT_TRUE(s->Tiles.empty());

@@ -4,7 +4,7 @@
 
 #include "map/uProjection.h"
 #include "TestSupport.h"
-#include "tiles/uTileFetch.h"
+#include "tiles/uTileLoader.h"
 
 TGeoOptions QuietOptions()
 {

@@ -1,4 +1,5 @@
-// HTTP caching rules of tiles: how long a response stays fresh.
+// HTTP caching rules of tiles: how long a response stays fresh. Beside the
+// disk cache (uTileDisk) at the bottom of the tile stack; includes no other tile file.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,6 @@
 #include <thread>
 #include <utility>
 
-#include "tiles/uTileFetch.h"
 #include "uThreadStacks.h"
 
 TTileFetcher TileFetcher;
@@ -91,6 +90,12 @@ void TTileQueue::Close(const std::shared_ptr<TTileClient>& client)
         if (job->Cancel) job->Cancel->Cancel();
     std::erase(clients_, client);
     ForgetIdleHosts();
+}
+
+void TTileQueue::CloseAll()
+{
+    const std::vector<std::shared_ptr<TTileClient>> open = clients_;
+    for (const auto& client : open) Close(client);
 }
 
 void TTileQueue::ForgetIdleHosts()
@@ -355,6 +360,24 @@ bool TTileLoader::WaitUntilIdle(std::uint32_t timeoutMs)
     }
 }
 
+bool TTileLoader::Reset(std::uint32_t timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock lock(lock_);
+    queue_.CloseAll();
+    for (;;) {
+        const auto hanging = std::count_if(running_.begin(), running_.end(), [](const TTakenJob* t) {
+            return t->Job.Cancel && t->Job.Cancel->Cancelled();
+        });
+        if (!trimLimit_ && threads_ == hanging) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        lock.unlock();
+        wake_.notify_all();  // idle threads end when no client is left
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        lock.lock();
+    }
+}
+
 // Caller holds lock_.
 void TTileLoader::StartThreadsFor(std::size_t jobs)
 {
@@ -382,10 +405,12 @@ void TTileLoader::ThreadLoop()
             std::optional<TTakenJob> taken = queue_.Take(now, wakeAt);
             if (taken) {
                 taken->Client->running_.push_back(&taken->Job);
+                running_.push_back(&*taken);
                 lock.unlock();
                 Run(*taken);
                 lock.lock();
                 std::erase(taken->Client->running_, &taken->Job);
+                std::erase(running_, &*taken);
                 continue;
             }
             if (!queue_.HasClients() && queue_.Idle()) break;

@@ -1,8 +1,9 @@
-// The tile loader: loader threads shared by every viewer of the process read
+// The tile loader, above the disk cache (uTileDisk) and the freshness rules
+// (uTileExpiry): loader threads shared by every viewer of the process read
 // tiles from the disk cache, download or revalidate them and decode them into
 // pixels, so that a viewer's window never waits on the disk, the network or a
-// decoder. A viewer hands over the tiles it wants in ring order; the window's
-// thread turns finished pixels into bitmaps.
+// decoder. A client hands over the tiles it wants in ring order and takes the
+// finished pixels; a viewer's tile list (uTileList) turns them into bitmaps.
 #pragma once
 
 #include <atomic>
@@ -17,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tiles/uTileCache.h"
+#include "tiles/uTileDisk.h"
 #include "tiles/uTileExpiry.h"
 
 // The validators of the cached copy, sent as If-None-Match and
@@ -166,6 +167,9 @@ public:
     // The results delivered to client since the last call; clears Pending.
     std::vector<TTileResult> TakeResults(TTileClient& client);
 
+    // Closes every client (the loader's Reset).
+    void CloseAll();
+
     bool HasClients() const { return !clients_.empty(); }
     // No job may start now and none of an open client runs (a fetch of a
     // closed client may still hang in the network).
@@ -218,6 +222,13 @@ public:
     // Waits until the queue is Idle, or timeoutMs passed; true when
     // idle. For tests and tools: a window never waits on the loader.
     bool WaitUntilIdle(std::uint32_t timeoutMs);
+    // Closes every client still open (which forgets the hosts' pacing and
+    // back-off) and waits, at most timeoutMs, until every thread has ended but
+    // those still inside a cancelled fetch (a fetch that ignores its cancel
+    // hangs until its own time-out; its result is dropped, its host keeps its
+    // connection count). For tests, so that none depends on the ones before
+    // it; false when another thread still runs.
+    bool Reset(std::uint32_t timeoutMs);
 
 private:
     void StartThreadsFor(std::size_t jobs);
@@ -228,6 +239,7 @@ private:
     std::condition_variable wake_;
     TTileQueue queue_;
     int threads_ = 0;
+    std::vector<const TTakenJob*> running_;  // the jobs of the threads
     std::optional<std::int64_t> trimLimit_;
 };
 

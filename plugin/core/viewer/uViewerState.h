@@ -14,7 +14,7 @@
 #include "photos/uPhotoLoad.h"
 #include "settings/uOptions.h"
 #include "thumbnails/uThumbnailWorkers.h"
-#include "tiles/uTileCache.h"
+#include "tiles/uTileList.h"
 #include "tiles/uTileLoader.h"
 #include "tracks/uTrackSimplify.h"
 #include "uPlatform.h"

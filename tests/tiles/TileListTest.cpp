@@ -22,18 +22,69 @@ std::vector<TXY> Columns(const std::vector<TTilePosition>& range, int zoom)
 
 }  // namespace
 
+TEST_F(TileTest, EndpointAndCacheNameFollowTheStyleOrder)
+{
+    s.Options.StandardTileEndpoint = u"abc";
+    s.Options.SatelliteTileEndpoint = u"sat";
+    s.Options.TopoTileEndpoint = u"topo";
+    EXPECT_EQ(Show(TileCacheFileName(View(), 13, 4400, 2687)), Show(CacheDir() + u"1A47E90B_0_13_4400_2687.tile"));
+    EXPECT_TRUE(plat::DirectoryExists(TileCacheDirectory()));
+
+    // Order topo, standard: style position 1 is the standard map.
+    s.Options.MapTypeOrder[0] = 2;
+    s.Options.MapTypeOrder[1] = 0;
+    s.Options.MapTypeCount = 2;
+    EXPECT_EQ(Show(View().Endpoint), "topo");
+    s.MapStyle = 1;
+    EXPECT_EQ(Show(View().Endpoint), "abc");
+    EXPECT_EQ(Show(TileCacheFileName(View(), 13, 4400, 2687)), Show(CacheDir() + u"1A47E90B_1_13_4400_2687.tile"));
+}
+
+TEST_F(TileTest, TileListEvictsOldestFirstAndFindsOnlyTheCurrentStyle)
+{
+    s.Options.MaxBitmaps = 64;
+    for (int i = 0; i < 65; ++i) AddTile(s.Tiles, View(), s.Options, 5, i, 0);
+    ASSERT_EQ(s.Tiles.size(), 64u);
+    EXPECT_EQ(s.Tiles.front()->X, 1);
+    EXPECT_EQ(s.Tiles.back()->X, 64);
+    EXPECT_EQ(FindTile(s.Tiles, s.MapStyle, 5, 0, 0), nullptr);
+    EXPECT_EQ(FindTile(s.Tiles, s.MapStyle, 5, 64, 0), s.Tiles.back().get());
+
+    s.MapStyle = 1;
+    EXPECT_EQ(FindTile(s.Tiles, s.MapStyle, 5, 64, 0), nullptr);
+    AddTile(s.Tiles, View(), s.Options, 5, 64, 0);
+    EXPECT_EQ(FindTile(s.Tiles, s.MapStyle, 5, 64, 0)->Style, 1);
+    EXPECT_EQ(s.Tiles.front()->X, 2);  // eviction ignores the style
+}
+
+TEST_F(TileTest, TileListNeverEvictsTheRangeShown)
+{
+    ViewAt(0, 0);
+    s.Options.PrefetchRings = 0;
+    s.Options.MaxBitmaps = 2;
+    for (const auto& p : TileRangeInRingOrder(View(), s.Options.PrefetchRings))
+        AddTile(s.Tiles, View(), s.Options, p.Z, p.X, p.Y);  // 4 visible tiles
+    EXPECT_EQ(s.Tiles.size(), 4u);
+    AddTile(s.Tiles, View(), s.Options, 3, 6, 6);  // off screen
+    AddTile(s.Tiles, View(), s.Options, 3, 5, 5);  // evicts the off-screen one only
+    EXPECT_EQ(s.Tiles.size(), 5u);
+    EXPECT_EQ(FindTile(s.Tiles, s.MapStyle, 3, 6, 6), nullptr);
+    for (const auto& p : TileRangeInRingOrder(View(), s.Options.PrefetchRings))
+        EXPECT_NE(FindTile(s.Tiles, s.MapStyle, p.Z, p.X, p.Y), nullptr);
+}
+
 TEST_F(TileTest, RingOrderWrapsColumnsAndSkipsRowsOutsideTheWorld)
 {
     ViewAt(0, 0);
     s.Options.PrefetchRings = 1;
-    EXPECT_EQ(Columns(TileRangeInRingOrder(s), 3),
+    EXPECT_EQ(Columns(TileRangeInRingOrder(View(), s.Options.PrefetchRings), 3),
               (std::vector<TXY>{{0, 0}, {1, 0}, {0, 1}, {1, 1},                  // visible
                                 {7, 0}, {2, 0}, {7, 1}, {2, 1}, {7, 2}, {0, 2}, {1, 2}, {2, 2}}));  // ring 1
 
     // Half a tile west of the antimeridian, at the bottom of the world.
     ViewAt(-128, 8 * 256 - 348);
     s.Options.PrefetchRings = 0;
-    EXPECT_EQ(Columns(TileRangeInRingOrder(s), 3),
+    EXPECT_EQ(Columns(TileRangeInRingOrder(View(), s.Options.PrefetchRings), 3),
               (std::vector<TXY>{{7, 6}, {0, 6}, {1, 6}, {7, 7}, {0, 7}, {1, 7}}));
 }
 
@@ -41,16 +92,8 @@ TEST_F(TileTest, TimerIntervalIsTheRequestDelayWithinLimits)
 {
     for (const auto& [delay, interval] : {std::pair{0, 15}, {15, 15}, {75, 75}, {200, 200}, {10000, 200}}) {
         s.Options.RequestDelayMs = delay;
-        EXPECT_EQ(TileTimerInterval(s), interval) << delay;
+        EXPECT_EQ(TileTimerInterval(s.Options), interval) << delay;
     }
-}
-
-TEST_F(TileTest, UrlPlaceholders)
-{
-    EXPECT_EQ(Show(TileUrl(u"https://h/{z}/{x}/{y}.png?{z}{Z}{s}", 13, 4400, 2687)),
-              "https://h/13/4400/2687.png?13{Z}{s}");
-    EXPECT_EQ(Show(TileUrl(u"https://\u00E9/vt/lyrs=s&x={x}&y={y}&z={z}", 3, 0, 7)),
-              Show(u"https://\u00E9/vt/lyrs=s&x=0&y=7&z=3"));
 }
 
 TEST_F(TileTest, FailedTileWaitsForItsRetryTime)
@@ -62,12 +105,12 @@ TEST_F(TileTest, FailedTileWaitsForItsRetryTime)
     Settle();
     ASSERT_EQ(requests.size(), 1u);  // the next request waits for the back-off
     EXPECT_EQ(Show(requests[0].Url), "http://tiles.test/3/0/0.png");
-    const TMapTile* first = FindTile(s, 3, 0, 0);
+    const TMapTile* first = FindTile(s.Tiles, s.MapStyle, 3, 0, 0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->RetryAfterTick, 1800u);
 
     // Meanwhile another viewer cached the tile: once due, it comes from disk.
-    SaveTileToDisk(s, 3, 0, 0, TilePng(), Fresh());
+    SaveTileToDisk(View(), s.Options, 3, 0, 0, TilePng(), Fresh());
     Now = 1799;
     Settle();
     EXPECT_EQ(first->Bitmap, 0u);
@@ -79,63 +122,19 @@ TEST_F(TileTest, FailedTileWaitsForItsRetryTime)
     EXPECT_EQ(Show(requests[1].Url), "http://tiles.test/3/1/0.png");  // the next tile, not the cached one
 }
 
-TEST_F(TileTest, ResponseBodiesAreTilesOnlyWhenTheyDecodeWithinTheLimit)
-{
-    ViewAt(0, 0);
-    s.Options.UserAgent = u"PinshotLister-test/1";
-    auto padded = [](std::vector<std::uint8_t> bytes, std::size_t size) {
-        bytes.resize(size, 0);  // the PNG decoder stops at the end of the image
-        return bytes;
-    };
-    struct {
-        const char* What;
-        std::optional<std::vector<std::uint8_t>> Body;
-        bool Shown;
-    } cases[] = {
-        {"PNG", TilePng(), true},
-        {"JPEG", EncodeJpeg(256, 256, SolidPixels(256, 256, 0xFF4080C0)), true},
-        {"exactly 4 MiB", padded(TilePng(), MaxTileBodyBytes), true},
-        {"4 MiB + 1", padded(TilePng(), MaxTileBodyBytes + 1), false},
-        {"empty", std::vector<std::uint8_t>{}, false},
-        {"error page", Bytes("<html>500</html>"), false},
-        {"over 1024 pixels", EncodePng(1025, 16, SolidPixels(1025, 16, 0xFF336699)), false},
-        {"no response", std::nullopt, false},
-    };
-    TTileJob job;
-    job.Request = {{0, 3, 1, 2}, s.Options.StandardTileEndpoint, false, {}};
-    for (const auto& c : cases) {
-        requests.clear();
-        answer = c.Body;
-        TTileResult result;
-        EXPECT_EQ(FetchTileJob(job, TileSettingsOf(s.Options), result), c.Shown) << c.What;
-        ASSERT_EQ(requests.size(), 1u) << c.What;
-        EXPECT_EQ(Show(requests[0].Url), "http://tiles.test/3/1/2.png") << c.What;
-        EXPECT_EQ(Show(requests[0].UserAgent), "PinshotLister-test/1") << c.What;
-        EXPECT_EQ(result.Image.Width, c.Shown ? 256 : 0) << c.What;
-        const std::u16string name = TileCacheFileName(s, 3, 1, 2);
-        EXPECT_EQ(plat::FileExists(name), c.Shown) << c.What;
-        if (c.Shown) {
-            plat::TReadFile f;
-            ASSERT_TRUE(f.Open(name));
-            EXPECT_GT(f.Size().value_or(0), c.Body->size()) << c.What;  // the body as received and its record
-        }
-        plat::DeleteFilePath(name);
-    }
-}
-
 TEST_F(TileTest, CachedTilesLoadWithoutRequests)
 {
     ViewAt(0, 0);
     s.Options.PrefetchRings = 1;
-    SaveTileToDisk(s, 3, 0, 0, TilePng(), Fresh());
-    SaveTileToDisk(s, 3, 7, 2, TilePng(), Fresh());  // ring 1, through the antimeridian
-    ASSERT_TRUE(WriteFileBytes(TileCacheFileName(s, 3, 1, 1), Bytes("damaged")));
+    SaveTileToDisk(View(), s.Options, 3, 0, 0, TilePng(), Fresh());
+    SaveTileToDisk(View(), s.Options, 3, 7, 2, TilePng(), Fresh());  // ring 1, through the antimeridian
+    ASSERT_TRUE(WriteFileBytes(TileCacheFileName(View(), 3, 1, 1), Bytes("damaged")));
 
     answer = TilePng();
     EXPECT_TRUE(Settle());
-    EXPECT_NE(FindTile(s, 3, 0, 0)->Bitmap, 0u);
-    EXPECT_NE(FindTile(s, 3, 7, 2)->Bitmap, 0u);
-    EXPECT_FALSE(plat::FileExists(TileCacheFileName(s, 3, 1, 1)));  // the damaged one, asked for again
+    EXPECT_NE(FindTile(s.Tiles, s.MapStyle, 3, 0, 0)->Bitmap, 0u);
+    EXPECT_NE(FindTile(s.Tiles, s.MapStyle, 3, 7, 2)->Bitmap, 0u);
+    EXPECT_FALSE(plat::FileExists(TileCacheFileName(View(), 3, 1, 1)));  // the damaged one, asked for again
 
     // Only the one request the pacing allows so far, for the first missing tile in ring order.
     ASSERT_EQ(requests.size(), 1u);
@@ -145,7 +144,7 @@ TEST_F(TileTest, CachedTilesLoadWithoutRequests)
 TEST_F(TileTest, TilesOffDoesNothingAndOnShowsTheTilesInMemory)
 {
     ViewAt(0, 0);
-    SaveTileToDisk(s, 3, 0, 0, TilePng(), Fresh());
+    SaveTileToDisk(View(), s.Options, 3, 0, 0, TilePng(), Fresh());
     const TRect mapR = MapAreaRect(s);
     s.Options.UseTiles = false;
     EXPECT_FALSE(Settle());
@@ -156,15 +155,15 @@ TEST_F(TileTest, TilesOffDoesNothingAndOnShowsTheTilesInMemory)
     s.Options.PrefetchRings = 0;
     EXPECT_TRUE(Settle());
     s.Options.UseTiles = false;
-    EXPECT_TRUE(PlanTileDraws(s, mapR, mapR).empty());
+    EXPECT_TRUE(PlanTileDraws(s.Tiles, TileViewOf(s, mapR), s.Options, mapR).empty());
     s.Options.UseTiles = true;
-    EXPECT_EQ(PlanTileDraws(s, mapR, mapR).size(), 1u);
+    EXPECT_EQ(PlanTileDraws(s.Tiles, TileViewOf(s, mapR), s.Options, mapR).size(), 1u);
 }
 
 namespace {
 TMapTile& LoadedTile(TViewerState& s, int z, int x, int y)
 {
-    TMapTile& tile = AddTile(s, z, x, y);
+    TMapTile& tile = AddTile(s.Tiles, TileViewOf(s), s.Options, z, x, y);
     const std::vector<std::uint32_t> px(256 * 256, 0xFF000000u | static_cast<std::uint32_t>(x));
     tile.Bitmap = plat::CreateBitmap32(256, 256, px.data());
     return tile;
@@ -176,13 +175,13 @@ TEST_F(TileTest, OverZoomDrawsMaximumZoomTilesEnlarged)
     s.Options.MapTypeOrder[0] = 2;  // topographic, highest zoom 17
     s.Options.PrefetchRings = 0;
     ViewAt(0, 0, 19);
-    const auto range = TileRangeInRingOrder(s);
+    const auto range = TileRangeInRingOrder(View(), s.Options.PrefetchRings);
     EXPECT_EQ(Columns(range, 17), (std::vector<TXY>{{0, 0}}));  // one 1024-pixel tile covers 512 x 512
 
     const TMapTile& tile = LoadedTile(s, 17, 0, 0);
     const TRect mapR = MapAreaRect(s);
     const TRect everywhere{-100000, -100000, 100000, 100000};
-    auto draws = PlanTileDraws(s, mapR, everywhere);
+    auto draws = PlanTileDraws(s.Tiles, TileViewOf(s, mapR), s.Options, everywhere);
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].Bitmap, tile.Bitmap);
     EXPECT_EQ((std::vector<int>{draws[0].Source.Left, draws[0].Source.Top, draws[0].Source.Right,
@@ -192,7 +191,7 @@ TEST_F(TileTest, OverZoomDrawsMaximumZoomTilesEnlarged)
               (std::vector<int>{20, 0, 20 + 1024, 1024}));
 
     // Clipped to the map area: the visible quarter, still four times enlarged.
-    draws = PlanTileDraws(s, mapR, mapR);
+    draws = PlanTileDraws(s.Tiles, TileViewOf(s, mapR), s.Options, mapR);
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ((std::vector<int>{draws[0].Source.Left, draws[0].Source.Top, draws[0].Source.Right,
                                 draws[0].Source.Bottom}),
@@ -203,7 +202,7 @@ TEST_F(TileTest, OverZoomDrawsMaximumZoomTilesEnlarged)
     // A view starting 2 screen pixels (half a source pixel) into the tile:
     // the partly visible source pixel is drawn whole, shifted left.
     ViewAt(2, 6, 19);
-    draws = PlanTileDraws(s, mapR, mapR);
+    draws = PlanTileDraws(s.Tiles, TileViewOf(s, mapR), s.Options, mapR);
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].Source.Left, 0);
     EXPECT_EQ(draws[0].Source.Top, 1);
@@ -216,16 +215,17 @@ TEST_F(TileTest, WrappedColumnIsLoadedOnceAndDrawnAtEveryRepetition)
 {
     s.Options.PrefetchRings = 2;
     ViewAt(-256, 0, 1);  // world of two columns, map area from x = -256
-    SaveTileToDisk(s, 1, 0, 0, TilePng(), Fresh());
+    SaveTileToDisk(View(), s.Options, 1, 0, 0, TilePng(), Fresh());
     EXPECT_TRUE(Settle());
-    EXPECT_NE(FindTile(s, 1, 0, 0)->Bitmap, 0u);
+    EXPECT_NE(FindTile(s.Tiles, s.MapStyle, 1, 0, 0)->Bitmap, 0u);
     ASSERT_EQ(requests.size(), 1u);  // column 1, once
     EXPECT_EQ(Show(requests[0].Url), "http://tiles.test/1/1/0.png");
 
     const TRect mapR = MapAreaRect(s);
     const TRect everywhere{-100000, -100000, 100000, 100000};
     std::vector<int> lefts;
-    for (const auto& d : PlanTileDraws(s, mapR, everywhere)) lefts.push_back(d.Dest.Left);
+    for (const auto& d : PlanTileDraws(s.Tiles, TileViewOf(s, mapR), s.Options, everywhere))
+        lefts.push_back(d.Dest.Left);
     // Columns -1 .. 4 are examined; column 0 repeats at 0, 2 and 4.
     EXPECT_EQ(lefts, (std::vector<int>{20 + 256, 20 + 768, 20 + 1280}));
 }
@@ -244,54 +244,21 @@ TEST_F(TileTest, RowsOutsideTheWorldAreNeverRequested)
     }
 }
 
-TEST(TileExpiry, HeadersGiveTheFreshnessLifetime)
-{
-    constexpr std::int64_t now = 784111777;  // Sun, 06 Nov 1994 08:49:37 GMT
-    constexpr std::int64_t day = 24 * 3600;
-    const struct {
-        const char* What;
-        std::int32_t Status;
-        TTileCacheHeaders Headers;
-        std::int64_t Lifetime;
-    } cases[] = {
-        {"nothing said", 200, {}, 7 * day},
-        {"max-age", 200, {"max-age=86400", "", "", "", ""}, day},
-        {"max-age among others", 200, {"public, MAX-AGE=\"600\", must-revalidate", "", "", "", ""}, 600},
-        {"long max-age kept", 200, {"max-age=31536000", "", "", "", ""}, 365 * day},
-        {"max-age over Expires", 200, {"max-age=60", "Sun, 06 Nov 1994 09:49:37 GMT", "", "", ""}, 60},
-        {"Expires from now", 200, {"", "Sun, 06 Nov 1994 09:49:37 GMT", "", "", ""}, 3600},
-        {"Expires from the server's Date", 200,
-         {"", "Sun, 06 Nov 1994 09:49:37 GMT", "Sun, 06 Nov 1994 09:19:37 GMT", "", ""}, 1800},
-        {"Expires in the past", 200, {"", "Sat, 05 Nov 1994 08:49:37 GMT", "", "", ""}, 0},
-        {"unreadable Expires", 200, {"", "0", "", "", ""}, 0},
-        {"no-cache", 200, {"no-cache", "", "", "", ""}, 0},
-        {"no-store", 200, {"max-age=600, no-store", "", "", "", ""}, 0},
-        {"placeholder, nothing said", 404, {}, day},
-        {"placeholder, long max-age", 404, {"max-age=31536000", "", "", "", ""}, day},
-        {"placeholder, short max-age", 404, {"max-age=60", "", "", "", ""}, 60},
-    };
-    for (const auto& c : cases) EXPECT_EQ(TileExpiry(c.Status, c.Headers, now) - now, c.Lifetime) << c.What;
-
-    EXPECT_EQ(ParseHttpDate("Thu, 01 Jan 1970 00:00:00 GMT"), 0);
-    EXPECT_EQ(ParseHttpDate("Tue, 29 Feb 2000 23:59:59 GMT"), 951868799);
-    for (const char* bad : {"", "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994",
-                            "Sun, 06 Foo 1994 08:49:37 GMT", "Sun, 06 Nov 1994 25:49:37 GMT"})
-        EXPECT_FALSE(ParseHttpDate(bad)) << bad;
-}
-
 TEST_F(TileTest, StaleTilesAreShownAndRevalidated)
 {
     ViewAt(0, 0);
     s.Options.PrefetchRings = 0;
-    for (const auto& p : TileRangeInRingOrder(s)) SaveTileToDisk(s, p.Z, p.X, p.Y, TilePng(), Fresh());
-    SaveTileToDisk(s, 3, 0, 0, TilePng(0xFF112233), {WallNow - 1, "\"v1\"", "Tue, 15 Nov 1994 12:45:26 GMT"});
+    for (const auto& p : TileRangeInRingOrder(View(), s.Options.PrefetchRings))
+        SaveTileToDisk(View(), s.Options, p.Z, p.X, p.Y, TilePng(), Fresh());
+    SaveTileToDisk(View(), s.Options, 3, 0, 0, TilePng(0xFF112233),
+                   {WallNow - 1, "\"v1\"", "Tue, 15 Nov 1994 12:45:26 GMT"});
 
     // Shown at once from disk; only the stale one is asked for, conditionally.
     answer = std::vector<std::uint8_t>{};
     answerStatus = 304;
     answerHeaders.CacheControl = "max-age=600";
     EXPECT_TRUE(Settle());
-    ASSERT_NE(FindTile(s, 3, 0, 0)->Bitmap, 0u);
+    ASSERT_NE(FindTile(s.Tiles, s.MapStyle, 3, 0, 0)->Bitmap, 0u);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(Show(requests[0].Url), "http://tiles.test/3/0/0.png");
     EXPECT_EQ(requests[0].Validators.ETag, "\"v1\"");
@@ -304,7 +271,7 @@ TEST_F(TileTest, StaleTilesAreShownAndRevalidated)
     s.Tiles.clear();
     s.TileLoad.Close();
     EXPECT_TRUE(Settle());
-    const TMapTile* tile = FindTile(s, 3, 0, 0);
+    const TMapTile* tile = FindTile(s.Tiles, s.MapStyle, 3, 0, 0);
     EXPECT_EQ(tile->Cache.Expires, WallNow + 600);
     EXPECT_EQ(tile->Cache.ETag, "\"v1\"");
     EXPECT_EQ(requests.size(), 1u);
@@ -317,8 +284,8 @@ TEST_F(TileTest, StaleTilesAreShownAndRevalidated)
     Now += 1000;
     Settle();
     EXPECT_GE(requests.size(), 2u);
-    EXPECT_NE(FindTile(s, 3, 0, 0)->Bitmap, 0u);
-    EXPECT_TRUE(plat::FileExists(TileCacheFileName(s, 3, 0, 0)));
+    EXPECT_NE(FindTile(s.Tiles, s.MapStyle, 3, 0, 0)->Bitmap, 0u);
+    EXPECT_TRUE(plat::FileExists(TileCacheFileName(View(), 3, 0, 0)));
 
     // A changed tile replaces the one shown.
     Now += 60000;
@@ -326,6 +293,6 @@ TEST_F(TileTest, StaleTilesAreShownAndRevalidated)
     answerStatus = 200;
     answerHeaders = {"", "", "", "\"v2\"", ""};
     for (int i = 0; i < 4; ++i, Now += 5000) Settle();
-    EXPECT_EQ(FindTile(s, 3, 0, 0)->Cache.ETag, "\"v2\"");
-    EXPECT_EQ(FindTile(s, 3, 0, 0)->Cache.Expires, WallNow + 7 * 24 * 3600);
+    EXPECT_EQ(FindTile(s.Tiles, s.MapStyle, 3, 0, 0)->Cache.ETag, "\"v2\"");
+    EXPECT_EQ(FindTile(s.Tiles, s.MapStyle, 3, 0, 0)->Cache.Expires, WallNow + 7 * 24 * 3600);
 }

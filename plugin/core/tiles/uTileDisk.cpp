@@ -1,18 +1,14 @@
-#include "tiles/uTileCache.h"
+#include "tiles/uTileDisk.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <iterator>
 #include <mutex>
 #include <random>
 #include <vector>
 
-#include "map/uMapLabels.h"
-#include "thumbnails/uImageDecode.h"
-#include "tiles/uTileFetch.h"
+#include "settings/uOptions.h"
 #include "uStrings.h"
-#include "viewer/uViewerState.h"
 
 namespace {
 
@@ -69,6 +65,14 @@ void MoveFormerTiles(const std::u16string& dir)
 }
 
 std::u16string Decimal(std::int64_t value) { return U16(std::to_string(value)); }
+
+std::u16string ReplaceAll(std::u16string text, std::u16string_view what, std::int32_t number)
+{
+    const std::u16string value = Decimal(number);
+    for (std::size_t at = text.find(what); at != std::u16string::npos; at = text.find(what, at + value.size()))
+        text.replace(at, what.size(), value);
+    return text;
+}
 
 std::u16string Hex8(std::uint32_t value)
 {
@@ -217,44 +221,9 @@ void NoteBytesSaved(std::int64_t bytes, std::int64_t maxBytes)
 
 std::int64_t (*TileWallClock)() = &SystemSeconds;
 
-TMapTile* FindTile(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y)
+std::u16string TileUrl(const std::u16string& templ, std::int32_t z, std::int32_t x, std::int32_t y)
 {
-    for (const auto& tile : s.Tiles) {
-        if (tile->Style == s.MapStyle && tile->Z == z && tile->X == x && tile->Y == y) return tile.get();
-    }
-    return nullptr;
-}
-
-TMapTile& AddTile(TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y)
-{
-    const std::size_t limit = static_cast<std::size_t>(std::max(s.Options.MaxBitmaps, 0));
-    if (s.Tiles.size() >= limit) {
-        const std::vector<TTilePosition> shown = TileRangeInRingOrder(s);
-        auto isShown = [&](const std::unique_ptr<TMapTile>& t) {
-            return t->Style == s.MapStyle && std::any_of(shown.begin(), shown.end(), [&](const TTilePosition& p) {
-                       return p.Z == t->Z && p.X == t->X && p.Y == t->Y;
-                   });
-        };
-        for (auto it = s.Tiles.begin(); it != s.Tiles.end() && s.Tiles.size() >= limit;)
-            it = isShown(*it) ? std::next(it) : s.Tiles.erase(it);
-    }
-    auto tile = std::make_unique<TMapTile>();
-    tile->Style = s.MapStyle;
-    tile->Z = z;
-    tile->X = x;
-    tile->Y = y;
-    s.Tiles.push_back(std::move(tile));
-    return *s.Tiles.back();
-}
-
-std::u16string TileEndpoint(const TViewerState& s)
-{
-    const auto& o = s.Options;
-    switch (ShownMapStyle(s.Options, s.MapStyle)) {
-    case StyleSatellite: return o.SatelliteTileEndpoint;
-    case StyleTopo: return o.TopoTileEndpoint;
-    default: return o.StandardTileEndpoint;
-    }
+    return ReplaceAll(ReplaceAll(ReplaceAll(templ, u"{z}", z), u"{x}", x), u"{y}", y);
 }
 
 std::uint32_t TileEndpointHash(std::u16string_view text)
@@ -309,11 +278,6 @@ std::u16string TileCacheFileName(const std::u16string& endpoint, std::int32_t st
            u"_" + Decimal(z) + u"_" + Decimal(x) + u"_" + Decimal(y) + u".tile";
 }
 
-std::u16string TileCacheFileName(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y)
-{
-    return TileCacheFileName(TileEndpoint(s), s.MapStyle, z, x, y);
-}
-
 std::int64_t TileCacheLimitBytes(const TGeoOptions& o) { return std::int64_t{o.TileCacheMB} * 1024 * 1024; }
 
 void TrimTileDiskCache(std::int64_t maxBytes)
@@ -340,29 +304,10 @@ bool ReadTileFromDisk(const std::u16string& name, TDecodedImage& image, TTileCac
     return true;
 }
 
-bool LoadTileFromDisk(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y, TMapTile& tile)
-{
-    TDecodedImage image;
-    TTileCacheRecord record;
-    if (!ReadTileFromDisk(TileCacheFileName(s, z, x, y), image, record)) return false;
-    const plat::TBitmapHandle bitmap = plat::CreateBitmap32(image.Width, image.Height, image.Pixels.data());
-    if (!bitmap) return false;
-    plat::DeleteBitmap(tile.Bitmap);
-    tile.Bitmap = bitmap;
-    tile.Cache = record;
-    return true;
-}
-
 void SaveTileToDisk(const std::u16string& name, std::span<const std::uint8_t> body, const TTileCacheRecord& record,
                     std::int64_t limitBytes)
 {
     if (WriteCacheFile(name, record, body)) NoteBytesSaved(static_cast<std::int64_t>(body.size()), limitBytes);
-}
-
-void SaveTileToDisk(const TViewerState& s, std::int32_t z, std::int32_t x, std::int32_t y,
-                    std::span<const std::uint8_t> body, const TTileCacheRecord& record)
-{
-    SaveTileToDisk(TileCacheFileName(s, z, x, y), body, record, TileCacheLimitBytes(s.Options));
 }
 
 bool RenewTileOnDisk(const std::u16string& name, const TTileCacheRecord& record)

@@ -8,51 +8,24 @@ TEST(TileEndpointHash, Fnv1aOverCodeUnits)
     EXPECT_NE(TileEndpointHash(u"https://a/{z}/{x}/{y}.png"), TileEndpointHash(u"https://A/{z}/{x}/{y}.png"));
 }
 
-TEST_F(TileTest, EndpointAndCacheNameFollowTheStyleOrder)
+TEST_F(TileTest, UrlPlaceholders)
 {
-    s.Options.StandardTileEndpoint = u"abc";
-    s.Options.SatelliteTileEndpoint = u"sat";
-    s.Options.TopoTileEndpoint = u"topo";
-    EXPECT_EQ(Show(TileCacheFileName(s, 13, 4400, 2687)), Show(CacheDir() + u"1A47E90B_0_13_4400_2687.tile"));
-    EXPECT_TRUE(plat::DirectoryExists(TileCacheDirectory()));
-
-    // Order topo, standard: style position 1 is the standard map.
-    s.Options.MapTypeOrder[0] = 2;
-    s.Options.MapTypeOrder[1] = 0;
-    s.Options.MapTypeCount = 2;
-    EXPECT_EQ(Show(TileEndpoint(s)), "topo");
-    s.MapStyle = 1;
-    EXPECT_EQ(Show(TileEndpoint(s)), "abc");
-    EXPECT_EQ(Show(TileCacheFileName(s, 13, 4400, 2687)), Show(CacheDir() + u"1A47E90B_1_13_4400_2687.tile"));
-}
-
-TEST_F(TileTest, TileListEvictsOldestFirstAndFindsOnlyTheCurrentStyle)
-{
-    s.Options.MaxBitmaps = 64;
-    for (int i = 0; i < 65; ++i) AddTile(s, 5, i, 0);
-    ASSERT_EQ(s.Tiles.size(), 64u);
-    EXPECT_EQ(s.Tiles.front()->X, 1);
-    EXPECT_EQ(s.Tiles.back()->X, 64);
-    EXPECT_EQ(FindTile(s, 5, 0, 0), nullptr);
-    EXPECT_EQ(FindTile(s, 5, 64, 0), s.Tiles.back().get());
-
-    s.MapStyle = 1;
-    EXPECT_EQ(FindTile(s, 5, 64, 0), nullptr);
-    AddTile(s, 5, 64, 0);
-    EXPECT_EQ(FindTile(s, 5, 64, 0)->Style, 1);
-    EXPECT_EQ(s.Tiles.front()->X, 2);  // eviction ignores the style
+    EXPECT_EQ(Show(TileUrl(u"https://h/{z}/{x}/{y}.png?{z}{Z}{s}", 13, 4400, 2687)),
+              "https://h/13/4400/2687.png?13{Z}{s}");
+    EXPECT_EQ(Show(TileUrl(u"https://\u00E9/vt/lyrs=s&x={x}&y={y}&z={z}", 3, 0, 7)),
+              Show(u"https://\u00E9/vt/lyrs=s&x=0&y=7&z=3"));
 }
 
 TEST_F(TileTest, SaveAndLoadRoundTrip)
 {
     const auto png = TilePng(0xFF102030);
-    SaveTileToDisk(s, 3, 4, 5, png, {WallNow + 60, "\"abc\"", "Tue, 15 Nov 1994 12:45:26 GMT"});
-    const std::u16string name = TileCacheFileName(s, 3, 4, 5);
+    SaveTileToDisk(View(), s.Options, 3, 4, 5, png, {WallNow + 60, "\"abc\"", "Tue, 15 Nov 1994 12:45:26 GMT"});
+    const std::u16string name = TileCacheFileName(View(), 3, 4, 5);
     ASSERT_TRUE(plat::FileExists(name));
     EXPECT_EQ(CacheFiles().size(), 1u);  // no temporary file left
 
     TMapTile tile;
-    ASSERT_TRUE(LoadTileFromDisk(s, 3, 4, 5, tile));
+    ASSERT_TRUE(LoadTileFromDisk(View(), 3, 4, 5, tile));
     EXPECT_EQ(tile.Cache.Expires, WallNow + 60);
     EXPECT_EQ(tile.Cache.ETag, "\"abc\"");
     EXPECT_EQ(tile.Cache.LastModified, "Tue, 15 Nov 1994 12:45:26 GMT");
@@ -65,7 +38,7 @@ TEST_F(TileTest, SaveAndLoadRoundTrip)
     EXPECT_EQ(px[0], 0xFF102030u);
 
     TMapTile missing;
-    EXPECT_FALSE(LoadTileFromDisk(s, 3, 4, 6, missing));
+    EXPECT_FALSE(LoadTileFromDisk(View(), 3, 4, 6, missing));
     EXPECT_EQ(missing.Bitmap, 0u);
 }
 
@@ -82,10 +55,10 @@ TEST_F(TileTest, DamagedCacheFilesAreRemoved)
         {"truncated PNG", std::vector<std::uint8_t>(png.begin(), png.begin() + 60)},
     };
     for (const auto& c : cases) {
-        const std::u16string name = TileCacheFileName(s, 1, 0, 0);
+        const std::u16string name = TileCacheFileName(View(), 1, 0, 0);
         ASSERT_TRUE(WriteFileBytes(name, c.Bytes));
         TMapTile tile;
-        EXPECT_FALSE(LoadTileFromDisk(s, 1, 0, 0, tile)) << c.What;
+        EXPECT_FALSE(LoadTileFromDisk(View(), 1, 0, 0, tile)) << c.What;
         EXPECT_EQ(tile.Bitmap, 0u) << c.What;
         EXPECT_FALSE(plat::FileExists(name)) << c.What;
     }
@@ -122,9 +95,9 @@ void Age(const std::u16string& path, int seconds)
 
 TEST_F(TileTest, OldBareTileFilesLoadAsStaleWithoutValidators)
 {
-    ASSERT_TRUE(WriteFileBytes(TileCacheFileName(s, 3, 4, 5), TilePng()));
+    ASSERT_TRUE(WriteFileBytes(TileCacheFileName(View(), 3, 4, 5), TilePng()));
     TMapTile tile;
-    ASSERT_TRUE(LoadTileFromDisk(s, 3, 4, 5, tile));
+    ASSERT_TRUE(LoadTileFromDisk(View(), 3, 4, 5, tile));
     EXPECT_TRUE(tile.Stale());
     EXPECT_TRUE(tile.Cache.ETag.empty());
     EXPECT_TRUE(tile.Cache.LastModified.empty());
@@ -159,15 +132,15 @@ TEST_F(TileTest, TrimDeletesLeastRecentlyUsedBytesAndOldPartFiles)
 
 TEST_F(TileTest, LoadingMarksATileAsUsed)
 {
-    SaveTileToDisk(s, 2, 0, 0, TilePng(), Fresh());
-    SaveTileToDisk(s, 2, 1, 0, TilePng(), Fresh());
-    Age(TileCacheFileName(s, 2, 0, 0), -100);
-    Age(TileCacheFileName(s, 2, 1, 0), -50);
+    SaveTileToDisk(View(), s.Options, 2, 0, 0, TilePng(), Fresh());
+    SaveTileToDisk(View(), s.Options, 2, 1, 0, TilePng(), Fresh());
+    Age(TileCacheFileName(View(), 2, 0, 0), -100);
+    Age(TileCacheFileName(View(), 2, 1, 0), -50);
     TMapTile tile;
-    ASSERT_TRUE(LoadTileFromDisk(s, 2, 0, 0, tile));  // now the most recently used
+    ASSERT_TRUE(LoadTileFromDisk(View(), 2, 0, 0, tile));  // now the most recently used
     TrimTileDiskCache(static_cast<std::int64_t>(TilePng().size()) + 500);
-    EXPECT_TRUE(plat::FileExists(TileCacheFileName(s, 2, 0, 0)));
-    EXPECT_FALSE(plat::FileExists(TileCacheFileName(s, 2, 1, 0)));
+    EXPECT_TRUE(plat::FileExists(TileCacheFileName(View(), 2, 0, 0)));
+    EXPECT_FALSE(plat::FileExists(TileCacheFileName(View(), 2, 1, 0)));
 }
 
 TEST_F(TileTest, SavingTrimsOnlyWhenTenPercentOver)
@@ -181,28 +154,14 @@ TEST_F(TileTest, SavingTrimsOnlyWhenTenPercentOver)
     ASSERT_TRUE(plat::FileExists(dir + u"big.tile"));
 
     // Under 10 % over: no listing pass, so a file added behind the cache's back stays.
-    SaveTileToDisk(s, 2, 0, 0, TilePng(), Fresh());
+    SaveTileToDisk(View(), s.Options, 2, 0, 0, TilePng(), Fresh());
     EXPECT_TRUE(plat::FileExists(dir + u"big.tile"));
     // Growing past 10 % over trims the least recently used.
     ASSERT_TRUE(WriteFileBytes(dir + u"hidden.tile", std::vector<std::uint8_t>(static_cast<std::size_t>(limit / 5), 1)));
     const std::vector<std::uint8_t> large(static_cast<std::size_t>(limit / 8), 2);
-    SaveTileToDisk(s, 2, 1, 0, large, Fresh());
+    SaveTileToDisk(View(), s.Options, 2, 1, 0, large, Fresh());
     EXPECT_FALSE(plat::FileExists(dir + u"big.tile"));
-    EXPECT_TRUE(plat::FileExists(TileCacheFileName(s, 2, 1, 0)));
-}
-
-TEST_F(TileTest, TileListNeverEvictsTheRangeShown)
-{
-    ViewAt(0, 0);
-    s.Options.PrefetchRings = 0;
-    s.Options.MaxBitmaps = 2;
-    for (const auto& p : TileRangeInRingOrder(s)) AddTile(s, p.Z, p.X, p.Y);  // 4 visible tiles
-    EXPECT_EQ(s.Tiles.size(), 4u);
-    AddTile(s, 3, 6, 6);  // off screen
-    AddTile(s, 3, 5, 5);  // evicts the off-screen one only
-    EXPECT_EQ(s.Tiles.size(), 5u);
-    EXPECT_EQ(FindTile(s, 3, 6, 6), nullptr);
-    for (const auto& p : TileRangeInRingOrder(s)) EXPECT_NE(FindTile(s, p.Z, p.X, p.Y), nullptr);
+    EXPECT_TRUE(plat::FileExists(TileCacheFileName(View(), 2, 1, 0)));
 }
 
 TEST_F(TileTest, CacheFolderOfTheSettings)
@@ -232,8 +191,8 @@ TEST_F(TileTest, WithoutACacheFolderTilesAreStillShown)
     s.Options.PrefetchRings = 0;
     answer = TilePng();
     EXPECT_TRUE(Settle());
-    EXPECT_NE(FindTile(s, 3, 0, 0)->Bitmap, 0u);
-    EXPECT_FALSE(plat::FileExists(TileCacheFileName(s, 3, 0, 0)));
+    EXPECT_NE(FindTile(s.Tiles, s.MapStyle, 3, 0, 0)->Bitmap, 0u);
+    EXPECT_FALSE(plat::FileExists(TileCacheFileName(View(), 3, 0, 0)));
 }
 
 TEST_F(TileTest, TilesOfTheFormerTemporaryFolderMoveIntoTheCache)

@@ -1,0 +1,257 @@
+#include "tiles/uTileList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+constexpr int TileSize = 256;
+
+// floor() as an integer; far-off values are held at a bound that still
+// leaves room for arithmetic on the result.
+std::int64_t FloorToInt(double value)
+{
+    constexpr double Bound = 1e15;
+    if (!(value > -Bound)) return static_cast<std::int64_t>(-Bound);
+    if (value > Bound) return static_cast<std::int64_t>(Bound);
+    return static_cast<std::int64_t>(std::floor(value));
+}
+
+std::int32_t WrapColumn(std::int64_t column, std::int64_t n)
+{
+    return static_cast<std::int32_t>(((column % n) + n) % n);
+}
+
+// The view at the tile zoom: tile zoom, on-screen tile size, tiles per row,
+// and the world pixel (at the view's zoom) of the map area's top-left corner.
+struct TTileGrid {
+    std::int32_t Zoom = 0;
+    std::int64_t Scale = 1;
+    std::int64_t Size = TileSize;
+    std::int64_t Count = 1;
+    double Left = 0;
+    double Top = 0;
+};
+
+TTileGrid GridOf(const TTileView& v)
+{
+    TTileGrid g;
+    g.Zoom = std::clamp(v.TileZoom, 0, 30);
+    g.Scale = std::int64_t{1} << std::clamp(v.Map.Zoom - g.Zoom, 0, 30);
+    g.Size = TileSize * g.Scale;
+    g.Count = std::int64_t{1} << g.Zoom;
+    g.Left = v.Map.WorldLeft();
+    g.Top = v.Map.WorldTop();
+    return g;
+}
+
+}  // namespace
+
+std::u16string StyleTileEndpoint(const TGeoOptions& o, std::int32_t style)
+{
+    switch (style) {
+    case StyleSatellite: return o.SatelliteTileEndpoint;
+    case StyleTopo: return o.TopoTileEndpoint;
+    default: return o.StandardTileEndpoint;
+    }
+}
+
+std::vector<TTilePosition> TileRangeInRingOrder(const TTileView& v, std::int32_t prefetchRings)
+{
+    const TRect& mapR = v.Map.Area;
+    const TTileGrid g = GridOf(v);
+    const double size = static_cast<double>(g.Size);
+    const std::int64_t w = mapR.Right - mapR.Left;
+    const std::int64_t x0 = FloorToInt(g.Left / size);
+    const std::int64_t y0 = FloorToInt(g.Top / size);
+    const std::int64_t x1 = FloorToInt((g.Left + w - 1) / size);
+    const std::int64_t y1 = FloorToInt((g.Top + mapR.Bottom - 1) / size);
+    const std::int64_t rings = std::clamp(prefetchRings, 0, 8);
+
+    std::vector<TTilePosition> range;
+    for (std::int64_t r = 0; r <= rings; ++r) {
+        for (std::int64_t ty = std::max<std::int64_t>(y0 - r, 0); ty <= std::min(y1 + r, g.Count - 1); ++ty) {
+            for (std::int64_t tx = x0 - r; tx <= x1 + r; ++tx) {
+                const bool insidePreviousRings = r >= 1 && x0 - r < tx && tx < x1 + r && y0 - r < ty && ty < y1 + r;
+                if (insidePreviousRings) continue;
+                range.push_back({g.Zoom, WrapColumn(tx, g.Count), static_cast<std::int32_t>(ty)});
+            }
+        }
+    }
+    return range;
+}
+
+TMapTile* FindTile(const TMapTiles& tiles, std::int32_t style, std::int32_t z, std::int32_t x, std::int32_t y)
+{
+    for (const auto& tile : tiles) {
+        if (tile->Style == style && tile->Z == z && tile->X == x && tile->Y == y) return tile.get();
+    }
+    return nullptr;
+}
+
+TMapTile& AddTile(TMapTiles& tiles, const TTileView& v, const TGeoOptions& o, std::int32_t z, std::int32_t x,
+                  std::int32_t y)
+{
+    const std::size_t limit = static_cast<std::size_t>(std::max(o.MaxBitmaps, 0));
+    if (tiles.size() >= limit) {
+        const std::vector<TTilePosition> shown = TileRangeInRingOrder(v, o.PrefetchRings);
+        auto isShown = [&](const std::unique_ptr<TMapTile>& t) {
+            return t->Style == v.Style && std::any_of(shown.begin(), shown.end(), [&](const TTilePosition& p) {
+                       return p.Z == t->Z && p.X == t->X && p.Y == t->Y;
+                   });
+        };
+        for (auto it = tiles.begin(); it != tiles.end() && tiles.size() >= limit;)
+            it = isShown(*it) ? std::next(it) : tiles.erase(it);
+    }
+    auto tile = std::make_unique<TMapTile>();
+    tile->Style = v.Style;
+    tile->Z = z;
+    tile->X = x;
+    tile->Y = y;
+    tiles.push_back(std::move(tile));
+    return *tiles.back();
+}
+
+std::u16string TileCacheFileName(const TTileView& v, std::int32_t z, std::int32_t x, std::int32_t y)
+{
+    return TileCacheFileName(v.Endpoint, v.Style, z, x, y);
+}
+
+bool LoadTileFromDisk(const TTileView& v, std::int32_t z, std::int32_t x, std::int32_t y, TMapTile& tile)
+{
+    TDecodedImage image;
+    TTileCacheRecord record;
+    if (!ReadTileFromDisk(TileCacheFileName(v, z, x, y), image, record)) return false;
+    const plat::TBitmapHandle bitmap = plat::CreateBitmap32(image.Width, image.Height, image.Pixels.data());
+    if (!bitmap) return false;
+    plat::DeleteBitmap(tile.Bitmap);
+    tile.Bitmap = bitmap;
+    tile.Cache = record;
+    return true;
+}
+
+void SaveTileToDisk(const TTileView& v, const TGeoOptions& o, std::int32_t z, std::int32_t x, std::int32_t y,
+                    std::span<const std::uint8_t> body, const TTileCacheRecord& record)
+{
+    SaveTileToDisk(TileCacheFileName(v, z, x, y), body, record, TileCacheLimitBytes(o));
+}
+
+std::int32_t TileTimerInterval(const TGeoOptions& o) { return std::clamp(o.RequestDelayMs, 15, 200); }
+
+TTileSettings TileSettingsOf(const TGeoOptions& o)
+{
+    return {o.UserAgent, o.RequestDelayMs, o.BackoffStartMs, o.BackoffMaxMs, TileCacheLimitBytes(o)};
+}
+
+namespace {
+
+// Gives the tiles of the view's style what the loader found for them.
+bool ApplyTileResults(TMapTiles& tiles, TTileClient& client, const TTileView& v, const TGeoOptions& o)
+{
+    if (!client.Pending) return false;
+    bool shown = false;
+    for (TTileResult& r : TileLoader().TakeResults(client)) {
+        if (r.Key.Style != v.Style) continue;
+        TMapTile* found = FindTile(tiles, v.Style, r.Key.Z, r.Key.X, r.Key.Y);
+        TMapTile& tile = found ? *found : AddTile(tiles, v, o, r.Key.Z, r.Key.X, r.Key.Y);
+        if (!r.Image.Pixels.empty()) {
+            const plat::TBitmapHandle bitmap = plat::CreateBitmap32(r.Image.Width, r.Image.Height, r.Image.Pixels.data());
+            if (bitmap) {
+                plat::DeleteBitmap(tile.Bitmap);
+                tile.Bitmap = bitmap;
+                tile.Cache = r.Record;
+                shown = true;
+            }
+        } else if (r.Renewed) {
+            tile.Cache = r.Record;
+        }
+        tile.Answered = tile.Answered || r.Answered;
+        tile.RetryAfterTick = r.Failed ? r.RetryAfterTick : 0;  // a stale bitmap stays shown
+    }
+    client.LastWanted.clear();  // what is wanted changed: hand it over again
+    return shown;
+}
+
+// The tiles of the range, in ring order, that are missing, stale or due
+// for a retry.
+std::vector<TTileRequest> WantedTiles(const TMapTiles& tiles, const TTileView& v, const TGeoOptions& o)
+{
+    std::vector<TTileRequest> wanted;
+    if (!o.UseTiles) return wanted;
+    const std::uint64_t now = TileClock();
+    for (const TTilePosition& p : TileRangeInRingOrder(v, o.PrefetchRings)) {
+        const TTileKey key{v.Style, p.Z, p.X, p.Y};
+        const TMapTile* tile = FindTile(tiles, v.Style, p.Z, p.X, p.Y);
+        if (tile && (now < tile->RetryAfterTick || (tile->Bitmap && !tile->Stale()))) continue;
+        if (std::any_of(wanted.begin(), wanted.end(), [&](const TTileRequest& r) { return r.Key == key; })) continue;
+        TTileRequest r{key, v.Endpoint, tile && tile->Bitmap, {}};
+        if (r.Shown) r.Validators = {tile->Cache.ETag, tile->Cache.LastModified};
+        wanted.push_back(std::move(r));
+    }
+    return wanted;
+}
+
+bool SameRequests(const std::vector<TTileRequest>& a, const std::vector<TTileRequest>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TTileRequest& x, const TTileRequest& y) {
+        return x.Key == y.Key && x.Shown == y.Shown && x.Endpoint == y.Endpoint;
+    });
+}
+
+}  // namespace
+
+bool UpdateTiles(TMapTiles& tiles, TTileLoaderLink& link, const TTileView& v, const TGeoOptions& o)
+{
+    TTileClient& client = link.Client(TileSettingsOf(o));
+    const bool shown = ApplyTileResults(tiles, client, v, o);
+    std::vector<TTileRequest> wanted = WantedTiles(tiles, v, o);
+    if (!SameRequests(wanted, client.LastWanted)) {
+        TileLoader().Want(link.Shared(), wanted);
+        client.LastWanted = std::move(wanted);
+    }
+    return shown;
+}
+
+std::vector<TTileDraw> PlanTileDraws(const TMapTiles& tiles, const TTileView& v, const TGeoOptions& o,
+                                     const TRect& clip)
+{
+    std::vector<TTileDraw> draws;
+    if (!o.UseTiles) return draws;
+    const TRect& mapR = v.Map.Area;
+    const TTileGrid g = GridOf(v);
+    const double size = static_cast<double>(g.Size);
+    const std::int64_t x0 = FloorToInt(g.Left / size);
+    const std::int64_t y0 = FloorToInt(g.Top / size);
+    const std::int64_t nx = (mapR.Right - mapR.Left) / g.Size + 3;
+    const std::int64_t ny = mapR.Bottom / g.Size + 3;
+    for (std::int64_t ty = y0; ty <= y0 + ny; ++ty) {
+        if (ty < 0 || ty >= g.Count) continue;
+        for (std::int64_t tx = x0; tx <= x0 + nx; ++tx) {
+            const TMapTile* tile =
+                FindTile(tiles, v.Style, g.Zoom, WrapColumn(tx, g.Count), static_cast<std::int32_t>(ty));
+            if (!tile || !tile->Bitmap) continue;
+            // Ties go to even (the default rounding mode).
+            const std::int64_t left = mapR.Left + static_cast<std::int64_t>(std::nearbyint(tx * size - g.Left));
+            const std::int64_t top = static_cast<std::int64_t>(std::nearbyint(ty * size - g.Top));
+            const std::int64_t visL = std::max<std::int64_t>(clip.Left, left);
+            const std::int64_t visT = std::max<std::int64_t>(clip.Top, top);
+            const std::int64_t visR = std::min<std::int64_t>(clip.Right, left + g.Size);
+            const std::int64_t visB = std::min<std::int64_t>(clip.Bottom, top + g.Size);
+            if (visL >= visR || visT >= visB) continue;
+            // Whole source pixels covering the visible part.
+            const std::int64_t sx0 = (visL - left) / g.Scale;
+            const std::int64_t sy0 = (visT - top) / g.Scale;
+            const std::int64_t sx1 = (visR - left + g.Scale - 1) / g.Scale;
+            const std::int64_t sy1 = (visB - top + g.Scale - 1) / g.Scale;
+            TTileDraw d;
+            d.Bitmap = tile->Bitmap;
+            d.Source = {static_cast<std::int32_t>(sx0), static_cast<std::int32_t>(sy0), static_cast<std::int32_t>(sx1),
+                        static_cast<std::int32_t>(sy1)};
+            d.Dest = {static_cast<std::int32_t>(left + sx0 * g.Scale), static_cast<std::int32_t>(top + sy0 * g.Scale),
+                      static_cast<std::int32_t>(left + sx1 * g.Scale), static_cast<std::int32_t>(top + sy1 * g.Scale)};
+            draws.push_back(d);
+        }
+    }
+    return draws;
+}
