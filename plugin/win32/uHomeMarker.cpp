@@ -4,11 +4,10 @@
 #include "map/uMarkerLayout.h"
 #include "settings/uOptions.h"
 #include "uGdiObjects.h"
+#include "uShellSeams.h"
 #include "uWindowDpi.h"
 #include "viewer/uViewerMap.h"
 
-bool (*HomeSaver)(bool, double, double) = &SaveHomePosition;
-int(WINAPI* HomeMessageBox)(HWND, const wchar_t*, const wchar_t*, UINT) = &MessageBoxW;
 
 namespace {
 
@@ -61,8 +60,8 @@ void DrawHome(const TViewerState& s, HDC dc, const TRect& mapR)
 
 bool SetHome(TViewerState& s, bool hasHome, double latitude, double longitude)
 {
-    if (!HomeSaver(hasHome, latitude, longitude)) {
-        HomeMessageBox(AsHwnd(s.Wnd),
+    if (!ShellSeams().HomeSaver(hasHome, latitude, longitude)) {
+        ShellSeams().HomeMessageBox(AsHwnd(s.Wnd),
                        s.GermanUI ? L"Die Heimatposition konnte nicht gespeichert werden."
                                   : L"The home position could not be saved.",
                        L"PinshotLister", MB_OK | MB_ICONERROR);

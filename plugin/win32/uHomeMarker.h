@@ -16,7 +16,3 @@ void DrawHome(const TViewerState& s, HDC dc, const TRect& mapR);
 // Saves the home (or removes it when hasHome is false) and then takes it into
 // s.Options and repaints; on failure shows an error box and changes nothing.
 bool SetHome(TViewerState& s, bool hasHome, double latitude, double longitude);
-
-// Seams for tests: the settings write and the error box.
-extern bool (*HomeSaver)(bool hasHome, double latitude, double longitude);
-extern int (WINAPI* HomeMessageBox)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);

@@ -6,11 +6,13 @@
 #include <utility>
 
 #include "map/uProjection.h"
+#include "model/uSeams.h"
 #include "photos/uPhotoSources.h"
 #include "thumbnails/uThumbnails.h"
 #include "tiles/uTileDisk.h"
 #include "uGdiObjects.h"
 #include "uMapPaint.h"
+#include "uShellSeams.h"
 #include "uShellThumbnail.h"
 #include "uSidebar.h"
 #include "uStatusBar.h"
@@ -31,13 +33,14 @@ namespace {
 bool GermanUILanguage() { return (GetUserDefaultUILanguage() & 0x3FF) == LANG_GERMAN; }
 
 // The language decision of new states; tests replace it afterwards.
-const bool LanguageInstalled = (IsGermanUserLanguage = &GermanUILanguage, true);
+const bool LanguageInstalled = (Seams().IsGermanUserLanguage = &GermanUILanguage, true);
 
 // The system services of the core's seams, unless a test installed its own.
 void InstallShellSeams()
 {
-    if (!TileFetcher) TileFetcher = &WinInetFetch;
-    if (!ShellThumbnail) ShellThumbnail = &CreateShellThumbnail;
+    TCoreSeams& seams = Seams();
+    if (!seams.TileFetcher) seams.TileFetcher = &WinInetFetch;
+    if (!seams.ShellThumbnail) seams.ShellThumbnail = &CreateShellThumbnail;
 }
 
 // Viewers alive in this process. The tile session closes with the last one:
@@ -178,7 +181,6 @@ LRESULT CALLBACK ViewerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void (*AfterViewerWindowCreated)(HWND wnd) = nullptr;
 
 HWND CreateMapViewer(HWND parent, std::unique_ptr<TPinshotList> photos, const TGeoOptions& options,
                      bool sourceIsFolder, bool tcDark, const TManifestOrigin& origin)
@@ -208,7 +210,7 @@ HWND CreateMapViewer(HWND parent, std::unique_ptr<TPinshotList> photos, const TG
         TViewerState& state = *StateOf(wnd);
         ResolveOwnTC(state);
         AttachKeyHook(state);
-        if (AfterViewerWindowCreated) AfterViewerWindowCreated(wnd);
+        if (ShellSeams().AfterViewerWindowCreated) ShellSeams().AfterViewerWindowCreated(wnd);
         FitMapViewer(wnd);
         state.ViewportSyncReady = true;
         return wnd;

@@ -31,10 +31,6 @@ bool ReloadMapViewer(HWND wnd, std::unique_ptr<TPinshotList>& photos, bool sourc
 // when wnd is not a viewer.
 bool LoadMapViewer(HWND wnd, TPhotoSource source, const TGeoOptions& options, bool sourceIsFolder,
                    std::optional<TManifestOrigin> origin);
-// Runs once the viewer window exists, before CreateMapViewer returns: none in
-// the plug-in; tests make it throw to show that a failed creation leaves no
-// window, timer or worker behind.
-extern void (*AfterViewerWindowCreated)(HWND wnd);
 // Destroys the window, then frees its state.
 void CloseMapViewer(HWND wnd);
 // Fits all photos into view and repaints; nothing for a window without state.

@@ -10,5 +10,5 @@
 // into maxSize x maxSize: true with its pixels, false (image empty) when the
 // shell has none. COM is initialised for the calling thread as a
 // single-threaded apartment for the call only. The viewer sets the core's
-// ShellThumbnail to this function before it starts thumbnail workers.
+// Seams().ShellThumbnail to this function before it starts thumbnail workers.
 bool CreateShellThumbnail(const std::u16string& fileName, int maxSize, TDecodedImage& image);

@@ -4,13 +4,12 @@
 
 #include "link/uSelectionSync.h"
 #include "link/uTCPaths.h"
+#include "uShellSeams.h"
 #include "uStatusBar.h"
 #include "uStrings.h"
 #include "uWinHelpers.h"
 #include "viewer/uViewerMap.h"
 
-int(WINAPI* TransferMessageBox)(HWND, const wchar_t*, const wchar_t*, UINT) = &MessageBoxW;
-UINT_PTR(WINAPI* StartViewportSyncTimer)(HWND, UINT_PTR, UINT, TIMERPROC) = &SetTimer;
 
 namespace {
 
@@ -127,7 +126,7 @@ void ShowTransferFailure(const TViewerState& s)
     else
         text = s.GermanUI ? L"Die Auswahl konnte nicht an Total Commander \u00fcbertragen werden."
                           : L"The selection could not be transferred to Total Commander.";
-    TransferMessageBox(AsHwnd(s.Wnd), text, L"PinshotLister", MB_OK | MB_ICONWARNING);
+    ShellSeams().TransferMessageBox(AsHwnd(s.Wnd), text, L"PinshotLister", MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace
@@ -270,7 +269,7 @@ void ScheduleViewportSync(TViewerState& s)
 {
     if (s.Options.SelectionSync != SyncAuto) return;
     s.ViewportSyncPending = true;
-    StartViewportSyncTimer(AsHwnd(s.Wnd), ViewportSyncTimer, ViewportSyncDelayMs, nullptr);
+    ShellSeams().StartViewportSyncTimer(AsHwnd(s.Wnd), ViewportSyncTimer, ViewportSyncDelayMs, nullptr);
 }
 
 void AutoTransferViewport(TViewerState& s)

@@ -37,14 +37,10 @@ bool TransferSelection(TViewerState& s, bool visibleOnly);
 void AutoTransferSelection(TViewerState& s);
 // Automatic mode: (re)starts the 150 ms timer for a visible-area transfer.
 void ScheduleViewportSync(TViewerState& s);
-// Starts that timer (SetTimer); tests replace it and send the timer message themselves.
-extern UINT_PTR(WINAPI* StartViewportSyncTimer)(HWND wnd, UINT_PTR id, UINT delayMs, TIMERPROC proc);
 // Runs a pending visible-area transfer now.
 void AutoTransferViewport(TViewerState& s);
 // Manual mode: transfers the visible photos; failures are shown in a message box.
 void ManualTransferSelection(TViewerState& s);
-// Shows the manual-mode failure messages; tests replace it so that they never block.
-extern int(WINAPI* TransferMessageBox)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
 // Registers the viewer for Ctrl+Shift+S caught in the file manager (manual mode).
 void AttachKeyHook(TViewerState& s);

@@ -11,14 +11,12 @@
 #include "map/uMapLabels.h"
 #include "map/uMapView.h"
 #include "map/uProjection.h"
+#include "uShellSeams.h"
 #include "uSidebar.h"
 #include "uStatusBar.h"
 #include "uTCLink.h"
 #include "uWinHelpers.h"
 #include "viewer/uViewerMap.h"
-
-HINSTANCE(WINAPI* OpenInBrowser)(HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, INT) =
-    &ShellExecuteW;
 
 void ToggleSidebar(TViewerState& s)
 {
@@ -39,7 +37,7 @@ void OpenSelected(TViewerState& s)
 void OpenAttributionPage(const TViewerState& s)
 {
     const std::u16string& url = AttributionUrl(s.Options, ShownMapStyle(s));
-    if (IsWebUrl(url)) OpenInBrowser(AsHwnd(s.Wnd), L"open", WideText(url), nullptr, nullptr, SW_SHOWNORMAL);
+    if (IsWebUrl(url)) ShellSeams().OpenInBrowser(AsHwnd(s.Wnd), L"open", WideText(url), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 namespace {
@@ -50,6 +48,8 @@ const TPinshot* SelectedPositionedPhoto(const TViewerState& s)
     const TPinshot& photo = s.Photos->GetPhoto(s.Selected);
     return photo.HasPosition ? &photo : nullptr;
 }
+
+}  // namespace
 
 bool CopyToSystemClipboard(HWND owner, std::u16string_view text)
 {
@@ -71,20 +71,16 @@ bool CopyToSystemClipboard(HWND owner, std::u16string_view text)
     return false;
 }
 
-}  // namespace
-
-bool (*CopyTextToClipboard)(HWND owner, std::u16string_view text) = CopyToSystemClipboard;
-
 void CopySelectedPosition(const TViewerState& s)
 {
     if (const TPinshot* photo = SelectedPositionedPhoto(s))
-        CopyTextToClipboard(AsHwnd(s.Wnd), PositionClipboardText(photo->Latitude, photo->Longitude));
+        ShellSeams().CopyTextToClipboard(AsHwnd(s.Wnd), PositionClipboardText(photo->Latitude, photo->Longitude));
 }
 
 void OpenSelectedOnWebMap(const TViewerState& s)
 {
     if (const TPinshot* photo = SelectedPositionedPhoto(s))
-        OpenInBrowser(AsHwnd(s.Wnd), L"open", WideText(WebMapUrl(photo->Latitude, photo->Longitude, s.Zoom)), nullptr,
+        ShellSeams().OpenInBrowser(AsHwnd(s.Wnd), L"open", WideText(WebMapUrl(photo->Latitude, photo->Longitude, s.Zoom)), nullptr,
                       nullptr, SW_SHOWNORMAL);
 }
 

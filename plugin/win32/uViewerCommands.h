@@ -19,16 +19,13 @@ void CenterPhotoPreview(TViewerState& s, int index);
 // Opens the shown style's credit page in the default browser; nothing unless
 // it is a web link.
 void OpenAttributionPage(const TViewerState& s);
-// How a web page is opened: ShellExecuteW; tests replace it.
-extern HINSTANCE(WINAPI* OpenInBrowser)(HWND owner, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters,
-                                        const wchar_t* folder, INT show);
 
 // With a positioned photo selected: its position to the clipboard, or its
 // position on the OpenStreetMap website at the current zoom.
 void CopySelectedPosition(const TViewerState& s);
 void OpenSelectedOnWebMap(const TViewerState& s);
-// How text reaches the clipboard; tests replace it.
-extern bool (*CopyTextToClipboard)(HWND owner, std::u16string_view text);
+// Puts text on the system clipboard; false when it cannot.
+bool CopyToSystemClipboard(HWND owner, std::u16string_view text);
 
 // Invalidates the whole viewer.
 void Repaint(const TViewerState& s, bool erase = false);

@@ -11,10 +11,12 @@
 #include <thread>
 
 #include "ImageFixtures.h"
+#include "model/uSeams.h"
 #include "PhotoFixtures.h"
+#include "SeamsGuard.h"
 #include "TestSupport.h"
-#include "thumbnails/uThumbnailWorkers.h"
 #include "thumbnails/uThumbnails.h"
+#include "thumbnails/uThumbnailWorkers.h"
 #include "uStrings.h"
 #include "viewer/uViewerMessages.h"
 
@@ -46,7 +48,7 @@ protected:
     {
         TakePostedMessages(wnd_.Handle());
         baseline_ = ThumbnailMemoryInUse();
-        ShellThumbnail = &FakeShellThumbnail;
+        Seams().ShellThumbnail = &FakeShellThumbnail;
         jpeg_ = EncodeJpeg(40, 30, SolidPixels(40, 30, 0xFF808080));
     }
 
@@ -55,7 +57,6 @@ protected:
         job_.reset();  // stops the workers
         photos_.reset();  // frees every thumbnail
         EXPECT_EQ(ThumbnailMemoryInUse(), baseline_);
-        ShellThumbnail = saved_;
     }
 
     // Photos named by names, all with a position: "*.jpg" files are written
@@ -127,7 +128,7 @@ protected:
     TThumbnailNotice notice_;
     std::unique_ptr<TThumbnailJob> job_;
     std::size_t baseline_ = 0;
-    TShellThumbnailFunc saved_ = ShellThumbnail;
+    TSeamsGuard<TCoreSeams> seams_{Seams()};
 };
 
 }  // namespace

@@ -89,7 +89,7 @@ namespace {
 // Sets a file's last-write time to the fixture's wall clock + seconds.
 void Age(const std::u16string& path, int seconds)
 {
-    ASSERT_TRUE(plat::SetFileWriteTime(path, TileWallClock() + seconds));
+    ASSERT_TRUE(plat::SetFileWriteTime(path, Seams().TileWallClock() + seconds));
 }
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ImageFixtures.h"
+#include "SeamsGuard.h"
 #include "settings/uOptions.h"
 #include "TestSupport.h"
 #include "tiles/uTileList.h"
@@ -79,19 +80,14 @@ protected:
     static inline std::uint64_t Now = 0;
     static std::uint64_t FakeClock() { return Now; }
     static inline std::int64_t WallNow = 0;
-    // The wall clock the process started with (before any test replaced it).
-    static inline std::int64_t (*const SystemWallClock)() = TileWallClock;
     static std::int64_t FakeWallClock() { return WallNow; }
 
-    // The loader without clients, threads, pacing and back-off, and the
-    // seams as the process starts: no fetcher, the system's clocks.
-    static void ResetTileLoader()
-    {
-        EXPECT_TRUE(TileLoader().Reset(10000)) << "a loader thread still runs";
-        TileFetcher = nullptr;
-        TileClock = &plat::TickCount;
-        TileWallClock = SystemWallClock;
-    }
+    // The loader without clients, threads, pacing and back-off.
+    static void ResetTileLoader() { EXPECT_TRUE(TileLoader().Reset(10000)) << "a loader thread still runs"; }
+
+    // The fetcher and clocks of the test; the process's own ones come back
+    // after the fixture has reset the loader.
+    TSeamsGuard<TCoreSeams> seams_{Seams()};
 
     TileTest() : window_(20 + 512, 512)
     {
@@ -102,10 +98,10 @@ protected:
         s.Wnd = window_.Handle();
         s.SidebarVisible = false;  // map area x 20..532, y 0..512
         Now = 1000;
-        TileClock = &FakeClock;
+        Seams().TileClock = &FakeClock;
         WallNow = 1700000000;
-        TileWallClock = &FakeWallClock;
-        TileFetcher = [this](const std::u16string& url, const std::u16string& agent, const TTileValidators& validators,
+        Seams().TileWallClock = &FakeWallClock;
+        Seams().TileFetcher = [this](const std::u16string& url, const std::u16string& agent, const TTileValidators& validators,
                              TTileResponse& response, TTileFetchCancel&) {
             const std::lock_guard lock(requestsLock_);  // two loader threads may ask at once
             requests.push_back({url, agent, Now, validators});

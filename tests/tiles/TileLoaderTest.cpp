@@ -31,13 +31,6 @@ TTileResult Outcome(const TTakenJob& taken, bool failed)
     return r;
 }
 
-// Polls pred for up to 5 s: a hang detector, not a timing check.
-template <class P> bool Eventually(P pred)
-{
-    for (int i = 0; i < 2500 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return pred();
-}
-
 }  // namespace
 
 TEST(TileQueue, TakesInRingOrderAndDropsWhatIsNoLongerWanted)
@@ -213,15 +206,15 @@ private:
 TEST_F(TileTest, LoaderDropsUnwantedTilesAndClosingAbortsWithoutWaiting)
 {
     BlockingFetcher server;
-    TileFetcher = server.Fetcher();
-    TileClock = &plat::TickCount;
+    Seams().TileFetcher = server.Fetcher();
+    Seams().TileClock = &plat::TickCount;
     // A host of its own, paced by the real clock (the fixture's reset forgets it).
     s.Options.StandardTileEndpoint = u"http://blocking.test/{z}/{x}/{y}.png";
     s.Options.RequestDelayMs = 0;
     s.Options.PrefetchRings = 0;
     ViewAt(0, 0);  // tiles x 0..1, y 0..1
     UpdateTiles(s);
-    ASSERT_TRUE(Eventually([&] { return server.Read(server.active) == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return server.Read(server.active) == 2; }, 5000));
 
     ViewAt(1024, 1024);  // tiles x 4..5, y 4..5: the two old tiles still queued are dropped
     UpdateTiles(s);
@@ -239,10 +232,10 @@ TEST_F(TileTest, LoaderDropsUnwantedTilesAndClosingAbortsWithoutWaiting)
     server.Release(false);
     ViewAt(0, 1024);
     UpdateTiles(s);
-    ASSERT_TRUE(Eventually([&] { return server.Read(server.active) == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return server.Read(server.active) == 2; }, 5000));
     const std::shared_ptr<TTileClient> closed = s.TileLoad.Shared();
     s.TileLoad.Close();
-    EXPECT_TRUE(Eventually([&] { return server.Read(server.active) == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return server.Read(server.active) == 0; }, 5000));
     EXPECT_EQ(server.Read(server.aborted), 2);
     ASSERT_TRUE(TileLoader().WaitUntilIdle(10000));
     EXPECT_TRUE(TileLoader().TakeResults(*closed).empty());

@@ -12,10 +12,12 @@
 #include "map/uMarkerLayout.h"
 #include "map/uProjection.h"
 #include "PhotoFixtures.h"
+#include "SeamsGuard.h"
 #include "TestFrame.h"
 #include "TestSupport.h"
 #include "uHomeMarker.h"
 #include "uMapPaint.h"
+#include "uShellSeams.h"
 #include "uSidebar.h"
 #include "uStatusBar.h"
 #include "uTheme.h"
@@ -312,10 +314,11 @@ struct THomeSeams {
         BoxType = type;
         return IDOK;
     }
+    TSeamsGuard<TShellSeams> guard{ShellSeams()};
     THomeSeams()
     {
-        HomeSaver = &Save;
-        HomeMessageBox = &Box;
+        ShellSeams().HomeSaver = &Save;
+        ShellSeams().HomeMessageBox = &Box;
         Saves = 0;
         BoxText.clear();
     }

@@ -40,7 +40,7 @@ void TLinkTest::SetUp()
     Host.SetFolder(1, Folder, PanelNames);
     Host.SetFolder(2, Folder, PanelNames);
     gMessages = &Messages;
-    TransferMessageBox = &RecordMessageBox;
+    ShellSeams().TransferMessageBox = &RecordMessageBox;
 }
 
 void TLinkTest::ShowHost()
@@ -61,7 +61,6 @@ void TLinkTest::TearDown()
         }
         DestroyWindow(container);
     }
-    TransferMessageBox = &MessageBoxW;
     gMessages = nullptr;
     PumpMessagesFor(10);
 }

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "PhotoFixtures.h"
+#include "SeamsGuard.h"
 #include "TestSupport.h"
 #include "uHostMainWindow.h"
 #include "uMapWindow.h"
+#include "uShellSeams.h"
 #include "uTCLink.h"
 #include "uViewerClass.h"
 #include "uViewerCommands.h"
@@ -51,5 +53,6 @@ protected:
     std::vector<std::wstring> Messages;  // message boxes shown
 
 private:
+    TSeamsGuard<TShellSeams> seams_{ShellSeams()};  // the message box records while a test runs
     std::vector<HWND> containers_;
 };

@@ -1,7 +1,9 @@
 #include <chrono>
 
 #include "map/uProjection.h"
+#include "SeamsGuard.h"
 #include "TCLinkFixture.h"
+#include "uShellSeams.h"
 #include "viewer/uViewerMap.h"
 
 namespace {
@@ -234,9 +236,8 @@ public:
     TManualViewportTimer()
     {
         Starts = 0;
-        StartViewportSyncTimer = &Start;
+        ShellSeams().StartViewportSyncTimer = &Start;
     }
-    ~TManualViewportTimer() { StartViewportSyncTimer = &SetTimer; }
     TManualViewportTimer(const TManualViewportTimer&) = delete;
     TManualViewportTimer& operator=(const TManualViewportTimer&) = delete;
 
@@ -248,6 +249,9 @@ public:
     }
     static inline int Starts = 0;
     static inline UINT Delay = 0;
+
+private:
+    TSeamsGuard<TShellSeams> guard_{ShellSeams()};
 };
 
 TEST_F(TLinkTest, DragTransfersTheVisibleAreaOnce)

@@ -7,11 +7,13 @@
 #include <algorithm>
 
 #include "ImageFixtures.h"
+#include "model/uSeams.h"
 #include "PhotoFixtures.h"
+#include "SeamsGuard.h"
 #include "TestSupport.h"
-#include "uShellThumbnail.h"
-#include "thumbnails/uThumbnailWorkers.h"
 #include "thumbnails/uThumbnails.h"
+#include "thumbnails/uThumbnailWorkers.h"
+#include "uShellThumbnail.h"
 #include "uStrings.h"
 #include "viewer/uViewerMessages.h"
 
@@ -35,8 +37,8 @@ TEST(Win32Thumbnails, ShellWithoutProviderGivesNoneQuietly)
 
 TEST(Win32Thumbnails, WorkersPostOneReadyMessageToTheWindow)
 {
-    const TShellThumbnailFunc saved = ShellThumbnail;
-    ShellThumbnail = &CreateShellThumbnail;
+    TSeamsGuard guard(Seams());
+    Seams().ShellThumbnail = &CreateShellThumbnail;
     TTempDir dir;
     TTestWindow wnd(100, 100);
     ASSERT_NE(wnd.Handle(), 0u) << "no window without a display";
@@ -66,7 +68,6 @@ TEST(Win32Thumbnails, WorkersPostOneReadyMessageToTheWindow)
         for (int i : {0, 1, 2, 4, 5}) EXPECT_NE(photos.GetPhoto(i).Thumbnail.load(), nullptr) << i;
     }
     EXPECT_EQ(ThumbnailMemoryInUse(), before);
-    ShellThumbnail = saved;
 
     EXPECT_FALSE(plat::PostWindowMessage(0, WM_THUMBNAIL_READY, 0, 0));
 }

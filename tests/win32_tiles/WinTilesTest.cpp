@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "../tiles/TileFixture.h"
+#include "model/uSeams.h"
 #include "TestFrame.h"
 #include "uMapWindow.h"
 #include "uTileDraw.h"
@@ -47,8 +48,8 @@ class WinTileTest : public TileTest {
 protected:
     WinTileTest()
     {
-        TileFetcher = &WinInetFetch;
-        TileClock = &plat::TickCount;
+        Seams().TileFetcher = &WinInetFetch;
+        Seams().TileClock = &plat::TickCount;
         const char* port = std::getenv("PINSHOT_TILESERVER_PORT");
         if (port) server_ = u"http://127.0.0.1:" + U16(port);
         s.Options.UserAgent = u"PinshotLister-wine-test/1";

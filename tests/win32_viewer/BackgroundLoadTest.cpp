@@ -11,8 +11,10 @@
 
 #include "Fixtures.h"
 #include "ImageFixtures.h"
+#include "SeamsGuard.h"
 #include "TestSupport.h"
 #include "uHostSim.h"
+#include "uShellSeams.h"
 #include "uStrings.h"
 #include "ViewerFixture.h"
 
@@ -185,11 +187,14 @@ TEST_F(ViewerTest, CreationThatFailsLateLeavesNothingBehind)
     TGeoOptions options = QuietOptions();
     options.ShowThumbnails = 1;
 
-    AfterViewerWindowCreated = &FailCreation;
-    HWND failed = CreateMapViewer(lister_.Handle(), MakePhotos({{u"a.jpg", 48.1, 11.5}, {u"b.jpg", 48.2, 11.6}},
-                                                               dir.Path()),
-                                  options, true, false, {});
-    AfterViewerWindowCreated = nullptr;
+    HWND failed = nullptr;
+    {
+        TSeamsGuard guard(ShellSeams());
+        ShellSeams().AfterViewerWindowCreated = &FailCreation;
+        failed = CreateMapViewer(lister_.Handle(),
+                                 MakePhotos({{u"a.jpg", 48.1, 11.5}, {u"b.jpg", 48.2, 11.6}}, dir.Path()), options,
+                                 true, false, {});
+    }
     EXPECT_EQ(failed, nullptr);
     EXPECT_EQ(FindWindowExW(lister_.Handle(), nullptr, reinterpret_cast<const wchar_t*>(ViewerClassName), nullptr),
               nullptr);

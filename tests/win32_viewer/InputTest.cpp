@@ -9,9 +9,12 @@
 
 #include "map/uAttribution.h"
 #include "map/uProjection.h"
+#include "model/uSeams.h"
+#include "SeamsGuard.h"
 #include "TestSupport.h"
 #include "uHomeMarker.h"
 #include "uMapPaint.h"
+#include "uShellSeams.h"
 #include "viewer/uViewerMap.h"
 #include "viewer/uViewerTiles.h"
 
@@ -240,9 +243,9 @@ struct TBrowserRecorder {
     TBrowserRecorder()
     {
         Opened.clear();
-        OpenInBrowser = &Record;
+        ShellSeams().OpenInBrowser = &Record;
     }
-    ~TBrowserRecorder() { OpenInBrowser = &ShellExecuteW; }
+    TSeamsGuard<TShellSeams> guard{ShellSeams()};
 };
 
 TEST_F(ViewerTest, AClickOnTheAttributionOpensItsWebPageOnly)
@@ -279,12 +282,9 @@ struct TClipboardRecorder {
     TClipboardRecorder()
     {
         Copied.clear();
-        previous_ = std::exchange(CopyTextToClipboard, &Record);
+        ShellSeams().CopyTextToClipboard = &Record;
     }
-    ~TClipboardRecorder() { CopyTextToClipboard = previous_; }
-
-private:
-    bool (*previous_)(HWND, std::u16string_view) = nullptr;
+    TSeamsGuard<TShellSeams> guard{ShellSeams()};
 };
 
 TEST_F(ViewerTest, CtrlCAndWHandTheSelectedPhotosPositionOut)
@@ -342,12 +342,11 @@ class HomeTest : public ViewerTest {
 protected:
     HomeTest()
     {
-        HomeSaver = [](bool hasHome, double latitude, double longitude) {
+        ShellSeams().HomeSaver = [](bool hasHome, double latitude, double longitude) {
             Saves.push_back({hasHome, latitude, longitude});
             return true;
         };
     }
-    ~HomeTest() override { HomeSaver = savedSaver_; }
 
     struct TSave {
         bool HasHome;
@@ -356,7 +355,7 @@ protected:
     static inline std::vector<TSave> Saves;
 
 private:
-    decltype(HomeSaver) savedSaver_ = HomeSaver;
+    TSeamsGuard<TShellSeams> guard_{ShellSeams()};
 };
 
 TEST_F(HomeTest, CtrlClickSetsTheHomeAndCtrlDoubleClickRemovesIt)
@@ -462,10 +461,11 @@ TEST_F(ViewerTest, CopyDataIsTakenOnlyAsTheAwaitedReply)
 
 TEST_F(ViewerTest, GermanViewersSpeakGermanInTheStatusBar)
 {
-    bool (*const original)() = IsGermanUserLanguage;
-    IsGermanUserLanguage = [] { return true; };
-    Open(Spread);
-    IsGermanUserLanguage = original;
+    {
+        TSeamsGuard guard(Seams());
+        Seams().IsGermanUserLanguage = [] { return true; };
+        Open(Spread);
+    }
     wchar_t text[512] = {};
     SendMessageW(reinterpret_cast<HWND>(s->StatusBar), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
     EXPECT_EQ(std::wstring(text).rfind(L"Ctrl+D: Seitenleiste", 0), 0u) << Show(reinterpret_cast<char16_t*>(text));

@@ -1,5 +1,7 @@
 // Creating, reloading and closing viewers inside a Lister-like window.
 #include "map/uProjection.h"
+#include "model/uSeams.h"
+#include "SeamsGuard.h"
 #include "TestSupport.h"
 #include "thumbnails/uThumbnails.h"
 #include "uStrings.h"
@@ -246,15 +248,13 @@ TEST_F(ViewerTest, DarkModeFollowsTheFileManagerOnlyWhenTheThemeSaysSo)
 
 TEST_F(ViewerTest, TheLanguageIsDecidedOncePerViewer)
 {
-    bool (*const original)() = IsGermanUserLanguage;
-    IsGermanUserLanguage = [] { return true; };
+    TSeamsGuard guard(Seams());
+    Seams().IsGermanUserLanguage = [] { return true; };
     Open(Munich);
-    IsGermanUserLanguage = original;
+    Seams().IsGermanUserLanguage = [] { return false; };  // a viewer keeps its language
     EXPECT_TRUE(s->GermanUI);
     Close();
-    IsGermanUserLanguage = [] { return false; };
     Open(Munich);
-    IsGermanUserLanguage = original;
     EXPECT_FALSE(s->GermanUI);
 }
 

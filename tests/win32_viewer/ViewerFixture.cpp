@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "map/uProjection.h"
+#include "model/uSeams.h"
 #include "TestSupport.h"
 #include "tiles/uTileLoader.h"
 
@@ -68,13 +69,18 @@ void HoldKeys(bool ctrl, bool shift)
     SetKeyboardState(keys);
 }
 
+namespace {
+
+// No test of this program reaches the network: every tile request fails at once.
+const bool OfflineTiles = (Seams().TileFetcher = [](const std::u16string&, const std::u16string&,
+                                                      const TTileValidators&, TTileResponse&,
+                                                      TTileFetchCancel&) { return false; },
+                           true);
+
+}  // namespace
+
 void ViewerTest::Open(std::unique_ptr<TPinshotList> photos, const TGeoOptions& options, bool sourceIsFolder)
 {
-    // No test reaches the network: every tile request fails at once.
-    TileFetcher = [](const std::u16string&, const std::u16string&, const TTileValidators&, TTileResponse&,
-                     TTileFetchCancel&) {
-        return false;
-    };
     viewer = CreateMapViewer(lister_.Handle(), std::move(photos), options, sourceIsFolder, false, {});
     ASSERT_NE(viewer, nullptr);
     s = StateOf(viewer);

@@ -9,13 +9,12 @@
 #include "metadata/uWebpPng.h"
 #include "metadata/uXmp.h"
 #include "model/uMediaKinds.h"
+#include "model/uSeams.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
 
 // ---- making one thumbnail ----------------------------------------------------
 
-static bool NoShellThumbnail(const std::u16string&, int, TDecodedImage&) { return false; }
-TShellThumbnailFunc ShellThumbnail = &NoShellThumbnail;
 
 namespace {
 
@@ -215,7 +214,7 @@ TDecodedImage CreateThumb(const std::u16string& fileName, int maxSize, bool useE
         if (useExifThumbnail && IsWebpOrPngName(fileName) && LoadEmbeddedThumbImage(fileName, maxSize, image))
             return ThumbnailFromImage(image, maxSize, orientation);
         TDecodedImage shell;
-        if (!ShellThumbnail(fileName, maxSize, shell)) return {};
+        if (!Seams().ShellThumbnail(fileName, maxSize, shell)) return {};
         return shell;
     }
     TDecodedImage image;

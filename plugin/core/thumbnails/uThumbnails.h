@@ -12,12 +12,6 @@
 // A sample at most this on the 16-bit scale (24 on the 8-bit scale) is near-black.
 inline constexpr std::uint16_t BLACKTHRESHOLD = 0x1818;
 
-// The shell's thumbnail of a file, fitted into maxSize x maxSize and already
-// upright: true with its pixels, or false (image empty).
-using TShellThumbnailFunc = bool (*)(const std::u16string& fileName, int maxSize, TDecodedImage& image);
-// Used for every file that is not a JPEG. Makes none until the Win32 shell
-// sets it to CreateShellThumbnail (uShellThumbnail.h).
-extern TShellThumbnailFunc ShellThumbnail;
 
 // The upright thumbnail of a media file whose longer side is maxSize (shell
 // thumbnails: within that square), or an empty image. The EXIF thumbnail of a

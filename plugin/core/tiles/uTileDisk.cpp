@@ -12,11 +12,6 @@
 
 namespace {
 
-std::int64_t SystemSeconds()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 // Creates every missing folder along path; true when path exists afterwards.
@@ -185,7 +180,7 @@ std::int64_t TrimFolder(const std::u16string& dir, std::int64_t maxBytes)
     };
     std::vector<TFile> tiles;
     std::int64_t total = 0;
-    const std::int64_t partCutoff = TileWallClock() - 24 * 3600;
+    const std::int64_t partCutoff = Seams().TileWallClock() - 24 * 3600;
     plat::EnumerateDirectory(dir, [&](const plat::TDirEntry& e) {
         if (e.IsDirectory) return true;
         if (EndsWithAscii(e.Name, u".part")) {
@@ -218,8 +213,6 @@ void NoteBytesSaved(std::int64_t bytes, std::int64_t maxBytes)
 }
 
 }  // namespace
-
-std::int64_t (*TileWallClock)() = &SystemSeconds;
 
 std::u16string TileUrl(const std::u16string& templ, std::int32_t z, std::int32_t x, std::int32_t y)
 {
@@ -300,7 +293,7 @@ bool ReadTileFromDisk(const std::u16string& name, TDecodedImage& image, TTileCac
         plat::DeleteFilePath(name);  // damaged: download it again
         return false;
     }
-    plat::SetFileWriteTime(name, TileWallClock());  // used: trimmed last
+    plat::SetFileWriteTime(name, Seams().TileWallClock());  // used: trimmed last
     return true;
 }
 

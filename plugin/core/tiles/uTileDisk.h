@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/uSeams.h"
 #include "thumbnails/uImageDecode.h"
 #include "uPlatform.h"
 #include "uReaderLimits.h"
@@ -21,11 +22,6 @@ struct TTileCacheRecord {
     std::string ETag;
     std::string LastModified;
 };
-
-// Wall clock of the tile cache in seconds since 1970 (a seam for tests): the
-// age of cache files here, and the freshness of tiles for the loader and a
-// viewer's tile list.
-extern std::int64_t (*TileWallClock)();
 
 // templ with every "{z}", then "{x}", then "{y}" replaced by the number.
 std::u16string TileUrl(const std::u16string& templ, std::int32_t z, std::int32_t x, std::int32_t y);

@@ -179,7 +179,7 @@ std::vector<TTileRequest> WantedTiles(const TMapTiles& tiles, const TTileView& v
 {
     std::vector<TTileRequest> wanted;
     if (!o.UseTiles) return wanted;
-    const std::uint64_t now = TileClock();
+    const std::uint64_t now = Seams().TileClock();
     for (const TTilePosition& p : TileRangeInRingOrder(v, o.PrefetchRings)) {
         const TTileKey key{v.Style, p.Z, p.X, p.Y};
         const TMapTile* tile = FindTile(tiles, v.Style, p.Z, p.X, p.Y);

@@ -38,7 +38,7 @@ public:
 
     // Shown, but past its expiry: to be revalidated, once per viewer (a tile
     // the server marks as never fresh is not asked for again and again).
-    bool Stale() const { return Bitmap && !Answered && Cache.Expires <= TileWallClock(); }
+    bool Stale() const { return Bitmap && !Answered && Cache.Expires <= Seams().TileWallClock(); }
 };
 
 // A viewer's tiles, oldest first.

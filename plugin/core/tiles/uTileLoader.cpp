@@ -7,9 +7,6 @@
 
 #include "uThreadStacks.h"
 
-TTileFetcher TileFetcher;
-std::uint64_t (*TileClock)() = &plat::TickCount;
-
 // ---- cancel ---------------------------------------------------------------
 
 bool TTileFetchCancel::Arm(std::function<void()> abort)
@@ -234,7 +231,7 @@ std::vector<TTileResult> TTileQueue::TakeResults(TTileClient& client)
 
 bool TTileQueue::Idle() const
 {
-    return !Ready(TileClock()) &&
+    return !Ready(Seams().TileClock()) &&
            std::all_of(clients_.begin(), clients_.end(), [](const auto& c) { return c->running_.empty(); });
 }
 
@@ -261,7 +258,7 @@ bool ReadTileJob(TTileJob& job, TTileResult& result)
     result.Key = job.Request.Key;
     job.DiskChecked = true;
     if (!ReadTileFromDisk(CacheFileOf(job.Request), result.Image, result.Record)) return true;
-    if (result.Record.Expires > TileWallClock()) return false;
+    if (result.Record.Expires > Seams().TileWallClock()) return false;
     // Stale: shown now, revalidated next.
     job.Request.Shown = true;
     job.Request.Validators = {result.Record.ETag, result.Record.LastModified};
@@ -276,10 +273,10 @@ bool FetchTileJob(const TTileJob& job, const TTileSettings& settings, TTileResul
     TTileResponse r;
     TTileFetchCancel noCancel;
     TTileFetchCancel& cancel = job.Cancel ? *job.Cancel : noCancel;
-    if (!TileFetcher ||
-        !TileFetcher(TileUrl(q.Endpoint, q.Key.Z, q.Key.X, q.Key.Y), settings.UserAgent, q.Validators, r, cancel))
+    if (!Seams().TileFetcher ||
+        !Seams().TileFetcher(TileUrl(q.Endpoint, q.Key.Z, q.Key.X, q.Key.Y), settings.UserAgent, q.Validators, r, cancel))
         return false;
-    TTileCacheRecord record{TileExpiry(r.Status, r.Headers, TileWallClock()), r.Headers.ETag, r.Headers.LastModified};
+    TTileCacheRecord record{TileExpiry(r.Status, r.Headers, Seams().TileWallClock()), r.Headers.ETag, r.Headers.LastModified};
     if (r.Status == 304) {
         if (!q.Shown) return false;
         // A 304 may leave out validators that did not change.
@@ -401,7 +398,7 @@ void TTileLoader::ThreadLoop()
                 continue;
             }
             std::uint64_t wakeAt = 0;
-            const std::uint64_t now = TileClock();
+            const std::uint64_t now = Seams().TileClock();
             std::optional<TTakenJob> taken = queue_.Take(now, wakeAt);
             if (taken) {
                 taken->Client->running_.push_back(&taken->Job);
@@ -439,7 +436,7 @@ void TTileLoader::Run(TTakenJob& taken)
         }
         const std::lock_guard lock(lock_);
         std::erase(taken.Client->running_, &taken.Job);
-        if (!result.Image.Pixels.empty()) queue_.Finish(taken, std::move(result), false, TileClock());
+        if (!result.Image.Pixels.empty()) queue_.Finish(taken, std::move(result), false, Seams().TileClock());
         if (needsNetwork) queue_.Requeue(std::move(taken));
         return;
     }
@@ -453,7 +450,7 @@ void TTileLoader::Run(TTakenJob& taken)
     result.Failed = !ok;
     const std::lock_guard lock(lock_);
     std::erase(taken.Client->running_, &taken.Job);
-    queue_.Finish(taken, std::move(result), true, TileClock());
+    queue_.Finish(taken, std::move(result), true, Seams().TileClock());
 }
 
 TTileLoader& TileLoader()

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "model/uSeams.h"
 #include "tiles/uTileDisk.h"
 #include "tiles/uTileExpiry.h"
 
@@ -55,19 +56,6 @@ private:
     std::function<void()> abort_;
 };
 
-// Fetches url with userAgent as the agent name and the validators. True when
-// a whole response arrived, whatever its HTTP status; its body is cut off
-// after MaxTileBodyBytes + 1 bytes (so a longer body shows as too large).
-// False when there was no connection, the URL could not be opened, the body
-// could not be read in full or the fetch was cancelled. Runs on loader threads.
-using TTileFetcher =
-    std::function<bool(const std::u16string& url, const std::u16string& userAgent, const TTileValidators& validators,
-                       TTileResponse& response, TTileFetchCancel& cancel)>;
-
-// The seams of the loader. The Win32 shell installs its WinINet fetcher;
-// without one every request fails. The clock defaults to plat::TickCount.
-extern TTileFetcher TileFetcher;
-extern std::uint64_t (*TileClock)();
 
 struct TTileKey {
     std::int32_t Style = 0;  // the viewer's MapStyle
@@ -201,7 +189,7 @@ std::u16string TileHost(const std::u16string& url);
 // Reads the job's cache file; a fresh tile ends the job, otherwise the job
 // needs the network (returned true). result gets a tile found on disk.
 bool ReadTileJob(TTileJob& job, TTileResult& result);
-// Downloads or revalidates the job's tile through TileFetcher and keeps the
+// Downloads or revalidates the job's tile through Seams().TileFetcher and keeps the
 // answer in the disk cache; false when it failed.
 bool FetchTileJob(const TTileJob& job, const TTileSettings& settings, TTileResult& result);
 

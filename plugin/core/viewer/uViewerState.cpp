@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "model/uSeams.h"
 #include "viewer/uViewerMessages.h"
 
-static bool NeverGerman() { return false; }
-bool (*IsGermanUserLanguage)() = &NeverGerman;
 
-TViewerState::TViewerState() : Photos(std::make_unique<TPinshotList>()), GermanUI(IsGermanUserLanguage()) {}
+TViewerState::TViewerState() : Photos(std::make_unique<TPinshotList>()), GermanUI(Seams().IsGermanUserLanguage()) {}
 
 TViewerState::~TViewerState()
 {

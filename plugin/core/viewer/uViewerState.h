@@ -105,6 +105,3 @@ std::int32_t SidebarAreaWidth(const TViewerState& s);
 std::int32_t StatusBarHeight(const TViewerState& s);
 // Client rectangle less the status bar, never below 0; Left stays 0.
 void GetMapClientRect(const TViewerState& s, TRect& r);
-// Whether the user's UI language is German; set once per state. Tests and
-// the platform shell may replace it.
-extern bool (*IsGermanUserLanguage)();

@@ -1,0 +1,13 @@
+#include "uShellSeams.h"
+
+#include <shellapi.h>
+
+#include "settings/uOptions.h"
+#include "uViewerCommands.h"
+
+TShellSeams& ShellSeams()
+{
+    static TShellSeams seams{nullptr,      &CopyToSystemClipboard, &SaveHomePosition, &MessageBoxW,
+                             &ShellExecuteW, &SetTimer,             &MessageBoxW};
+    return seams;
+}
