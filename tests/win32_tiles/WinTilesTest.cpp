@@ -235,7 +235,7 @@ public:
     explicit TViewerThread(const TGeoOptions& options)
     {
         thread_ = std::thread([this, options] { Run(options); });
-        while (!ready_) Sleep(5);
+        WaitUntil([this] { return ready_.load(); }, 60000);
     }
     ~TViewerThread()
     {

@@ -102,7 +102,7 @@ TEST_F(BackgroundLoadTest, TheWindowAnswersWhileTenThousandPhotosLoad)
         }
         done = true;
     });
-    while (!done) THostSim::PumpFor(5);
+    EXPECT_TRUE(WaitUntil([&] { return done.load(); }, 60000));
     asker.join();
     EXPECT_EQ(answered.load(), asked.load());
 

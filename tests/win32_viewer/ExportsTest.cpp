@@ -186,8 +186,7 @@ TEST_F(ExportsTest, EscapeInTheViewerClosesLister)
 {
     ASSERT_TRUE(host.Open(dir.Path()));
     SendMessageW(host.Viewer(), WM_KEYDOWN, VK_ESCAPE, 1);
-    THostSim::PumpFor(50);
-    EXPECT_TRUE(host.ClosedByEscape);
+    EXPECT_TRUE(WaitUntil([&] { return host.ClosedByEscape; }));
     EXPECT_EQ(host.Lister(), nullptr);
     EXPECT_EQ(host.Viewer(), nullptr);
 }
