@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "metadata/uExif.h"
-#include "model/uMediaKinds.h"
 #include "uBytes.h"
 #include "uReaderLimits.h"
 
@@ -299,10 +298,6 @@ bool BetterPreview(const TPreview& a, const TPreview& b, int minSize)
 
 }  // namespace
 
-bool IsCameraRawExtension(std::u16string_view extension)
-{
-    return MediaKindOfExtension(extension) == TMediaKind::CameraRaw;
-}
 
 bool ReadCameraRawExif(TByteSource& source, TPinshot& photo)
 {

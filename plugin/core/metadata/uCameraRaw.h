@@ -14,10 +14,6 @@
 #include "metadata/uMetadataBlocks.h"
 #include "model/uPinshotTypes.h"
 
-// True for the extensions of media kind CameraRaw (".tif", ".dng", ".raf" and
-// the others), given with their "." in any case.
-bool IsCameraRawExtension(std::u16string_view extension);
-
 // ParseExif on the file's TIFF structure (RAF: on its JPEG's EXIF block):
 // true only when a position in range was read; the position fields it
 // reached and Orientation (1 without the tag) are written even when it

@@ -255,21 +255,16 @@ void ReadPngMetadata(TByteSource& source, std::vector<std::uint8_t>& exifData, s
     }
 }
 
-bool IsWebpOrPngName(const std::u16string& fileName)
-{
-    const TMediaKind kind = MediaKindOf(fileName);
-    return kind == TMediaKind::Webp || kind == TMediaKind::Png;
-}
-
 void ReadWebpPngMetadata(const std::u16string& fileName, std::vector<std::uint8_t>& exifData,
                          std::vector<std::uint8_t>& xmpData)
 {
     exifData.clear();
     xmpData.clear();
+    const TMediaKind kind = MediaKindOf(fileName);
     plat::TReadFile file;
-    if (!IsWebpOrPngName(fileName) || !file.Open(fileName)) return;
+    if ((kind != TMediaKind::Webp && kind != TMediaKind::Png) || !file.Open(fileName)) return;
     TFileByteSource source(file);
-    if (MediaKindOf(fileName) == TMediaKind::Webp) ReadWebpMetadata(source, exifData, xmpData);
+    if (kind == TMediaKind::Webp) ReadWebpMetadata(source, exifData, xmpData);
     else ReadPngMetadata(source, exifData, xmpData);
 }
 

@@ -20,8 +20,6 @@
 void ReadWebpMetadata(TByteSource& source, std::vector<std::uint8_t>& exifData, std::vector<std::uint8_t>& xmpData);
 void ReadPngMetadata(TByteSource& source, std::vector<std::uint8_t>& exifData, std::vector<std::uint8_t>& xmpData);
 
-// True for a name of media kind Webp or Png (".webp", ".png", any case).
-bool IsWebpOrPngName(const std::u16string& fileName);
 // Opens the file and reads it by its name's media kind; both outputs empty
 // for other names and unreadable files.
 void ReadWebpPngMetadata(const std::u16string& fileName, std::vector<std::uint8_t>& exifData,

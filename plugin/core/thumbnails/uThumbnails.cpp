@@ -7,21 +7,14 @@
 #include "metadata/uCameraRaw.h"
 #include "metadata/uExif.h"
 #include "metadata/uWebpPng.h"
-#include "metadata/uXmp.h"
 #include "model/uMediaKinds.h"
 #include "model/uSeams.h"
-#include "uStrings.h"
 #include "uTextFiles.h"
 
 // ---- making one thumbnail ----------------------------------------------------
 
 
 namespace {
-
-bool IsJpegName(const std::u16string& fileName)
-{
-    return MediaKindOf(fileName) == TMediaKind::Jpeg;
-}
 
 std::uint16_t Sample16(std::uint32_t pixel, int shift)
 {
@@ -205,13 +198,15 @@ static bool LoadCameraRawPreviewImage(const std::u16string& fileName, int maxSiz
 
 TDecodedImage CreateThumb(const std::u16string& fileName, int maxSize, bool useExifThumbnail, int orientation)
 {
-    if (useExifThumbnail && IsCameraRawExtension(AsciiLowerCase(FileExtension(fileName)))) {
+    const TMediaKind kind = MediaKindOf(fileName);
+    if (useExifThumbnail && kind == TMediaKind::CameraRaw) {
         TDecodedImage preview;
         if (LoadCameraRawPreviewImage(fileName, maxSize, preview)) return ThumbnailFromImage(preview, maxSize, orientation);
     }
-    if (!IsJpegName(fileName)) {
+    if (kind != TMediaKind::Jpeg) {
         TDecodedImage image;
-        if (useExifThumbnail && IsWebpOrPngName(fileName) && LoadEmbeddedThumbImage(fileName, maxSize, image))
+        const bool webpOrPng = kind == TMediaKind::Webp || kind == TMediaKind::Png;
+        if (useExifThumbnail && webpOrPng && LoadEmbeddedThumbImage(fileName, maxSize, image))
             return ThumbnailFromImage(image, maxSize, orientation);
         TDecodedImage shell;
         if (!Seams().ShellThumbnail(fileName, maxSize, shell)) return {};
