@@ -20,6 +20,7 @@
 #include "map/uMarkerLayout.h"
 #include "map/uProjection.h"
 #include "uStrings.h"
+#include "viewer/uViewerMap.h"
 #include "viewer/uViewerState.h"
 
 namespace {
@@ -169,13 +170,19 @@ public:
     }
 };
 
+void FastLayout(const TViewerState& s, const TRect& mapR, const TTextMeasure& measure, TMarkerPlacements& placements,
+                TMarkerClusters& clusters)
+{
+    BuildMarkerLayout(MarkerSceneOf(s, mapR), measure, placements, clusters);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     for (const int count : {10000, 100000})
         for (const int zoom : {5, 12, 17}) {
-            Register("layout", count, zoom, BuildMarkerLayout);
+            Register("layout", count, zoom, FastLayout);
             Register("plain", count, zoom, plain::BuildMarkerLayout);
         }
     for (const int count : {10000, 100000}) {
