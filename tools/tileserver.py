@@ -13,6 +13,7 @@ whose colour and digits show z/x/y. MODE prefixes change the answer:
   /slow/MS   waits MS milliseconds first
   /silent    accepts the request and never answers (until the client leaves)
   /trickle   sends the answer one byte per second
+  /big1024   a 1024 x 1024 PNG tile in the tile's colour (4 MiB decoded)
 Every tile carries an ETag and a Last-Modified date (the server's start) and,
 when a max-age is set, Cache-Control: max-age=N; a request whose
 If-None-Match (or, without one, If-Modified-Since) matches gets 304 and no body.
@@ -94,6 +95,14 @@ def make_png(z, x, y, alpha=False):
     header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6 if alpha else 2, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) +
             png_chunk(b"IDAT", zlib.compress(bytes(rows))) + png_chunk(b"IEND", b""))
+
+
+def make_big_png(z, x, y, side=1024):
+    """A side x side RGB PNG of the tile's colour; quick to make at any size."""
+    row = b"\0" + bytes(tile_colour(z, x, y)) * side
+    header = struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) +
+            png_chunk(b"IDAT", zlib.compress(row * side, 1)) + png_chunk(b"IEND", b""))
 
 
 # ---- baseline JPEG with DC coefficients only (one colour per 8 x 8 block) ----
@@ -307,7 +316,9 @@ class Handler(BaseHTTPRequestHandler):
             return 0
         if "slow" in modes:
             time.sleep(int(modes[modes.index("slow") + 1]) / 1000.0)
-        if ext == "jpg":
+        if "big1024" in modes:
+            body, kind = make_big_png(z, x, y), "image/png"
+        elif ext == "jpg":
             body, kind = make_jpeg(z, x, y), "image/jpeg"
         else:
             body, kind = make_png(z, x, y, alpha="alpha" in modes), "image/png"
