@@ -26,15 +26,15 @@ start_wine
 start_tileserver || die "the local tile server did not start"
 export PINSHOT_TILESERVER_PORT=$tileserver_port
 
-echo "| file                         | longest gap ms | failed | open ms   | close ms  | peak MB  | threads   | zoom  |"
-echo "|------------------------------|----------------|--------|-----------|-----------|----------|-----------|-------|"
+echo "| file                         | longest gap ms | failed | open ms   | close ms  | peak MB  | threads      | zoom  |"
+echo "|------------------------------|----------------|--------|-----------|-----------|----------|--------------|-------|"
 for file in zigzag.kml many-scans.jpg thumbnail-outside-exif.jpg many-brob.jxl unreachable.pinshotlist; do
   step "$file"
   output=$(PINSHOT_HOSTILE_FILE=$file timeout "$limit" "$PINSHOT_WINE" "$program" \
     --gtest_filter=HostileTest.OneFileAlone 2>&1 | tr -d '\r')
   row=$(printf '%s\n' "$output" | grep -F "| $file " | tail -n 1)
   if [ -z "$row" ]; then
-    row=$(printf '| %-28s | %14s | %6s | %9s | %9s | %8s | %9s | %5s |' "$file" "> $limit s" - - - - - -)
+    row=$(printf '| %-28s | %14s | %6s | %9s | %9s | %8s | %12s | %5s |' "$file" "> $limit s" - - - - - -)
   fi
   printf '%s\n' "$row"
   printf '%s\n' "$output" | grep -E '^HOSTILE |Failure|Expected|Which is|actual|peak private|threads still|zooming' >&2

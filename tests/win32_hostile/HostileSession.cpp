@@ -16,6 +16,9 @@ namespace {
 
 ULONGLONG Now() { return GetTickCount64(); }
 
+// The process's private bytes now, and the system's peak of them. Windows
+// gives the same value as PrivateUsage and PagefileUsage; Wine leaves
+// PrivateUsage 0 and gives the resident private pages as PagefileUsage.
 std::uint64_t PrivateBytes(std::uint64_t* peak = nullptr)
 {
     PROCESS_MEMORY_COUNTERS_EX counters{};
@@ -24,7 +27,7 @@ std::uint64_t PrivateBytes(std::uint64_t* peak = nullptr)
                               sizeof counters))
         return 0;
     if (peak) *peak = counters.PeakPagefileUsage;
-    return counters.PrivateUsage;
+    return std::max<std::uint64_t>(counters.PrivateUsage, counters.PagefileUsage);
 }
 
 std::string Mb(std::uint64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20); }
@@ -52,6 +55,7 @@ public:
     ULONGLONG LongestGapMs() const { return longestGap_; }
     int FailedPings() const { return failed_; }
     std::uint64_t PeakPrivateBytes() const { return peakPrivate_; }
+    int PeakThreads() const { return peakThreads_; }
 
 private:
     void Run()
@@ -66,6 +70,7 @@ private:
             if (answered) lastAnswer = now;
             else ++failed_;
             peakPrivate_ = std::max(peakPrivate_, PrivateBytes());
+            if (++pings_ % 10 == 0) peakThreads_ = std::max(peakThreads_, ThreadCount());
             if (now - lastAnswer > HangLimitMs) EndFrozenRun(now - lastAnswer);
             Sleep(PingIntervalMs);
         }
@@ -78,7 +83,7 @@ private:
                     "ending the process\n",
                     label_.c_str(), std::to_string(silentMs).c_str(), phase.c_str(), Mb(peakPrivate_).c_str());
         const std::string frozen = "> " + std::to_string(HangLimitMs / 1000) + " s";
-        std::printf("| %-28s | %14s | %6s | %9s | %9s | %8s | %9s | %5s |\n", label_.c_str(), frozen.c_str(), "-",
+        std::printf("| %-28s | %14s | %6s | %9s | %9s | %8s | %12s | %5s |\n", label_.c_str(), frozen.c_str(), "-",
                     phase == "opening" ? frozen.c_str() : "-", phase == "closing" ? frozen.c_str() : "-",
                     Mb(peakPrivate_).c_str(), "-", "-");
         std::fflush(stdout);
@@ -93,6 +98,8 @@ private:
     ULONGLONG longestGap_ = 0;
     int failed_ = 0;
     std::uint64_t peakPrivate_ = 0;
+    int pings_ = 0;
+    int peakThreads_ = 0;
     std::thread thread_;
 };
 
@@ -178,6 +185,7 @@ TSessionResult RunViewerSession(const TSessionSetup& setup)
 
     r.LongestGapMs = monitor.LongestGapMs();
     r.FailedPings = monitor.FailedPings();
+    r.PeakThreads = std::max(monitor.PeakThreads() - 1, r.ThreadsBefore);
     std::uint64_t peakAfter = 0;
     r.PeakPrivateBytes = std::max(monitor.PeakPrivateBytes(), PrivateBytes(&peakAfter));
     if (peakAfter > peakBefore) r.PeakPrivateBytes = std::max(r.PeakPrivateBytes, peakAfter);  // reached in this session
@@ -186,16 +194,17 @@ TSessionResult RunViewerSession(const TSessionSetup& setup)
 
 std::string SessionTableHeading()
 {
-    return "| file                         | longest gap ms | failed | open ms   | close ms  | peak MB  | threads   | zoom  |\n"
-           "|------------------------------|----------------|--------|-----------|-----------|----------|-----------|-------|";
+    return "| file                         | longest gap ms | failed | open ms   | close ms  | peak MB  | threads      | zoom  |\n"
+           "|------------------------------|----------------|--------|-----------|-----------|----------|--------------|-------|";
 }
 
 std::string SessionRow(const std::string& label, const TSessionResult& r)
 {
     char row[256];
-    const std::string threads = std::to_string(r.ThreadsBefore) + " -> " + std::to_string(r.ThreadsAfter);
+    const std::string threads = std::to_string(r.ThreadsBefore) + " -> " + std::to_string(r.PeakThreads) + " -> " +
+                                std::to_string(r.ThreadsAfter);
     const std::string zoom = std::to_string(r.ZoomSteps) + "/" + std::to_string(r.ZoomStepsPlanned);
-    std::snprintf(row, sizeof row, "| %-28s | %14s | %6d | %9s | %9s | %8s | %9s | %5s |", label.c_str(),
+    std::snprintf(row, sizeof row, "| %-28s | %14s | %6d | %9s | %9s | %8s | %12s | %5s |", label.c_str(),
                   std::to_string(r.LongestGapMs).c_str(), r.FailedPings, std::to_string(r.OpenMs).c_str(),
                   r.Opened ? std::to_string(r.CloseMs).c_str() : "-",
                   Mb(r.PeakPrivateBytes).c_str(), threads.c_str(), zoom.c_str());

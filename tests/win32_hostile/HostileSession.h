@@ -40,6 +40,7 @@ struct TSessionResult {
     int ZoomStepsPlanned = 0;
     std::uint64_t PeakPrivateBytes = 0;
     int ThreadsBefore = 0;
+    int PeakThreads = 0;   // most threads seen while the viewer was open
     int ThreadsAfter = 0;  // once back to ThreadsBefore, or when ThreadsSettleMs ran out
 };
 
