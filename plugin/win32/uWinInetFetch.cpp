@@ -146,10 +146,16 @@ bool WinInetFetch(const std::u16string& url, const std::u16string& userAgent, co
     response.Headers.LastModified = QueryText(request.Get(), HTTP_QUERY_LAST_MODIFIED);
 
     // Each read takes only what has arrived, so that the deadline is looked
-    // at between the bytes of a server that trickles.
+    // at between the bytes of a server that trickles. A body of announced
+    // length ends with its last byte (no wait for the connection to say so).
+    DWORD announced = 0;
+    size = sizeof announced;
+    index = 0;
+    const bool lengthKnown = HttpQueryInfoW(request.Get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER,
+                                            &announced, &size, &index) != FALSE;
     std::vector<std::uint8_t>& body = response.Body;
     std::vector<std::uint8_t> chunk(ReadChunkBytes);
-    for (;;) {
+    while (!lengthKnown || body.size() < announced) {
         DWORD available = 0;
         // A failed read leaves an incomplete body, which must not become a tile.
         if (cancel.Stopped() || !InternetQueryDataAvailable(request.Get(), &available, 0, 0)) return false;
@@ -166,13 +172,7 @@ bool WinInetFetch(const std::u16string& url, const std::u16string& userAgent, co
     }
     // A connection closed before the announced length ends the body without a
     // read error; such a body is incomplete too (a cut JPEG still decodes).
-    DWORD announced = 0;
-    size = sizeof announced;
-    index = 0;
-    if (HttpQueryInfoW(request.Get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &announced, &size, &index) &&
-        body.size() < announced)
-        return false;
-    return true;
+    return !lengthKnown || body.size() >= announced;
 }
 
 void CloseWinInetSession()

@@ -215,7 +215,7 @@ std::vector<TTileRequest> WantedTiles(const TMapTiles& tiles, const TTileView& v
     const std::uint64_t now = Seams().TileClock();
     const std::vector<TTilePosition> range = TileRangeInRingOrder(v, o.PrefetchRings);
     const std::size_t visible = TileRangeInRingOrder(v, 0).size();  // ring 0 comes first
-    const bool roomBeyondVisible = TileMemoryBytes() < TileMemoryBudgetBytes;
+    const bool roomBeyondVisible = TileMemoryBytes() + std::int64_t{v.TileSize} * v.TileSize * 4 <= TileMemoryBudgetBytes;
     for (std::size_t i = 0; i < range.size(); ++i) {
         const TTilePosition& p = range[i];
         const TTileKey key{v.Style, p.Z, p.X, p.Y};
