@@ -158,13 +158,13 @@ TEST_F(WinTileTest, StopsBeforeEachWinInetCall)
     };
     ASSERT_TRUE(fetch(1000000));
     const int checks = ClockCalls;
-    ASSERT_GE(checks, 5);  // connect, open, send, at least one read, the end of the body
+    ASSERT_GE(checks, 6);  // connect, open, add headers, send, at least one query and read
     for (int k = 0; k < checks; ++k) {
         Fetch(u"/stats?reset=1");
         EXPECT_FALSE(fetch(k)) << k;
         EXPECT_EQ(ClockCalls, k + 1) << "no call after the stop";
         const std::string stats = Fetch(u"/stats");
-        EXPECT_EQ(stats.find("\"requests\": 0,") != std::string::npos, k < 3) << k << " " << stats;
+        EXPECT_EQ(stats.find("\"requests\": 0,") != std::string::npos, k < 4) << k << " " << stats;
     }
 }
 
