@@ -11,6 +11,9 @@ constexpr int TileSize = 256;
 
 std::atomic<std::int64_t> TileBytes{0};
 
+// The bytes of one tile bitmap of the view's style.
+std::int64_t TileBitmapBytes(const TTileView& v) { return std::int64_t{v.TileSize} * v.TileSize * 4; }
+
 // floor() as an integer; far-off values are held at a bound that still
 // leaves room for arithmetic on the result.
 std::int64_t FloorToInt(double value)
@@ -137,7 +140,7 @@ void EvictTiles(TMapTiles& tiles, const TTileView& v, const TGeoOptions& o, std:
 TMapTile& AddTile(TMapTiles& tiles, const TTileView& v, const TGeoOptions& o, std::int32_t z, std::int32_t x,
                   std::int32_t y)
 {
-    EvictTiles(tiles, v, o, std::int64_t{v.TileSize} * v.TileSize * 4, TileMemoryBudgetBytes);
+    EvictTiles(tiles, v, o, TileBitmapBytes(v), TileMemoryBudgetBytes);
     auto tile = std::make_unique<TMapTile>();
     tile->Style = v.Style;
     tile->Z = z;
@@ -215,7 +218,7 @@ std::vector<TTileRequest> WantedTiles(const TMapTiles& tiles, const TTileView& v
     const std::uint64_t now = Seams().TileClock();
     const std::vector<TTilePosition> range = TileRangeInRingOrder(v, o.PrefetchRings);
     const std::size_t visible = TileRangeInRingOrder(v, 0).size();  // ring 0 comes first
-    const bool roomBeyondVisible = TileMemoryBytes() + std::int64_t{v.TileSize} * v.TileSize * 4 <= TileMemoryBudgetBytes;
+    const bool roomBeyondVisible = TileMemoryBytes() + TileBitmapBytes(v) <= TileMemoryBudgetBytes;
     for (std::size_t i = 0; i < range.size(); ++i) {
         const TTilePosition& p = range[i];
         const TTileKey key{v.Style, p.Z, p.X, p.Y};
