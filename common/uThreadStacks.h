@@ -7,5 +7,6 @@
 inline constexpr std::size_t MetadataWorkerStackSize = 4 * 1024 * 1024;
 // The thumbnail workers: image decoding and scaling.
 inline constexpr std::size_t ThumbnailStackSize = 4 * 1024 * 1024;
-// The tile loader's threads: cache reads, downloads and tile decoding.
-inline constexpr std::size_t TileLoaderStackSize = 256 * 1024;
+// The tile loader's threads: cache reads, downloads (WinINet with proxy
+// scripts and certificate checks) and tile decoding.
+inline constexpr std::size_t TileLoaderStackSize = 1024 * 1024;

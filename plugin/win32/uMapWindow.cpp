@@ -115,7 +115,9 @@ LRESULT OnTimer(TViewerState& s, WPARAM id)
         AutoTransferViewport(s);
         return 0;
     }
+    const bool cacheWasUnavailable = s.TileCacheUnavailable;
     if (UpdateTiles(s)) Repaint(s);
+    if (s.TileCacheUnavailable != cacheWasUnavailable) UpdateStatusBar(s);
     return 0;
 }
 
@@ -193,12 +195,8 @@ HWND CreateMapViewer(HWND parent, std::unique_ptr<TPinshotList> photos, const TG
     s->Options = options;
     s->TCDarkMode = tcDark;
     ReadTCOrigin(*s, origin);
-    // Also with tiles off: the H key may turn them on.
-    const bool cacheFolderMade = UseTileCacheFolder(TileCacheFolderFor(s->Options));
-    if (s->Options.UseTiles) {
-        s->TileCacheUnavailable = !cacheFolderMade;
-        TileLoader().TrimDiskCache(TileCacheLimitBytes(s->Options));
-    }
+    // Only the name: a loader thread makes the folder once tiles are on.
+    UseTileCacheFolder(TileCacheFolderFor(s->Options));
     InitialSidebarVisibility(*s, sourceIsFolder);
     RECT r{};
     GetClientRect(parent, &r);

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
 
 #include "uReaderLimits.h"
@@ -11,6 +13,7 @@
 
 namespace {
 
+// Owned by the loader thread that opened it, and closed by that thread only.
 class TInternetHandle {
 public:
     explicit TInternetHandle(HINTERNET handle) : handle_(handle) {}
@@ -26,32 +29,6 @@ public:
 
 private:
     HINTERNET handle_;
-};
-
-// A request handle that a cancel may close from another thread: armed while
-// it lives, released by whoever comes first.
-class TCancellableRequest {
-public:
-    TCancellableRequest(HINTERNET handle, TTileFetchCancel& cancel) : handle_(handle), cancel_(cancel)
-    {
-        if (handle && !cancel.Arm([handle] { InternetCloseHandle(handle); })) {
-            InternetCloseHandle(handle);
-            handle_ = nullptr;
-        }
-    }
-    ~TCancellableRequest()
-    {
-        if (handle_ && cancel_.Disarm()) InternetCloseHandle(handle_);
-    }
-    TCancellableRequest(const TCancellableRequest&) = delete;
-    TCancellableRequest& operator=(const TCancellableRequest&) = delete;
-
-    HINTERNET Get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-
-private:
-    HINTERNET handle_;
-    TTileFetchCancel& cancel_;
 };
 
 struct TUrlParts {
@@ -87,26 +64,32 @@ constexpr DWORD ReadChunkBytes = 32768;
 // A backstop against hosts that accept and never answer or trickle.
 constexpr DWORD ConnectTimeoutMs = 10000;
 constexpr DWORD TransferTimeoutMs = 15000;
-// No cookies, no dialogs, nothing into the system cache. INTERNET_FLAG_RELOAD
-// and INTERNET_FLAG_PRAGMA_NOCACHE are left out: they send no-cache headers.
+// No cookies, no dialogs, no automatic logon (no NTLM to intranet hosts),
+// nothing into the system cache. INTERNET_FLAG_RELOAD and
+// INTERNET_FLAG_PRAGMA_NOCACHE are left out: they send no-cache headers.
 constexpr DWORD RequestFlags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI |
-                               INTERNET_FLAG_KEEP_CONNECTION;
+                               INTERNET_FLAG_NO_AUTH | INTERNET_FLAG_KEEP_CONNECTION;
 
+// The session is shared: every fetch holds it, so that closing it (when the
+// last viewer closes) never pulls it from under a running fetch; the last
+// holder closes it.
+using TSession = std::shared_ptr<void>;
 std::mutex gSessionLock;
-HINTERNET gSession = nullptr;
+TSession gSession;
 
 // The process's session, opened on first use.
-HINTERNET Session(const std::u16string& userAgent)
+TSession Session(const std::u16string& userAgent)
 {
     const std::lock_guard lock(gSessionLock);
     if (gSession) return gSession;
-    gSession = InternetOpenW(WideText(userAgent), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-    if (!gSession) return nullptr;
+    const HINTERNET handle = InternetOpenW(WideText(userAgent), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    if (!handle) return nullptr;
     for (const DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
                                INTERNET_OPTION_RECEIVE_TIMEOUT}) {
         DWORD ms = option == INTERNET_OPTION_CONNECT_TIMEOUT ? ConnectTimeoutMs : TransferTimeoutMs;
-        InternetSetOptionW(gSession, option, &ms, sizeof ms);
+        InternetSetOptionW(handle, option, &ms, sizeof ms);
     }
+    gSession = TSession(handle, [](void* h) { InternetCloseHandle(h); });
     return gSession;
 }
 
@@ -135,22 +118,22 @@ bool WinInetFetch(const std::u16string& url, const std::u16string& userAgent, co
     response = {};
     TUrlParts parts;
     if (!CrackUrl(url, parts)) return false;
-    const HINTERNET session = Session(userAgent);
-    if (!session) return false;
-    const TInternetHandle connection(InternetConnectW(session, WideText(parts.Host), parts.Port, nullptr, nullptr,
-                                                      INTERNET_SERVICE_HTTP, 0, 0));
-    if (!connection) return false;
+    const TSession session = Session(userAgent);
+    if (!session || cancel.Stopped()) return false;
+    const TInternetHandle connection(InternetConnectW(static_cast<HINTERNET>(session.get()), WideText(parts.Host),
+                                                      parts.Port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    if (!connection || cancel.Stopped()) return false;
     const DWORD flags = RequestFlags | (parts.Secure ? INTERNET_FLAG_SECURE : 0);
-    const TCancellableRequest request(
-        HttpOpenRequestW(connection.Get(), L"GET", WideText(parts.Object), nullptr, nullptr, nullptr, flags, 0), cancel);
-    if (!request) return false;
+    const TInternetHandle request(
+        HttpOpenRequestW(connection.Get(), L"GET", WideText(parts.Object), nullptr, nullptr, nullptr, flags, 0));
+    if (!request || cancel.Stopped()) return false;
     // The request's own agent: the session may carry another viewer's.
     const std::u16string agent = u"User-Agent: " + userAgent + u"\r\n";
     HttpAddRequestHeadersW(request.Get(), WideText(agent), static_cast<DWORD>(agent.size()),
                            HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
     const std::u16string headers = ValidatorHeaders(validators);
-    if (!HttpSendRequestW(request.Get(), headers.empty() ? nullptr : WideText(headers),
-                          static_cast<DWORD>(headers.size()), nullptr, 0))
+    if (cancel.Stopped() || !HttpSendRequestW(request.Get(), headers.empty() ? nullptr : WideText(headers),
+                                              static_cast<DWORD>(headers.size()), nullptr, 0))
         return false;
 
     DWORD status = 0, size = sizeof status, index = 0;
@@ -162,12 +145,24 @@ bool WinInetFetch(const std::u16string& url, const std::u16string& userAgent, co
     response.Headers.ETag = QueryText(request.Get(), HTTP_QUERY_ETAG);
     response.Headers.LastModified = QueryText(request.Get(), HTTP_QUERY_LAST_MODIFIED);
 
+    // Each read takes only what has arrived, so that the deadline is looked
+    // at between the bytes of a server that trickles. A body of announced
+    // length ends with its last byte (no wait for the connection to say so).
+    DWORD announced = 0;
+    size = sizeof announced;
+    index = 0;
+    const bool lengthKnown = HttpQueryInfoW(request.Get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER,
+                                            &announced, &size, &index) != FALSE;
     std::vector<std::uint8_t>& body = response.Body;
     std::vector<std::uint8_t> chunk(ReadChunkBytes);
-    for (;;) {
-        DWORD got = 0;
+    while (!lengthKnown || body.size() < announced) {
+        DWORD available = 0;
         // A failed read leaves an incomplete body, which must not become a tile.
-        if (!InternetReadFile(request.Get(), chunk.data(), ReadChunkBytes, &got)) return false;
+        if (cancel.Stopped() || !InternetQueryDataAvailable(request.Get(), &available, 0, 0)) return false;
+        if (available == 0) break;
+        DWORD got = 0;
+        if (cancel.Stopped() || !InternetReadFile(request.Get(), chunk.data(), std::min(available, ReadChunkBytes), &got))
+            return false;
         if (got == 0) break;
         body.insert(body.end(), chunk.begin(), chunk.begin() + got);
         if (body.size() > MaxTileBodyBytes) {
@@ -177,18 +172,11 @@ bool WinInetFetch(const std::u16string& url, const std::u16string& userAgent, co
     }
     // A connection closed before the announced length ends the body without a
     // read error; such a body is incomplete too (a cut JPEG still decodes).
-    DWORD announced = 0;
-    size = sizeof announced;
-    index = 0;
-    if (HttpQueryInfoW(request.Get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &announced, &size, &index) &&
-        body.size() < announced)
-        return false;
-    return true;
+    return !lengthKnown || body.size() >= announced;
 }
 
 void CloseWinInetSession()
 {
     const std::lock_guard lock(gSessionLock);
-    if (gSession) InternetCloseHandle(gSession);
-    gSession = nullptr;
+    gSession.reset();  // closed now, or by the last fetch still holding it
 }

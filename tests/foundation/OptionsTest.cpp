@@ -327,8 +327,12 @@ TEST(Options, NumberKeysTable)
         {"initialZoom=2", &TGeoOptions::InitialZoom, 3},
         {"initialZoom=20", &TGeoOptions::InitialZoom, 19},
         {"", &TGeoOptions::RequestDelayMs, 75},
-        {"requestDelayMs=-5", &TGeoOptions::RequestDelayMs, 0},
+        {"requestDelayMs=-5", &TGeoOptions::RequestDelayMs, 50},
+        {"requestDelayMs=0", &TGeoOptions::RequestDelayMs, 50},
+        {"requestDelayMs=49", &TGeoOptions::RequestDelayMs, 50},
         {"requestDelayMs=10001", &TGeoOptions::RequestDelayMs, 10000},
+        {"backoffStartMs=0", &TGeoOptions::BackoffStartMs, 500},
+        {"backoffStartMs=499", &TGeoOptions::BackoffStartMs, 500},
         {"backoffStartMs=60001", &TGeoOptions::BackoffStartMs, 60000},
         {"backoffMaxMs=300001", &TGeoOptions::BackoffMaxMs, 300000},
         {"backoffMaxMs=-1", &TGeoOptions::BackoffMaxMs, 500},
@@ -359,7 +363,13 @@ TEST(Options, NumberKeysTable)
         {"topoMaxZoom=12", 2, 12},
     };
     for (const auto& c : zoomCases)
-        EXPECT_EQ(LoadWith(std::string(c.line) + "\r\n").StyleMaxZoom[c.style], c.expected) << c.line;
+        EXPECT_EQ(LoadWith(std::string(c.line) + "\r\n").StyleMaxZoom[c.style], c.expected) << c.line;    // A style's tiles are 512 pixels only when it says so; anything else is 256.
+    const ZoomCase sizeCases[] = {
+        {"", 0, 256}, {"", 1, 256}, {"", 2, 256}, {"standardTileSize=512", 0, 512}, {"satelliteTileSize=1024", 1, 256},
+        {"topoTileSize=512", 2, 512},
+    };
+    for (const auto& c : sizeCases)
+        EXPECT_EQ(LoadWith(std::string(c.line) + "\r\n").StyleTileSize[c.style], c.expected) << c.line;
 }
 
 TEST(Options, BoolKeysAnyNonZeroIsTrue)

@@ -91,6 +91,9 @@ void Age(const std::u16string& path, int seconds)
 {
     ASSERT_TRUE(plat::SetFileWriteTime(path, Seams().TileWallClock() + seconds));
 }
+
+// A name of the cache's own pattern: tile (3, x, 0) of some endpoint.
+std::u16string OwnTile(int x) { return U16("0BADF00D_0_3_" + std::to_string(x) + "_0.tile"); }
 }  // namespace
 
 TEST_F(TileTest, OldBareTileFilesLoadAsStaleWithoutValidators)
@@ -108,26 +111,62 @@ TEST_F(TileTest, TrimDeletesLeastRecentlyUsedBytesAndOldPartFiles)
     const std::u16string dir = CacheDir();
     const std::vector<std::uint8_t> kilobyte(1024, 7);
     for (int i = 0; i < 10; ++i) {
-        const std::u16string name = dir + U16("t" + std::to_string(i) + ".tile");
-        ASSERT_TRUE(WriteFileBytes(name, kilobyte));
-        Age(name, -1000 + 10 * i);  // t0 oldest
+        ASSERT_TRUE(WriteFileBytes(dir + OwnTile(i), kilobyte));
+        Age(dir + OwnTile(i), -1000 + 10 * i);  // tile 0 oldest
     }
-    Age(dir + u"t2.tile", 0);  // used just now
-    ASSERT_TRUE(plat::CreateDirectoryPath(dir + u"folder.tile"));
-    ASSERT_TRUE(WriteFileBytes(dir + u"old.txt", kilobyte));
-    ASSERT_TRUE(WriteFileBytes(dir + u"a.tile.1.part", {1}));
-    Age(dir + u"a.tile.1.part", -25 * 3600);
-    ASSERT_TRUE(WriteFileBytes(dir + u"b.tile.2.part", {1}));
-    Age(dir + u"b.tile.2.part", -23 * 3600);
+    Age(dir + OwnTile(2), 0);  // used just now
+    ASSERT_TRUE(plat::CreateDirectoryPath(dir + OwnTile(10)));
+    ASSERT_TRUE(WriteFileBytes(dir + OwnTile(11) + u".0000A001.part", {1}));
+    Age(dir + OwnTile(11) + u".0000A001.part", -25 * 3600);
+    ASSERT_TRUE(WriteFileBytes(dir + OwnTile(12) + u".0000A002.part", {1}));
+    Age(dir + OwnTile(12) + u".0000A002.part", -23 * 3600);
 
-    TrimTileDiskCache(6 * 1024 + 100);
+    EXPECT_TRUE(TrimTileDiskCache(6 * 1024 + 100));
 
-    for (const int gone : {0, 1, 3, 4}) EXPECT_FALSE(plat::FileExists(dir + U16("t" + std::to_string(gone) + ".tile")));
-    for (const int kept : {2, 5, 9}) EXPECT_TRUE(plat::FileExists(dir + U16("t" + std::to_string(kept) + ".tile")));
-    EXPECT_TRUE(plat::FileExists(dir + u"old.txt"));
-    EXPECT_TRUE(plat::DirectoryExists(dir + u"folder.tile"));
-    EXPECT_FALSE(plat::FileExists(dir + u"a.tile.1.part"));
-    EXPECT_TRUE(plat::FileExists(dir + u"b.tile.2.part"));
+    for (const int gone : {0, 1, 3, 4}) EXPECT_FALSE(plat::FileExists(dir + OwnTile(gone))) << gone;
+    for (const int kept : {2, 5, 9}) EXPECT_TRUE(plat::FileExists(dir + OwnTile(kept))) << kept;
+    EXPECT_TRUE(plat::DirectoryExists(dir + OwnTile(10)));
+    EXPECT_FALSE(plat::FileExists(dir + OwnTile(11) + u".0000A001.part"));
+    EXPECT_TRUE(plat::FileExists(dir + OwnTile(12) + u".0000A002.part"));
+}
+
+// The cache pointed at a downloads folder: it makes a folder of its own
+// there, and trimming deletes only its own files, even old and over the limit.
+TEST_F(TileTest, TrimTouchesOnlyTheCacheOwnFiles)
+{
+    TGeoOptions o;
+    o.TileCacheDir = temp_.Path() + u"Downloads";
+    const std::u16string downloads = o.TileCacheDir + plat::PathSeparator();
+    UseTileCacheFolder(TileCacheFolderFor(o));
+    ASSERT_TRUE(TrimTileDiskCache(0));
+    const std::u16string cache = CacheDir();
+    EXPECT_EQ(cache, downloads + u"PinshotLister Tiles" + plat::PathSeparator());
+
+    const struct {
+        std::u16string Path;
+        bool Kept;
+    } files[] = {
+        {downloads + u"level-editor.tile", true},
+        {downloads + u"movie.mkv.part", true},
+        {downloads + OwnTile(1), true},  // the cache's pattern, but not in its folder
+        {downloads + OwnTile(1) + u".0000A001.part", true},
+        {cache + u"level-editor.tile", true},
+        {cache + u"notes.part", true},
+        {cache + u"0badf00d_0_3_1_0.tile", true},  // lower-case hash
+        {cache + u"0BADF00D_0_3_1.tile", true},    // a field missing
+        {cache + u"0BADF00D_0_3_x_0.tile", true},
+        {cache + u"0BADF00D_0_3_1_0_5.tile", true},
+        {cache + OwnTile(1) + u".part", true},     // no random part
+        {cache + OwnTile(1) + u".0000A001.part.txt", true},
+        {cache + OwnTile(1), false},
+        {cache + OwnTile(2) + u".0000A001.part", false},
+    };
+    for (const auto& f : files) {
+        ASSERT_TRUE(WriteFileBytes(f.Path, std::vector<std::uint8_t>(20 * 1024, 1)));
+        Age(f.Path, -3 * 24 * 3600);
+    }
+    EXPECT_TRUE(TrimTileDiskCache(0));
+    for (const auto& f : files) EXPECT_EQ(plat::FileExists(f.Path), f.Kept) << Show(f.Path);
 }
 
 TEST_F(TileTest, LoadingMarksATileAsUsed)
@@ -148,19 +187,19 @@ TEST_F(TileTest, SavingTrimsOnlyWhenTenPercentOver)
     s.Options.TileCacheMB = 16;
     const std::int64_t limit = TileCacheLimitBytes(s.Options);
     const std::u16string dir = CacheDir();
-    ASSERT_TRUE(WriteFileBytes(dir + u"big.tile", std::vector<std::uint8_t>(static_cast<std::size_t>(limit), 1)));
-    Age(dir + u"big.tile", -100);
+    ASSERT_TRUE(WriteFileBytes(dir + OwnTile(1), std::vector<std::uint8_t>(static_cast<std::size_t>(limit), 1)));
+    Age(dir + OwnTile(1), -100);
     TrimTileDiskCache(limit);  // at the limit: kept, and the size is known
-    ASSERT_TRUE(plat::FileExists(dir + u"big.tile"));
+    ASSERT_TRUE(plat::FileExists(dir + OwnTile(1)));
 
     // Under 10 % over: no listing pass, so a file added behind the cache's back stays.
     SaveTileToDisk(View(), s.Options, 2, 0, 0, TilePng(), Fresh());
-    EXPECT_TRUE(plat::FileExists(dir + u"big.tile"));
+    EXPECT_TRUE(plat::FileExists(dir + OwnTile(1)));
     // Growing past 10 % over trims the least recently used.
-    ASSERT_TRUE(WriteFileBytes(dir + u"hidden.tile", std::vector<std::uint8_t>(static_cast<std::size_t>(limit / 5), 1)));
+    ASSERT_TRUE(WriteFileBytes(dir + OwnTile(2), std::vector<std::uint8_t>(static_cast<std::size_t>(limit / 5), 1)));
     const std::vector<std::uint8_t> large(static_cast<std::size_t>(limit / 8), 2);
     SaveTileToDisk(View(), s.Options, 2, 1, 0, large, Fresh());
-    EXPECT_FALSE(plat::FileExists(dir + u"big.tile"));
+    EXPECT_FALSE(plat::FileExists(dir + OwnTile(1)));
     EXPECT_TRUE(plat::FileExists(TileCacheFileName(View(), 2, 1, 0)));
 }
 
@@ -174,36 +213,56 @@ TEST_F(TileTest, CacheFolderOfTheSettings)
         const TEnvironmentOverride localAppData("LOCALAPPDATA", Show(temp_.Path() + u"local"));
         EXPECT_EQ(TileCacheFolderFor(o), temp_.Path() + u"local" + sep + u"PinshotLister" + sep + u"Tiles");
         o.TileCacheDir = temp_.Path() + u"mine" + sep;
-        EXPECT_EQ(TileCacheFolderFor(o), temp_.Path() + u"mine") << "absolute, without its separator";
+        EXPECT_EQ(TileCacheFolderFor(o), temp_.Path() + u"mine" + sep + u"PinshotLister Tiles") << "absolute";
         o.TileCacheDir = u"cache";
-        EXPECT_EQ(TileCacheFolderFor(o), moduleFolder + u"cache") << "relative to the plug-in";
+        EXPECT_EQ(TileCacheFolderFor(o), moduleFolder + u"cache" + sep + u"PinshotLister Tiles")
+            << "relative to the plug-in";
     }
     const TEnvironmentOverride noLocalAppData("LOCALAPPDATA", "");
     o.TileCacheDir.clear();
     EXPECT_EQ(TileCacheFolderFor(o), temp_.Path() + u"PinshotLister" + sep + u"Tiles") << "no local folder: temp";
 }
 
-TEST_F(TileTest, WithoutACacheFolderTilesAreStillShown)
+// The loader thread makes the folder once tiles are on, and tells the viewer
+// when it cannot; tiles are shown either way.
+TEST_F(TileTest, CacheFolderIsMadeByTheLoaderOnceTilesAreOn)
 {
-    ASSERT_TRUE(WriteFileText(temp_.File(u"file"), "not a folder"));
-    EXPECT_FALSE(UseTileCacheFolder(temp_.File(u"file") + plat::PathSeparator() + u"tiles"));
     ViewAt(0, 0);
     s.Options.PrefetchRings = 0;
     answer = TilePng();
+    UseTileCacheFolder(temp_.File(u"later") + plat::PathSeparator() + u"tiles");
+    s.Options.UseTiles = false;
+    Settle();
+    EXPECT_FALSE(plat::DirectoryExists(temp_.File(u"later")));
+    s.Options.UseTiles = true;
     EXPECT_TRUE(Settle());
+    EXPECT_TRUE(plat::FileExists(TileCacheFileName(View(), 3, 0, 0)));
+    EXPECT_FALSE(s.TileCacheUnavailable);
+
+    ASSERT_TRUE(WriteFileText(temp_.File(u"file"), "not a folder"));
+    UseTileCacheFolder(temp_.File(u"file") + plat::PathSeparator() + u"tiles");
+    s.Tiles.clear();
+    s.TileLoad.Close();  // a new viewer
+    EXPECT_TRUE(Settle());
+    EXPECT_TRUE(s.TileCacheUnavailable);
     EXPECT_NE(FindTile(s.Tiles, s.MapStyle, 3, 0, 0)->Bitmap, 0u);
     EXPECT_FALSE(plat::FileExists(TileCacheFileName(View(), 3, 0, 0)));
+    s.Options.UseTiles = false;
+    Settle();
+    EXPECT_FALSE(s.TileCacheUnavailable) << "said only while tiles are on";
 }
 
 TEST_F(TileTest, TilesOfTheFormerTemporaryFolderMoveIntoTheCache)
 {
     const std::u16string former = temp_.Path() + u"PinshotLister" + plat::PathSeparator();
     ASSERT_TRUE(plat::CreateDirectoryPath(former));
-    ASSERT_TRUE(WriteFileText(former + u"old.tile", "tile"));
-    ASSERT_TRUE(WriteFileText(CacheDir() + u"kept.tile", "new"));
-    ASSERT_TRUE(WriteFileText(former + u"kept.tile", "old"));
+    ASSERT_TRUE(WriteFileText(former + OwnTile(1), "tile"));
+    ASSERT_TRUE(WriteFileText(former + u"other.tile", "else"));
+    ASSERT_TRUE(WriteFileText(CacheDir() + OwnTile(2), "new"));
+    ASSERT_TRUE(WriteFileText(former + OwnTile(2), "old"));
     TrimTileDiskCache(TileCacheLimitBytes(s.Options));
-    EXPECT_TRUE(plat::FileExists(CacheDir() + u"old.tile"));
-    EXPECT_FALSE(plat::FileExists(former + u"old.tile"));
-    EXPECT_EQ(ReadFileBytesW(CacheDir() + u"kept.tile").size(), 3u) << "a tile of the cache is not replaced";
+    EXPECT_TRUE(plat::FileExists(CacheDir() + OwnTile(1)));
+    EXPECT_FALSE(plat::FileExists(former + OwnTile(1)));
+    EXPECT_TRUE(plat::FileExists(former + u"other.tile"));
+    EXPECT_EQ(ReadFileBytesW(CacheDir() + OwnTile(2)).size(), 3u) << "a tile of the cache is not replaced";
 }

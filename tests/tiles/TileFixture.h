@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -77,9 +78,10 @@ struct TFakeRequest {
 
 class TileTest : public ::testing::Test {
 protected:
-    static inline std::uint64_t Now = 0;
+    // Read by loader threads while the test sets them.
+    static inline std::atomic<std::uint64_t> Now{0};
     static std::uint64_t FakeClock() { return Now; }
-    static inline std::int64_t WallNow = 0;
+    static inline std::atomic<std::int64_t> WallNow{0};
     static std::int64_t FakeWallClock() { return WallNow; }
 
     // The loader without clients, threads, pacing and back-off.
@@ -93,6 +95,7 @@ protected:
     {
         ResetTileLoader();
         UseTileCacheFolder(temp_.Path() + u"tiles");
+        plat::CreateDirectoryPath(temp_.Path() + u"tiles");
         s.Options = TGeoOptions{};
         s.Options.StandardTileEndpoint = u"http://tiles.test/{z}/{x}/{y}.png";
         s.Wnd = window_.Handle();

@@ -73,6 +73,63 @@ TEST_F(TileTest, TileListNeverEvictsTheRangeShown)
         EXPECT_NE(FindTile(s.Tiles, s.MapStyle, p.Z, p.X, p.Y), nullptr);
 }
 
+// The process's tile memory has a budget: the oldest tiles go first, but
+// never one of the visible range, even when those are the oldest.
+TEST_F(TileTest, MemoryBudgetEvictsOldTilesButNeverTheVisibleRange)
+{
+    ViewAt(0, 0);  // visible: x 0..1, y 0..1
+    s.Options.PrefetchRings = 1;
+    s.Options.MaxBitmaps = 4096;
+    const std::vector<TXY> oldestFirst = {{0, 0}, {1, 0}, {0, 1}, {1, 1},  // visible
+                                          {6, 6}, {6, 7},                  // elsewhere
+                                          {2, 0}, {2, 1}};                 // ring 1
+    const std::int64_t tileBytes = 256 * 256 * 4;
+    const struct {
+        int BudgetTiles;  // budget, in tiles of 256 x 256
+        std::vector<TXY> Kept;
+    } cases[] = {
+        {9, oldestFirst},  // room for one more
+        {8, {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {6, 7}, {2, 0}, {2, 1}}},
+        {6, {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 1}}},
+        {0, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},  // the visible range stays over the budget
+    };
+    for (const auto& c : cases) {
+        s.Tiles.clear();
+        const std::int64_t others = TileMemoryBytes();
+        const std::vector<std::uint32_t> px(256 * 256, 0xFF000000u);
+        for (const TXY& p : oldestFirst)
+            AddTile(s.Tiles, View(), s.Options, 3, p.X, p.Y).SetBitmap(plat::CreateBitmap32(256, 256, px.data()), 256, 256);
+        ASSERT_EQ(TileMemoryBytes() - others, 8 * tileBytes);
+        EvictTiles(s.Tiles, View(), s.Options, tileBytes, others + c.BudgetTiles * tileBytes);
+        std::vector<TXY> kept;
+        for (const auto& tile : s.Tiles) kept.push_back({tile->X, tile->Y});
+        EXPECT_EQ(kept, c.Kept) << c.BudgetTiles;
+        EXPECT_EQ(TileMemoryBytes() - others, static_cast<std::int64_t>(c.Kept.size()) * tileBytes) << c.BudgetTiles;
+    }
+    s.Tiles.clear();
+}
+
+// A server of larger tiles than its style declares: kept at the declared size.
+TEST_F(TileTest, LargeTilesAreKeptAtTheDeclaredSize)
+{
+    ViewAt(0, 0);
+    s.Options.PrefetchRings = 0;
+    s.Options.RequestDelayMs = 0;
+    answer = EncodePng(1024, 1024, SolidPixels(1024, 1024, 0xFF336699));
+    const std::int64_t before = TileMemoryBytes();
+    EXPECT_TRUE(Settle());
+    ASSERT_EQ(s.Tiles.size(), 4u);
+    for (const auto& tile : s.Tiles) {
+        int w = 0, h = 0;
+        std::vector<std::uint32_t> px;
+        ASSERT_TRUE(plat::ReadBitmap32(tile->Bitmap, w, h, px));
+        EXPECT_EQ(w, 256);
+        EXPECT_EQ(h, 256);
+        EXPECT_EQ(px[0], 0xFF336699u);
+    }
+    EXPECT_EQ(TileMemoryBytes() - before, 4 * 256 * 256 * 4);
+}
+
 TEST_F(TileTest, RingOrderWrapsColumnsAndSkipsRowsOutsideTheWorld)
 {
     ViewAt(0, 0);

@@ -135,6 +135,39 @@ TEST_F(WinTileTest, ServerFaults)
     EXPECT_EQ(Download(u"", u".png", 1, 0, 0).Bitmap, 0u);
 }
 
+namespace {
+// A clock that passes a fetch's deadline at its call number StopAtCall (from 0).
+std::atomic<int> ClockCalls{0};
+int StopAtCall = 0;
+std::uint64_t CountingClock() { return ClockCalls++ < StopAtCall ? 0 : 1; }
+}  // namespace
+
+// The fetch looks at its cancel before each WinINet call and, once stopped,
+// makes none (its handles it closes itself): stopped before the request is
+// sent, the server never sees it.
+TEST_F(WinTileTest, StopsBeforeEachWinInetCall)
+{
+    const std::u16string url = server_ + u"/2/1/1.png";
+    Seams().TileClock = &CountingClock;
+    auto fetch = [&](int stopAt) {
+        ClockCalls = 0;
+        StopAtCall = stopAt;
+        TTileResponse r;
+        TTileFetchCancel cancel(1);  // stopped once the clock says 1
+        return WinInetFetch(url, u"agent", {}, r, cancel);
+    };
+    ASSERT_TRUE(fetch(1000000));
+    const int checks = ClockCalls;
+    ASSERT_GE(checks, 6);  // connect, open, add headers, send, at least one query and read
+    for (int k = 0; k < checks; ++k) {
+        Fetch(u"/stats?reset=1");
+        EXPECT_FALSE(fetch(k)) << k;
+        EXPECT_EQ(ClockCalls, k + 1) << "no call after the stop";
+        const std::string stats = Fetch(u"/stats");
+        EXPECT_EQ(stats.find("\"requests\": 0,") != std::string::npos, k < 4) << k << " " << stats;
+    }
+}
+
 TEST_F(WinTileTest, JpegTiles)
 {
     const TMapTile& tile = Download(u"", u".jpg", 5, 9, 11);

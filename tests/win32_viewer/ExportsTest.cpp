@@ -227,6 +227,11 @@ TEST(TileCacheFolder, ComesFromTheSettingsAndAnUncreatableOneIsReported)
         ASSERT_TRUE(host.CreateLister(700, 500, false));
         ASSERT_TRUE(host.Open(dir.File(u"a.jpg")));
         ASSERT_TRUE(host.WaitForLoad());
+        // A loader thread makes the folder; the window hears of a failure on its tile timer.
+        WaitUntil([&] {
+            return PluginState(host.Viewer())->TileCacheUnavailable ||
+                   plat::DirectoryExists(cacheDir + u"\\PinshotLister Tiles");
+        });
         unavailable = PluginState(host.Viewer())->TileCacheUnavailable;
         status = host.StatusText();
         host.CloseViewer();
@@ -236,7 +241,7 @@ TEST(TileCacheFolder, ComesFromTheSettingsAndAnUncreatableOneIsReported)
     std::u16string status;
     openWithCacheDir(dir.File(u"tiles"), unavailable, status);
     EXPECT_FALSE(unavailable);
-    EXPECT_TRUE(plat::DirectoryExists(dir.File(u"tiles")));
+    EXPECT_TRUE(plat::DirectoryExists(dir.File(u"tiles\\PinshotLister Tiles")));
 
     openWithCacheDir(dir.File(u"file\\tiles"), unavailable, status);
     EXPECT_TRUE(unavailable);

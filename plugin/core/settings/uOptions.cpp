@@ -105,8 +105,8 @@ constexpr TIntKey IntKeys[] = {
     {u"clusterRadiusPx", &TGeoOptions::ClusterRadiusPx, 8, 128},
     {u"clusterMinPhotos", &TGeoOptions::ClusterMinPhotos, 2, 1000},
     {u"initialZoom", &TGeoOptions::InitialZoom, 3, 19},
-    {u"requestDelayMs", &TGeoOptions::RequestDelayMs, 0, 10000},
-    {u"backoffStartMs", &TGeoOptions::BackoffStartMs, 0, 60000},
+    {u"requestDelayMs", &TGeoOptions::RequestDelayMs, 50, 10000},  // tile servers ask for pacing
+    {u"backoffStartMs", &TGeoOptions::BackoffStartMs, 500, 60000},
     {u"backoffMaxMs", &TGeoOptions::BackoffMaxMs, 0, 300000},  // and at least backoffStartMs
     {u"prefetchRings", &TGeoOptions::PrefetchRings, 0, 8},
     {u"maxBitmaps", &TGeoOptions::MaxBitmaps, 64, 4096},
@@ -168,6 +168,8 @@ constexpr TColorKey ColorKeys[] = {
 
 // Highest zoom per style, indexed by TMapStyle; clamped to 1..19.
 constexpr const char16_t* StyleMaxZoomKeys[3] = {u"standardMaxZoom", u"satelliteMaxZoom", u"topoMaxZoom"};
+// Side of the tiles per style, indexed by TMapStyle: 512, or else 256.
+constexpr const char16_t* StyleTileSizeKeys[3] = {u"standardTileSize", u"satelliteTileSize", u"topoTileSize"};
 
 // Attribution text and link per style, indexed by TMapStyle.
 constexpr const char16_t* AttributionKeys[3] = {u"standardAttribution", u"satelliteAttribution", u"topoAttribution"};
@@ -276,6 +278,7 @@ void LoadOptionsFromFile(const std::u16string& f, TGeoOptions& o)
     o.StandardTileEndpoint = ReadStrFrom(f, StandardEndpointKey, legacy);
     for (int style = 0; style < 3; ++style) {
         o.StyleMaxZoom[style] = ClampInt(ReadIntFrom(f, StyleMaxZoomKeys[style], defaults.StyleMaxZoom[style]), 1, 19);
+        o.StyleTileSize[style] = ReadIntFrom(f, StyleTileSizeKeys[style], defaults.StyleTileSize[style]) == 512 ? 512 : 256;
         o.Attribution[style] = ReadStrFrom(f, AttributionKeys[style], defaults.Attribution[style]);
         o.AttributionUrl[style] = ReadStrFrom(f, AttributionUrlKeys[style], defaults.AttributionUrl[style]);
     }
@@ -297,7 +300,7 @@ std::vector<std::u16string> SettingKeys()
     for (const TBoolKey& k : BoolKeys) keys.emplace_back(k.Key);
     for (const TStringKey& k : StringKeys) keys.emplace_back(k.Key);
     for (const TColorKey& k : ColorKeys) keys.emplace_back(k.Key);
-    for (const auto* group : {StyleMaxZoomKeys, AttributionKeys, AttributionUrlKeys})
+    for (const auto* group : {StyleMaxZoomKeys, StyleTileSizeKeys, AttributionKeys, AttributionUrlKeys})
         for (int style = 0; style < 3; ++style) keys.emplace_back(group[style]);
     for (const char16_t* k : ParsedKeys) keys.emplace_back(k);
     return keys;

@@ -74,6 +74,7 @@ struct TGeoOptions {
     std::uint8_t MapTypeOrder[3] = {StyleStandard, StyleSatellite, StyleTopo};  // TMapStyle values in cycling order
     std::int32_t MapTypeCount = 3;                                              // 1..3
     std::int32_t StyleMaxZoom[3] = {19, 19, 17};  // highest zoom per TMapStyle
+    std::int32_t StyleTileSize[3] = {256, 256, 256};  // side of the tiles per TMapStyle: 256 or 512
     // Provider credit per TMapStyle, drawn in the map's corner (empty: none), and the page a click opens
     std::u16string Attribution[3] = {DefaultStandardAttribution, DefaultSatelliteAttribution, DefaultTopoAttribution};
     std::u16string AttributionUrl[3] = {DefaultStandardAttributionUrl, DefaultSatelliteAttributionUrl,

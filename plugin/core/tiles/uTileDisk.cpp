@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "settings/uOptions.h"
+#include "thumbnails/uThumbnails.h"
 #include "uStrings.h"
 
 namespace {
@@ -52,7 +53,7 @@ void MoveFormerTiles(const std::u16string& dir)
     if (former == dir || !plat::DirectoryExists(former)) return;
     std::vector<std::u16string> names;
     plat::EnumerateDirectory(former, [&](const plat::TDirEntry& e) {
-        if (!e.IsDirectory && EndsWithAscii(e.Name, u".tile")) names.push_back(e.Name);
+        if (!e.IsDirectory && IsTileCacheFileName(e.Name)) names.push_back(e.Name);
         return true;
     });
     for (const std::u16string& name : names)
@@ -76,11 +77,23 @@ std::u16string Hex8(std::uint32_t value)
     return U16(text);
 }
 
-// A name beside target that no other writer picks, and that trimming ignores.
+// A name beside target that no other writer picks (another thread or
+// process), and that trimming leaves alone for a day.
 std::u16string TemporaryNameFor(const std::u16string& target)
 {
-    static std::mt19937 random{std::random_device{}()};
+    thread_local std::mt19937 random{std::random_device{}()};
     return target + u"." + Hex8(random()) + u".part";
+}
+
+bool IsUpperHex(std::u16string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); });
+}
+
+bool IsDecimal(std::u16string_view text)
+{
+    return !text.empty() && text.size() <= 10 &&
+           std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
 // A cache file: a text header starting with RecordMagic (which no PNG or JPEG
@@ -183,9 +196,9 @@ std::int64_t TrimFolder(const std::u16string& dir, std::int64_t maxBytes)
     const std::int64_t partCutoff = Seams().TileWallClock() - 24 * 3600;
     plat::EnumerateDirectory(dir, [&](const plat::TDirEntry& e) {
         if (e.IsDirectory) return true;
-        if (EndsWithAscii(e.Name, u".part")) {
+        if (IsTileTemporaryFileName(e.Name)) {
             if (e.LastWriteSeconds < partCutoff) plat::DeleteFilePath(dir + e.Name);  // left by a crash
-        } else if (EndsWithAscii(e.Name, u".tile")) {
+        } else if (IsTileCacheFileName(e.Name)) {
             tiles.push_back({e.Name, static_cast<std::int64_t>(e.Size), e.LastWriteSeconds});
             total += static_cast<std::int64_t>(e.Size);
         }
@@ -239,20 +252,19 @@ std::u16string DefaultTileCacheFolder()
 std::u16string TileCacheFolderFor(const TGeoOptions& o)
 {
     if (o.TileCacheDir.empty()) return DefaultTileCacheFolder();
-    if (IsAbsolutePath(o.TileCacheDir)) return WithoutTrailingSeparator(o.TileCacheDir);
-    const std::u16string module = plat::ModulePath();
-    const auto sep = module.find_last_of(u"\\/");
-    const std::u16string folder = sep == std::u16string::npos ? std::u16string() : module.substr(0, sep + 1);
-    return WithoutTrailingSeparator(folder + o.TileCacheDir);
+    std::u16string chosen = o.TileCacheDir;
+    if (!IsAbsolutePath(chosen)) {
+        const std::u16string module = plat::ModulePath();
+        const auto sep = module.find_last_of(u"\\/");
+        chosen = (sep == std::u16string::npos ? std::u16string() : module.substr(0, sep + 1)) + chosen;
+    }
+    return WithoutTrailingSeparator(chosen) + plat::PathSeparator() + u"PinshotLister Tiles";
 }
 
-bool UseTileCacheFolder(const std::u16string& folder)
+void UseTileCacheFolder(const std::u16string& folder)
 {
-    {
-        const std::lock_guard lock(CacheFolderLock);
-        CacheFolder = folder;
-    }
-    return CreateFolderChain(TileCacheDirectory());
+    const std::lock_guard lock(CacheFolderLock);
+    CacheFolder = folder;
 }
 
 std::u16string TileCacheDirectory()
@@ -271,25 +283,50 @@ std::u16string TileCacheFileName(const std::u16string& endpoint, std::int32_t st
            u"_" + Decimal(z) + u"_" + Decimal(x) + u"_" + Decimal(y) + u".tile";
 }
 
+bool IsTileCacheFileName(std::u16string_view name)
+{
+    if (!name.ends_with(u".tile")) return false;
+    name.remove_suffix(5);
+    if (name.size() < 9 || !IsUpperHex(name.substr(0, 8)) || name[8] != u'_') return false;
+    name.remove_prefix(9);
+    for (int field = 0; field < 4; ++field) {  // style, z, x, y
+        const std::size_t end = field < 3 ? name.find(u'_') : name.size();
+        if (end == std::u16string_view::npos || !IsDecimal(name.substr(0, end))) return false;
+        name.remove_prefix(std::min(end + 1, name.size()));
+    }
+    return true;
+}
+
+bool IsTileTemporaryFileName(std::u16string_view name)
+{
+    if (!name.ends_with(u".part")) return false;
+    name.remove_suffix(5);
+    if (name.size() < 9 || name[name.size() - 9] != u'.' || !IsUpperHex(name.substr(name.size() - 8))) return false;
+    return IsTileCacheFileName(name.substr(0, name.size() - 9));
+}
+
 std::int64_t TileCacheLimitBytes(const TGeoOptions& o) { return std::int64_t{o.TileCacheMB} * 1024 * 1024; }
 
-void TrimTileDiskCache(std::int64_t maxBytes)
+bool TrimTileDiskCache(std::int64_t maxBytes)
 {
-    const std::u16string dir = TileCacheDirectory() + plat::PathSeparator();
+    const std::u16string folder = TileCacheDirectory();
+    if (!CreateFolderChain(folder)) return false;
+    const std::u16string dir = folder + plat::PathSeparator();
     MoveFormerTiles(dir);
     TDiskCacheSize& size = DiskCacheSize();
     const std::lock_guard lock(size.Lock);
     size.Folder = dir;
     size.Bytes = TrimFolder(dir, maxBytes);
+    return true;
 }
 
-bool ReadTileFromDisk(const std::u16string& name, TDecodedImage& image, TTileCacheRecord& record)
+bool ReadTileFromDisk(const std::u16string& name, std::int32_t side, TDecodedImage& image, TTileCacheRecord& record)
 {
     if (!plat::FileExists(name)) return false;
     std::vector<std::uint8_t> bytes;
     std::size_t bodyAt = 0;
     if (!ReadWholeFile(name, bytes) || !DecodeRecord(bytes, record, bodyAt) ||
-        !DecodeTile(std::span<const std::uint8_t>(bytes).subspan(bodyAt), image)) {
+        !DecodeTile(std::span<const std::uint8_t>(bytes).subspan(bodyAt), side, image)) {
         plat::DeleteFilePath(name);  // damaged: download it again
         return false;
     }
@@ -315,6 +352,18 @@ bool RenewTileOnDisk(const std::u16string& name, const TTileCacheRecord& record)
 bool DecodeTile(std::span<const std::uint8_t> bytes, TDecodedImage& image)
 {
     return DecodeImage(bytes, image, MaxTileSide) && image.Width > 0 && image.Height > 0;
+}
+
+bool DecodeTile(std::span<const std::uint8_t> bytes, std::int32_t side, TDecodedImage& image)
+{
+    if (!DecodeTile(bytes, image)) return false;
+    if (image.Width == side && image.Height == side) return true;
+    if (image.Width == image.Height && image.Width > side) {
+        image = AreaAverage(image, {0, 0, image.Width, image.Height}, side, side);
+        return true;
+    }
+    image = {};
+    return false;
 }
 
 plat::TBitmapHandle BitmapFromStream(std::span<const std::uint8_t> bytes)

@@ -1,12 +1,18 @@
 #include "tiles/uTileList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 
 namespace {
 
 constexpr int TileSize = 256;
+
+std::atomic<std::int64_t> TileBytes{0};
+
+// The bytes of one tile bitmap of the view's style.
+std::int64_t TileBitmapBytes(const TTileView& v) { return std::int64_t{v.TileSize} * v.TileSize * 4; }
 
 // floor() as an integer; far-off values are held at a bound that still
 // leaves room for arithmetic on the result.
@@ -48,6 +54,23 @@ TTileGrid GridOf(const TTileView& v)
 
 }  // namespace
 
+std::int64_t TileMemoryBytes() { return TileBytes.load(); }
+
+TMapTile::~TMapTile()
+{
+    plat::DeleteBitmap(Bitmap);
+    TileBytes -= BitmapBytes;
+}
+
+void TMapTile::SetBitmap(plat::TBitmapHandle bitmap, std::int32_t width, std::int32_t height)
+{
+    plat::DeleteBitmap(Bitmap);
+    TileBytes -= BitmapBytes;
+    Bitmap = bitmap;
+    BitmapBytes = std::int64_t{width} * height * 4;
+    TileBytes += BitmapBytes;
+}
+
 std::u16string StyleTileEndpoint(const TGeoOptions& o, std::int32_t style)
 {
     switch (style) {
@@ -55,6 +78,11 @@ std::u16string StyleTileEndpoint(const TGeoOptions& o, std::int32_t style)
     case StyleTopo: return o.TopoTileEndpoint;
     default: return o.StandardTileEndpoint;
     }
+}
+
+std::int32_t StyleTileSize(const TGeoOptions& o, std::int32_t style)
+{
+    return style >= 0 && style < 3 ? o.StyleTileSize[style] : o.StyleTileSize[StyleStandard];
 }
 
 std::vector<TTilePosition> TileRangeInRingOrder(const TTileView& v, std::int32_t prefetchRings)
@@ -90,20 +118,29 @@ TMapTile* FindTile(const TMapTiles& tiles, std::int32_t style, std::int32_t z, s
     return nullptr;
 }
 
+void EvictTiles(TMapTiles& tiles, const TTileView& v, const TGeoOptions& o, std::int64_t incomingBytes,
+                std::int64_t budgetBytes)
+{
+    const std::size_t limit = static_cast<std::size_t>(std::max(o.MaxBitmaps, 0));
+    auto countOver = [&] { return tiles.size() >= limit; };
+    auto bytesOver = [&] { return TileMemoryBytes() + incomingBytes > budgetBytes; };
+    if (!countOver() && !bytesOver()) return;
+    const std::vector<TTilePosition> shown = TileRangeInRingOrder(v, o.PrefetchRings);
+    const std::size_t visible = TileRangeInRingOrder(v, 0).size();  // ring 0 comes first
+    auto rangeHolds = [&](const TMapTile& t, std::size_t count) {
+        return t.Style == v.Style && std::any_of(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(count),
+                                                 [&](const TTilePosition& p) { return p.Z == t.Z && p.X == t.X && p.Y == t.Y; });
+    };
+    for (auto it = tiles.begin(); it != tiles.end() && (countOver() || bytesOver());) {
+        const bool evict = (countOver() && !rangeHolds(**it, shown.size())) || (bytesOver() && !rangeHolds(**it, visible));
+        it = evict ? tiles.erase(it) : std::next(it);
+    }
+}
+
 TMapTile& AddTile(TMapTiles& tiles, const TTileView& v, const TGeoOptions& o, std::int32_t z, std::int32_t x,
                   std::int32_t y)
 {
-    const std::size_t limit = static_cast<std::size_t>(std::max(o.MaxBitmaps, 0));
-    if (tiles.size() >= limit) {
-        const std::vector<TTilePosition> shown = TileRangeInRingOrder(v, o.PrefetchRings);
-        auto isShown = [&](const std::unique_ptr<TMapTile>& t) {
-            return t->Style == v.Style && std::any_of(shown.begin(), shown.end(), [&](const TTilePosition& p) {
-                       return p.Z == t->Z && p.X == t->X && p.Y == t->Y;
-                   });
-        };
-        for (auto it = tiles.begin(); it != tiles.end() && tiles.size() >= limit;)
-            it = isShown(*it) ? std::next(it) : tiles.erase(it);
-    }
+    EvictTiles(tiles, v, o, TileBitmapBytes(v), TileMemoryBudgetBytes);
     auto tile = std::make_unique<TMapTile>();
     tile->Style = v.Style;
     tile->Z = z;
@@ -122,11 +159,10 @@ bool LoadTileFromDisk(const TTileView& v, std::int32_t z, std::int32_t x, std::i
 {
     TDecodedImage image;
     TTileCacheRecord record;
-    if (!ReadTileFromDisk(TileCacheFileName(v, z, x, y), image, record)) return false;
+    if (!ReadTileFromDisk(TileCacheFileName(v, z, x, y), v.TileSize, image, record)) return false;
     const plat::TBitmapHandle bitmap = plat::CreateBitmap32(image.Width, image.Height, image.Pixels.data());
     if (!bitmap) return false;
-    plat::DeleteBitmap(tile.Bitmap);
-    tile.Bitmap = bitmap;
+    tile.SetBitmap(bitmap, image.Width, image.Height);
     tile.Cache = record;
     return true;
 }
@@ -158,8 +194,7 @@ bool ApplyTileResults(TMapTiles& tiles, TTileClient& client, const TTileView& v,
         if (!r.Image.Pixels.empty()) {
             const plat::TBitmapHandle bitmap = plat::CreateBitmap32(r.Image.Width, r.Image.Height, r.Image.Pixels.data());
             if (bitmap) {
-                plat::DeleteBitmap(tile.Bitmap);
-                tile.Bitmap = bitmap;
+                tile.SetBitmap(bitmap, r.Image.Width, r.Image.Height);
                 tile.Cache = r.Record;
                 shown = true;
             }
@@ -174,18 +209,24 @@ bool ApplyTileResults(TMapTiles& tiles, TTileClient& client, const TTileView& v,
 }
 
 // The tiles of the range, in ring order, that are missing, stale or due
-// for a retry.
+// for a retry; missing ones beyond the visible range only while the tile
+// memory budget has room (else they would evict one another for ever).
 std::vector<TTileRequest> WantedTiles(const TMapTiles& tiles, const TTileView& v, const TGeoOptions& o)
 {
     std::vector<TTileRequest> wanted;
     if (!o.UseTiles) return wanted;
     const std::uint64_t now = Seams().TileClock();
-    for (const TTilePosition& p : TileRangeInRingOrder(v, o.PrefetchRings)) {
+    const std::vector<TTilePosition> range = TileRangeInRingOrder(v, o.PrefetchRings);
+    const std::size_t visible = TileRangeInRingOrder(v, 0).size();  // ring 0 comes first
+    const bool roomBeyondVisible = TileMemoryBytes() + TileBitmapBytes(v) <= TileMemoryBudgetBytes;
+    for (std::size_t i = 0; i < range.size(); ++i) {
+        const TTilePosition& p = range[i];
         const TTileKey key{v.Style, p.Z, p.X, p.Y};
         const TMapTile* tile = FindTile(tiles, v.Style, p.Z, p.X, p.Y);
         if (tile && (now < tile->RetryAfterTick || (tile->Bitmap && !tile->Stale()))) continue;
+        if (i >= visible && !roomBeyondVisible && !(tile && tile->Bitmap)) continue;
         if (std::any_of(wanted.begin(), wanted.end(), [&](const TTileRequest& r) { return r.Key == key; })) continue;
-        TTileRequest r{key, v.Endpoint, tile && tile->Bitmap, {}};
+        TTileRequest r{key, v.Endpoint, tile && tile->Bitmap, {}, v.TileSize};
         if (r.Shown) r.Validators = {tile->Cache.ETag, tile->Cache.LastModified};
         wanted.push_back(std::move(r));
     }
@@ -204,6 +245,10 @@ bool SameRequests(const std::vector<TTileRequest>& a, const std::vector<TTileReq
 bool UpdateTiles(TMapTiles& tiles, TTileLoaderLink& link, const TTileView& v, const TGeoOptions& o)
 {
     TTileClient& client = link.Client(TileSettingsOf(o));
+    if (o.UseTiles && !client.CacheAsked) {
+        client.CacheAsked = true;
+        TileLoader().TrimDiskCache(link.Shared(), TileCacheLimitBytes(o));
+    }
     const bool shown = ApplyTileResults(tiles, client, v, o);
     std::vector<TTileRequest> wanted = WantedTiles(tiles, v, o);
     if (!SameRequests(wanted, client.LastWanted)) {

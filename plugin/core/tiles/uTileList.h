@@ -19,13 +19,23 @@
 #include "tiles/uTileLoader.h"
 #include "uPlatform.h"
 
+// The tile bitmaps of every viewer of the process may fill this many bytes
+// before the oldest tiles outside a visible range are evicted (a share of the
+// address space a host process can spare).
+inline constexpr std::int64_t TileMemoryBudgetBytes = std::int64_t{sizeof(void*) == 4 ? 64 : 256} * 1024 * 1024;
+// The bytes of the tile bitmaps the process holds now (see TMapTile::SetBitmap).
+std::int64_t TileMemoryBytes();
+
 // One tile known to a viewer; owns its bitmap.
 class TMapTile {
 public:
     TMapTile() = default;
-    ~TMapTile() { plat::DeleteBitmap(Bitmap); }
+    ~TMapTile();
     TMapTile(const TMapTile&) = delete;
     TMapTile& operator=(const TMapTile&) = delete;
+
+    // Replaces the bitmap by one of width x height pixels, counted in TileMemoryBytes.
+    void SetBitmap(plat::TBitmapHandle bitmap, std::int32_t width, std::int32_t height);
 
     std::int32_t Style = 0;  // the viewer's MapStyle when the tile was created
     std::int32_t Z = 0;
@@ -35,6 +45,7 @@ public:
     std::uint64_t RetryAfterTick = 0;  // earliest retry after a failure; 0 = none
     TTileCacheRecord Cache;            // of the bitmap shown
     bool Answered = false;             // the server answered for it in this viewer
+    std::int64_t BitmapBytes = 0;      // of a bitmap given by SetBitmap
 
     // Shown, but past its expiry: to be revalidated, once per viewer (a tile
     // the server marks as never fresh is not asked for again and again).
@@ -52,10 +63,13 @@ struct TTileView {
     std::int32_t Style = 0;     // the viewer's MapStyle (a position in MapTypeOrder)
     std::int32_t TileZoom = 0;  // Map.Zoom, at most the highest zoom of the style shown
     std::u16string Endpoint;    // URL template of the style shown
+    std::int32_t TileSize = 256;  // side of the tiles that style's server returns (256 or 512)
 };
 
 // URL template of a map style (a TMapStyle value; anything else: the standard map).
 std::u16string StyleTileEndpoint(const TGeoOptions& o, std::int32_t style);
+// The side of that style's tiles, 256 or 512 pixels.
+std::int32_t StyleTileSize(const TGeoOptions& o, std::int32_t style);
 
 struct TTilePosition {
     std::int32_t Z = 0;
@@ -71,9 +85,15 @@ std::vector<TTilePosition> TileRangeInRingOrder(const TTileView& v, std::int32_t
 
 // The tile of style at (z, x, y), or nullptr.
 TMapTile* FindTile(const TMapTiles& tiles, std::int32_t style, std::int32_t z, std::int32_t x, std::int32_t y);
-// Appends a new tile of v.Style without bitmap, first evicting the oldest
-// tiles while the list holds MaxBitmaps or more; tiles of the range being
-// shown (o.PrefetchRings) are never evicted (the list then grows past MaxBitmaps).
+// Evicts the oldest tiles first: while the list holds o.MaxBitmaps or more,
+// those outside the range being shown (with o.PrefetchRings); while the
+// process's tile bitmaps and incomingBytes more would exceed budgetBytes,
+// those outside the visible range. The visible range is never evicted (the
+// list then grows past either limit).
+void EvictTiles(TMapTiles& tiles, const TTileView& v, const TGeoOptions& o, std::int64_t incomingBytes,
+                std::int64_t budgetBytes);
+// Appends a new tile of v.Style without bitmap, first evicting (EvictTiles
+// with TileMemoryBudgetBytes) to make room for a bitmap of v.TileSize.
 TMapTile& AddTile(TMapTiles& tiles, const TTileView& v, const TGeoOptions& o, std::int32_t z, std::int32_t x,
                   std::int32_t y);
 
@@ -89,9 +109,11 @@ void SaveTileToDisk(const TTileView& v, const TGeoOptions& o, std::int32_t z, st
 std::int32_t TileTimerInterval(const TGeoOptions& o);
 // The loader settings of a viewer's options.
 TTileSettings TileSettingsOf(const TGeoOptions& o);
-// The window's side of the tile loader, on every timer tick: turns the
+// The window's side of the tile loader, on every timer tick: with tiles on,
+// has the disk cache made ready once (on a loader thread); turns the
 // loader's finished pixels into bitmaps of tiles, then hands over the tiles
-// of the range still wanted (missing, stale or due for a retry) through link
+// of the range still wanted (missing, stale or due for a retry; beyond the
+// visible range only while the tile memory budget has room) through link
 // when that list changed. Never waits on the loader; true when a tile got a
 // new bitmap.
 bool UpdateTiles(TMapTiles& tiles, TTileLoaderLink& link, const TTileView& v, const TGeoOptions& o);

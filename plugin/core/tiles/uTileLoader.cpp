@@ -7,38 +7,6 @@
 
 #include "uThreadStacks.h"
 
-// ---- cancel ---------------------------------------------------------------
-
-bool TTileFetchCancel::Arm(std::function<void()> abort)
-{
-    const std::lock_guard lock(lock_);
-    if (cancelled_) return false;
-    abort_ = std::move(abort);
-    return true;
-}
-
-bool TTileFetchCancel::Disarm()
-{
-    const std::lock_guard lock(lock_);
-    const bool own = abort_ != nullptr;
-    abort_ = nullptr;
-    return own;
-}
-
-void TTileFetchCancel::Cancel()
-{
-    const std::lock_guard lock(lock_);
-    cancelled_ = true;
-    if (abort_) abort_();
-    abort_ = nullptr;
-}
-
-bool TTileFetchCancel::Cancelled()
-{
-    const std::lock_guard lock(lock_);
-    return cancelled_;
-}
-
 // ---- queue ----------------------------------------------------------------
 
 std::u16string TileHost(const std::u16string& url)
@@ -133,22 +101,29 @@ bool TTileQueue::HostReady(const THostPacing& h, const TTileSettings& settings, 
     return false;
 }
 
-std::optional<TTileQueue::TPlace> TTileQueue::NextReady(std::uint64_t now, std::uint64_t& wakeAt) const
+std::optional<TTileQueue::TPlace> TTileQueue::NextReady(TTileWork kind, std::uint64_t now, std::uint64_t& wakeAt) const
 {
     wakeAt = 0;
     const THostPacing unused;
-    for (std::size_t c = 0; c < clients_.size(); ++c) {
+    const std::size_t count = clients_.size();
+    for (std::size_t turn = 0; turn < count; ++turn) {
+        const std::size_t c = (nextClient_[static_cast<int>(kind)] + turn) % count;
         const TTileClient& client = *clients_[c];
         const auto& queue = client.queue_;
-        // Requests go out in ring order: none passes a tile still being read
-        // from disk (a running job without a cancel).
+        if (kind == TTileWork::Disk) {
+            for (std::size_t j = 0; j < queue.size(); ++j)
+                if (!queue[j].DiskChecked) return TPlace{c, j};
+            continue;
+        }
+        // Requests go out in ring order: none passes a tile still to be read
+        // from disk (queued, or running without a cancel).
         const auto& order = client.order_;
         auto rank = [&](const TTileKey& key) { return std::find(order.begin(), order.end(), key) - order.begin(); };
         auto firstReading = static_cast<std::ptrdiff_t>(order.size());
         for (const TTileJob* job : client.running_)
             if (!job->Cancel) firstReading = std::min(firstReading, rank(job->Request.Key));
         for (std::size_t j = 0; j < queue.size(); ++j) {
-            if (!queue[j].DiskChecked) return TPlace{c, j};
+            if (!queue[j].DiskChecked) break;  // the queue is in ring order
             if (rank(queue[j].Request.Key) > firstReading) continue;
             const auto host = hosts_.find(HostOf(queue[j].Request));
             if (HostReady(host == hosts_.end() ? unused : host->second, client.Settings, now, wakeAt))
@@ -158,28 +133,29 @@ std::optional<TTileQueue::TPlace> TTileQueue::NextReady(std::uint64_t now, std::
     return std::nullopt;
 }
 
-std::optional<TTakenJob> TTileQueue::Take(std::uint64_t now, std::uint64_t& wakeAt)
+std::optional<TTakenJob> TTileQueue::Take(TTileWork kind, std::uint64_t now, std::uint64_t& wakeAt)
 {
-    const std::optional<TPlace> place = NextReady(now, wakeAt);
+    const std::optional<TPlace> place = NextReady(kind, now, wakeAt);
     if (!place) return std::nullopt;
+    nextClient_[static_cast<int>(kind)] = place->Client + 1;
     const auto& client = clients_[place->Client];
     const auto it = client->queue_.begin() + static_cast<std::ptrdiff_t>(place->Job);
-    if (it->DiskChecked) {
+    if (kind == TTileWork::Network) {
         THostPacing& host = hosts_[HostOf(it->Request)];
         ++host.Active;
         host.LastRequestTick = now;
         it->StartTick = now;
-        it->Cancel = std::make_shared<TTileFetchCancel>();
+        it->Cancel = std::make_shared<TTileFetchCancel>(now + TileFetchDeadlineMs);
     }
     TTakenJob taken{client, std::move(*it)};
     client->queue_.erase(it);
     return taken;
 }
 
-bool TTileQueue::Ready(std::uint64_t now) const
+bool TTileQueue::Ready(TTileWork kind, std::uint64_t now) const
 {
     std::uint64_t wakeAt = 0;
-    return NextReady(now, wakeAt).has_value();
+    return NextReady(kind, now, wakeAt).has_value();
 }
 
 void TTileQueue::Requeue(TTakenJob&& taken)
@@ -231,7 +207,8 @@ std::vector<TTileResult> TTileQueue::TakeResults(TTileClient& client)
 
 bool TTileQueue::Idle() const
 {
-    return !Ready(Seams().TileClock()) &&
+    const std::uint64_t now = Seams().TileClock();
+    return !Ready(TTileWork::Disk, now) && !Ready(TTileWork::Network, now) &&
            std::all_of(clients_.begin(), clients_.end(), [](const auto& c) { return c->running_.empty(); });
 }
 
@@ -257,7 +234,7 @@ bool ReadTileJob(TTileJob& job, TTileResult& result)
     result = {};
     result.Key = job.Request.Key;
     job.DiskChecked = true;
-    if (!ReadTileFromDisk(CacheFileOf(job.Request), result.Image, result.Record)) return true;
+    if (!ReadTileFromDisk(CacheFileOf(job.Request), job.Request.TileSize, result.Image, result.Record)) return true;
     if (result.Record.Expires > Seams().TileWallClock()) return false;
     // Stale: shown now, revalidated next.
     job.Request.Shown = true;
@@ -273,7 +250,7 @@ bool FetchTileJob(const TTileJob& job, const TTileSettings& settings, TTileResul
     TTileResponse r;
     TTileFetchCancel noCancel;
     TTileFetchCancel& cancel = job.Cancel ? *job.Cancel : noCancel;
-    if (!Seams().TileFetcher ||
+    if (!Seams().TileFetcher || cancel.Stopped() ||
         !Seams().TileFetcher(TileUrl(q.Endpoint, q.Key.Z, q.Key.X, q.Key.Y), settings.UserAgent, q.Validators, r, cancel))
         return false;
     TTileCacheRecord record{TileExpiry(r.Status, r.Headers, Seams().TileWallClock()), r.Headers.ETag, r.Headers.LastModified};
@@ -289,7 +266,8 @@ bool FetchTileJob(const TTileJob& job, const TTileSettings& settings, TTileResul
     }
     // The HTTP status is otherwise ignored on purpose: a body that decodes is a
     // tile (servers answer missing tiles with a placeholder image and status 404).
-    if (r.Body.empty() || r.Body.size() > MaxTileBodyBytes || !DecodeTile(r.Body, result.Image)) return false;
+    if (r.Body.empty() || r.Body.size() > MaxTileBodyBytes || !DecodeTile(r.Body, q.TileSize, result.Image))
+        return false;
     SaveTileToDisk(CacheFileOf(q), r.Body, record, settings.CacheLimitBytes);
     result.Record = record;
     result.Answered = true;
@@ -331,12 +309,13 @@ std::vector<TTileResult> TTileLoader::TakeResults(TTileClient& client)
     return queue_.TakeResults(client);
 }
 
-void TTileLoader::TrimDiskCache(std::int64_t limitBytes)
+void TTileLoader::TrimDiskCache(const std::shared_ptr<TTileClient>& client, std::int64_t limitBytes)
 {
     {
         const std::lock_guard lock(lock_);
         trimLimit_ = limitBytes;
-        StartThreadsFor(1);
+        trimClients_.push_back(client);
+        StartThreadsFor(0);
     }
     wake_.notify_all();
 }
@@ -348,7 +327,7 @@ bool TTileLoader::WaitUntilIdle(std::uint32_t timeoutMs)
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock lock(lock_);
     for (;;) {
-        if (!trimLimit_ && queue_.Idle()) return true;
+        if (!trimLimit_ && !trimming_ && queue_.Idle()) return true;
         if (std::chrono::steady_clock::now() >= end) return false;
         lock.unlock();
         wake_.notify_all();
@@ -359,15 +338,18 @@ bool TTileLoader::WaitUntilIdle(std::uint32_t timeoutMs)
 
 bool TTileLoader::Reset(std::uint32_t timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::milliseconds(timeoutMs);
     std::unique_lock lock(lock_);
     queue_.CloseAll();
     for (;;) {
         const auto hanging = std::count_if(running_.begin(), running_.end(), [](const TTakenJob* t) {
             return t->Job.Cancel && t->Job.Cancel->Cancelled();
         });
-        if (!trimLimit_ && threads_ == hanging) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
+        const auto now = std::chrono::steady_clock::now();
+        const bool graceOver = now >= start + std::chrono::seconds(1);
+        if (!trimLimit_ && !trimming_ && threads_[0] + threads_[1] == (graceOver ? hanging : 0)) return true;
+        if (now >= end) return false;
         lock.unlock();
         wake_.notify_all();  // idle threads end when no client is left
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -375,31 +357,52 @@ bool TTileLoader::Reset(std::uint32_t timeoutMs)
     }
 }
 
-// Caller holds lock_.
+// Caller holds lock_. The disk thread always; network threads for up to jobs.
 void TTileLoader::StartThreadsFor(std::size_t jobs)
 {
-    const int wanted = static_cast<int>(std::min<std::size_t>(jobs, MaxThreads));
-    while (threads_ < wanted) {
-        if (!plat::StartDetachedThread([this] { ThreadLoop(); }, TileLoaderStackSize)) break;
-        ++threads_;
+    if (threads_[static_cast<int>(TTileWork::Disk)] == 0) StartThread(TTileWork::Disk);
+    const int wanted = static_cast<int>(std::min<std::size_t>(jobs, MaxNetworkThreads));
+    while (threads_[static_cast<int>(TTileWork::Network)] < wanted && StartThread(TTileWork::Network)) {
     }
 }
 
-void TTileLoader::ThreadLoop()
+bool TTileLoader::StartThread(TTileWork kind)
+{
+    if (!plat::StartDetachedThread([this, kind] { ThreadLoop(kind); }, TileLoaderStackSize)) return false;
+    ++threads_[static_cast<int>(kind)];
+    return true;
+}
+
+// Caller holds lock (of lock_), released meanwhile.
+void TTileLoader::TrimFor(std::unique_lock<std::mutex>& lock)
+{
+    const std::int64_t limit = *std::exchange(trimLimit_, std::nullopt);
+    const std::vector<std::weak_ptr<TTileClient>> clients = std::exchange(trimClients_, {});
+    trimming_ = true;
+    lock.unlock();
+    bool made = false;
+    try {
+        made = TrimTileDiskCache(limit);
+    } catch (...) {
+    }
+    lock.lock();
+    trimming_ = false;
+    for (const auto& weak : clients)
+        if (const auto client = weak.lock()) client->CacheUnavailable = !made;
+}
+
+void TTileLoader::ThreadLoop(TTileWork kind)
 {
     std::unique_lock lock(lock_);
     for (;;) {
         try {
-            if (trimLimit_) {
-                const std::int64_t limit = *std::exchange(trimLimit_, std::nullopt);
-                lock.unlock();
-                TrimTileDiskCache(limit);
-                lock.lock();
+            if (kind == TTileWork::Disk && trimLimit_) {
+                TrimFor(lock);
                 continue;
             }
             std::uint64_t wakeAt = 0;
             const std::uint64_t now = Seams().TileClock();
-            std::optional<TTakenJob> taken = queue_.Take(now, wakeAt);
+            std::optional<TTakenJob> taken = queue_.Take(kind, now, wakeAt);
             if (taken) {
                 taken->Client->running_.push_back(&taken->Job);
                 running_.push_back(&*taken);
@@ -408,6 +411,7 @@ void TTileLoader::ThreadLoop()
                 lock.lock();
                 std::erase(taken->Client->running_, &taken->Job);
                 std::erase(running_, &*taken);
+                wake_.notify_all();  // a read may have made a request ready, a request a host
                 continue;
             }
             if (!queue_.HasClients() && queue_.Idle()) break;
@@ -418,7 +422,7 @@ void TTileLoader::ThreadLoop()
             if (!lock.owns_lock()) lock.lock();
         }
     }
-    --threads_;
+    --threads_[static_cast<int>(kind)];
 }
 
 // Runs without the lock except to hand over what it found. A job that throws

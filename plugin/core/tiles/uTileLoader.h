@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,23 +36,27 @@ struct TTileResponse {
     TTileCacheHeaders Headers;
 };
 
-// Lets another thread abort a running fetch: while the fetcher may block it
-// arms the cancel with a way to abort (closing the request's handle makes a
-// blocked call return); Cancel runs that once.
+// How long a request may take in all, whatever the server trickles; each
+// single call of the HTTP client is bounded by the client's own time-outs.
+inline constexpr std::uint64_t TileFetchDeadlineMs = 30000;
+
+// Ends a running fetch: another thread cancels it, or its deadline
+// (Seams().TileClock) passes. Only a flag: the fetcher checks Stopped before
+// each call of its HTTP client and, once stopped, makes no further call and
+// releases its own handles; nothing is ever closed under it.
 class TTileFetchCancel {
 public:
-    // False when already cancelled: the fetcher gives up (and aborts itself).
-    bool Arm(std::function<void()> abort);
-    // True when what was armed is still the fetcher's to release; false when
-    // Cancel already aborted it.
-    bool Disarm();
-    void Cancel();
-    bool Cancelled();
+    TTileFetchCancel() = default;  // no deadline
+    explicit TTileFetchCancel(std::uint64_t deadlineTick) : deadline_(deadlineTick) {}
+
+    void Cancel() { cancelled_ = true; }
+    bool Cancelled() const { return cancelled_; }
+    // Cancelled, or past the deadline.
+    bool Stopped() const { return cancelled_ || (deadline_ != 0 && Seams().TileClock() >= deadline_); }
 
 private:
-    std::mutex lock_;
-    bool cancelled_ = false;
-    std::function<void()> abort_;
+    std::atomic<bool> cancelled_{false};
+    std::uint64_t deadline_ = 0;
 };
 
 
@@ -71,6 +74,7 @@ struct TTileRequest {
     std::u16string Endpoint;      // URL template of the tile's style
     bool Shown = false;           // a bitmap is shown: the server is only asked whether it changed
     TTileValidators Validators;   // of the tile shown
+    std::int32_t TileSize = 256;  // the side the style's server declares (see DecodeTile)
 };
 
 // What the loader found for a tile.
@@ -98,8 +102,12 @@ struct TTileJob {
     TTileRequest Request;
     bool DiskChecked = false;  // the cache file was read: the network is next
     std::uint64_t StartTick = 0;  // when its request started
-    std::shared_ptr<TTileFetchCancel> Cancel;
+    std::shared_ptr<TTileFetchCancel> Cancel;  // of a network request
 };
+
+// The two kinds of loader work, each with threads of its own, so that cached
+// tiles never wait behind stalled downloads.
+enum class TTileWork { Disk, Network };
 
 // One viewer's side of the loader, shared by the viewer and the loader so that
 // a thread still inside a fetch can finish after the viewer has gone. Only the
@@ -110,7 +118,12 @@ public:
 
     const TTileSettings Settings;
     std::atomic<bool> Pending{false};  // results wait: set once when the first one arrives
-    std::vector<TTileRequest> LastWanted;  // of the window's thread: what it handed over last
+    // Set by a loader thread when the disk cache's folder could not be made.
+    std::atomic<bool> CacheUnavailable{false};
+    // Of the window's thread: what it handed over last, and whether it asked
+    // for the disk cache to be made ready.
+    std::vector<TTileRequest> LastWanted;
+    bool CacheAsked = false;
 
 private:
     friend class TTileQueue;
@@ -129,9 +142,11 @@ struct TTakenJob {
 };
 
 // The order and pacing of the loader's work, without threads (the loader
-// calls it under its lock). Disk reads go first in ring order; a network
-// request waits for its host: at most MaxConnectionsPerHost at once, requests
-// started RequestDelayMs apart, and after failures the growing back-off.
+// calls it under its lock). Clients take turns (round robin); each client's
+// jobs go in ring order, a network request after the disk reads of the tiles
+// before it. A network request waits for its host: at most
+// MaxConnectionsPerHost at once, requests started RequestDelayMs apart, and
+// after failures the growing back-off; it gets TileFetchDeadlineMs in all.
 class TTileQueue {
 public:
     static constexpr int MaxConnectionsPerHost = 2;
@@ -142,11 +157,12 @@ public:
     // Replaces the client's queue by wanted (in ring order); requests no
     // longer wanted are dropped, work already done or running is kept.
     void Want(const std::shared_ptr<TTileClient>& client, const std::vector<TTileRequest>& wanted);
-    // The first job that may start at now, taken out of its queue; nothing
-    // when none may. wakeAt: when a job held back by pacing may start (0 none).
-    std::optional<TTakenJob> Take(std::uint64_t now, std::uint64_t& wakeAt);
-    // Whether a job may start at now.
-    bool Ready(std::uint64_t now) const;
+    // The next job of that kind that may start at now, taken out of its
+    // queue; nothing when none may. wakeAt: when a job held back by pacing may
+    // start (0 none).
+    std::optional<TTakenJob> Take(TTileWork kind, std::uint64_t now, std::uint64_t& wakeAt);
+    // Whether a job of that kind may start at now.
+    bool Ready(TTileWork kind, std::uint64_t now) const;
     // Puts a job whose disk read found no fresh tile back at the front.
     void Requeue(TTakenJob&& taken);
     // Ends a running job: its result goes to the client (unless it closed)
@@ -175,12 +191,13 @@ private:
         std::size_t Client;
         std::size_t Job;
     };
-    std::optional<TPlace> NextReady(std::uint64_t now, std::uint64_t& wakeAt) const;
+    std::optional<TPlace> NextReady(TTileWork kind, std::uint64_t now, std::uint64_t& wakeAt) const;
     void ForgetIdleHosts();
     bool HostReady(const THostPacing& h, const TTileSettings& settings, std::uint64_t now, std::uint64_t& wakeAt) const;
 
     std::vector<std::shared_ptr<TTileClient>> clients_;
     std::map<std::u16string, THostPacing> hosts_;
+    std::size_t nextClient_[2] = {0, 0};  // per TTileWork: whose turn it is
 };
 
 // "scheme://host:port" of url: what connections and pacing are counted by.
@@ -190,45 +207,52 @@ std::u16string TileHost(const std::u16string& url);
 // needs the network (returned true). result gets a tile found on disk.
 bool ReadTileJob(TTileJob& job, TTileResult& result);
 // Downloads or revalidates the job's tile through Seams().TileFetcher and keeps the
-// answer in the disk cache; false when it failed.
+// answer in the disk cache; false when it failed or was stopped.
 bool FetchTileJob(const TTileJob& job, const TTileSettings& settings, TTileResult& result);
 
-// The process's loader: at most MaxThreads threads, started when work comes
-// and ending when no viewer is left. Closing a client never waits.
+// The process's loader: one thread for the disk cache and at most
+// MaxNetworkThreads for downloads, started when work comes and ending when no
+// viewer is left. Closing a client never waits.
 class TTileLoader {
 public:
-    static constexpr int MaxThreads = 4;
+    static constexpr int MaxNetworkThreads = 4;
 
     std::shared_ptr<TTileClient> Open(const TTileSettings& settings);
     void Close(const std::shared_ptr<TTileClient>& client);
     void Want(const std::shared_ptr<TTileClient>& client, const std::vector<TTileRequest>& wanted);
     std::vector<TTileResult> TakeResults(TTileClient& client);
-    // Trims the disk cache to limitBytes on a loader thread.
-    void TrimDiskCache(std::int64_t limitBytes);
+    // Makes the disk cache's folder and trims the cache to limitBytes on the
+    // disk thread, then sets client's CacheUnavailable when the folder could
+    // not be made.
+    void TrimDiskCache(const std::shared_ptr<TTileClient>& client, std::int64_t limitBytes);
     // Wakes the threads to look at the clock again (tests with a fake clock).
     void Wake();
     // Waits until the queue is Idle, or timeoutMs passed; true when
     // idle. For tests and tools: a window never waits on the loader.
     bool WaitUntilIdle(std::uint32_t timeoutMs);
     // Closes every client still open (which forgets the hosts' pacing and
-    // back-off) and waits, at most timeoutMs, until every thread has ended but
-    // those still inside a cancelled fetch (a fetch that ignores its cancel
-    // hangs until its own time-out; its result is dropped, its host keeps its
-    // connection count). For tests, so that none depends on the ones before
-    // it; false when another thread still runs.
+    // back-off) and waits, at most timeoutMs, until every thread has ended;
+    // after a second, threads still inside a cancelled fetch no longer count
+    // (a blocked call ends only at its own time-out; its result is dropped,
+    // its host keeps its connection count). For tests, so that none depends
+    // on the ones before it; false when another thread still runs.
     bool Reset(std::uint32_t timeoutMs);
 
 private:
     void StartThreadsFor(std::size_t jobs);
-    void ThreadLoop();
+    bool StartThread(TTileWork kind);
+    void ThreadLoop(TTileWork kind);
+    void TrimFor(std::unique_lock<std::mutex>& lock);
     void Run(TTakenJob& taken);
 
     std::mutex lock_;
     std::condition_variable wake_;
     TTileQueue queue_;
-    int threads_ = 0;
+    int threads_[2] = {0, 0};  // per TTileWork
     std::vector<const TTakenJob*> running_;  // the jobs of the threads
-    std::optional<std::int64_t> trimLimit_;
+    std::optional<std::int64_t> trimLimit_;  // a trim wanted
+    bool trimming_ = false;
+    std::vector<std::weak_ptr<TTileClient>> trimClients_;  // told whether the folder could be made
 };
 
 // The one loader of the process; never destroyed, so threads that outlive

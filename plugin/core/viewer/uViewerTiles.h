@@ -10,5 +10,6 @@
 // and zoom, its MapStyle, the tile zoom and the URL template of the style shown.
 TTileView TileViewOf(const TViewerState& s, const TRect& mapR);
 TTileView TileViewOf(const TViewerState& s);
-// UpdateTiles of the viewer's tiles and loader link over its map area.
+// UpdateTiles of the viewer's tiles and loader link over its map area; sets
+// TileCacheUnavailable from what the loader found.
 bool UpdateTiles(TViewerState& s);
