@@ -3,11 +3,18 @@
 #include <windows.h>
 #include <shobjidl.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <vector>
 
+#include "uCancel.h"
 #include "uGdiObjects.h"
+#include "uShellSeams.h"
+#include "uThreadStacks.h"
 
 namespace {
 
@@ -68,7 +75,60 @@ bool ReadShellPixels(HBITMAP source, TDecodedImage& image)
     return true;
 }
 
+// One shell thumbnail asked of a provider thread; shared by the asking
+// worker and the provider thread, freed by whichever lets go last.
+struct TShellRequest {
+    TShellRequest(TShellThumbnailFunc provider, const std::u16string& fileName, int maxSize)
+        : Provider(provider), FileName(fileName), MaxSize(maxSize)
+    {
+    }
+
+    const TShellThumbnailFunc Provider;
+    const std::u16string FileName;
+    const int MaxSize;
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Answered = false;
+    bool Made = false;
+    TDecodedImage Image;
+};
+
+void AnswerRequest(TShellRequest& request)
+{
+    TDecodedImage image;
+    bool made = false;
+    try {
+        made = request.Provider(request.FileName, request.MaxSize, image);
+    } catch (...) {
+        made = false;
+    }
+    const std::lock_guard<std::mutex> lock(request.Lock);
+    request.Made = made;
+    request.Image = std::move(image);
+    request.Answered = true;
+    request.Changed.notify_all();
+}
+
+// How often a waiting worker looks at its cancel flag.
+constexpr auto CancelPoll = std::chrono::milliseconds(50);
+
 }  // namespace
+
+bool ShellThumbnailWithDeadline(const std::u16string& fileName, int maxSize, TDecodedImage& image)
+{
+    image = TDecodedImage{};
+    auto request = std::make_shared<TShellRequest>(ShellSeams().ShellThumbnailProvider, fileName, maxSize);
+    if (!plat::StartDetachedThread([request] { AnswerRequest(*request); }, ThumbnailStackSize)) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ShellThumbnailDeadlineMs);
+    std::unique_lock<std::mutex> lock(request->Lock);
+    while (!request->Answered) {
+        if (CancelRequested() || std::chrono::steady_clock::now() >= deadline) return false;
+        request->Changed.wait_for(lock, CancelPoll);
+    }
+    if (!request->Made) return false;
+    image = std::move(request->Image);
+    return true;
+}
 
 bool CreateShellThumbnail(const std::u16string& fileName, int maxSize, TDecodedImage& image)
 {
