@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shobjidl.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -89,9 +90,15 @@ struct TShellRequest {
     std::mutex Lock;
     std::condition_variable Changed;
     bool Answered = false;
+    bool Abandoned = false;  // the worker gave up waiting
     bool Made = false;
     TDecodedImage Image;
 };
+
+// Requests given up and not yet answered: a stuck provider (a lost share)
+// would otherwise leave one thread behind for every photo it is asked for.
+constexpr int MaxAbandonedRequests = 4;
+std::atomic<int> AbandonedRequests{0};
 
 void AnswerRequest(TShellRequest& request)
 {
@@ -103,9 +110,13 @@ void AnswerRequest(TShellRequest& request)
         made = false;
     }
     const std::lock_guard<std::mutex> lock(request.Lock);
+    request.Answered = true;
+    if (request.Abandoned) {
+        --AbandonedRequests;
+        return;  // the late image is freed here
+    }
     request.Made = made;
     request.Image = std::move(image);
-    request.Answered = true;
     request.Changed.notify_all();
 }
 
@@ -117,12 +128,17 @@ constexpr auto CancelPoll = std::chrono::milliseconds(50);
 bool ShellThumbnailWithDeadline(const std::u16string& fileName, int maxSize, TDecodedImage& image)
 {
     image = TDecodedImage{};
+    if (AbandonedRequests >= MaxAbandonedRequests) return false;  // the shell is stuck; ask no more
     auto request = std::make_shared<TShellRequest>(ShellSeams().ShellThumbnailProvider, fileName, maxSize);
     if (!plat::StartDetachedThread([request] { AnswerRequest(*request); }, ThumbnailStackSize)) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ShellThumbnailDeadlineMs);
     std::unique_lock<std::mutex> lock(request->Lock);
     while (!request->Answered) {
-        if (CancelRequested() || std::chrono::steady_clock::now() >= deadline) return false;
+        if (CancelRequested() || std::chrono::steady_clock::now() >= deadline) {
+            request->Abandoned = true;
+            ++AbandonedRequests;
+            return false;
+        }
         request->Changed.wait_for(lock, CancelPoll);
     }
     if (!request->Made) return false;

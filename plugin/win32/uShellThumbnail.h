@@ -20,5 +20,6 @@ bool CreateShellThumbnail(const std::u16string& fileName, int maxSize, TDecodedI
 // ShellThumbnailProvider (CreateShellThumbnail) runs on a detached thread of
 // its own, and the caller waits at most ShellThumbnailDeadlineMs, less once
 // its work is cancelled (CancelRequested). A provider that returns later
-// frees its result on its own thread.
+// frees its result on its own thread; while a few such calls are still out,
+// the shell is taken as stuck and no more are made.
 bool ShellThumbnailWithDeadline(const std::u16string& fileName, int maxSize, TDecodedImage& image);

@@ -64,7 +64,9 @@ TEST(Win32Thumbnails, WorkersPostOneReadyMessageToTheWindow)
         auto notice = std::make_shared<TThumbnailNotice>();
         TThumbnailJob job(shared, options,
                           [notice, w = wnd.Handle()](int index) { notice->Post(w, WM_THUMBNAIL_READY, index); });
-        ASSERT_TRUE(WaitUntil([&] { return job.Finished(); }, 30000));
+        // Without handling messages, which would take the one to check.
+        for (int i = 0; i < 3000 && !job.Finished(); ++i) Sleep(10);
+        ASSERT_TRUE(job.Finished());
 
         const auto messages = TakePostedMessages(wnd.Handle());
         ASSERT_EQ(messages.size(), 1u);
