@@ -32,15 +32,16 @@ namespace {
 
 bool GermanUILanguage() { return (GetUserDefaultUILanguage() & 0x3FF) == LANG_GERMAN; }
 
-// The language decision of new states; tests replace it afterwards.
+// The language decision of new states and the shell's thumbnails, installed
+// when the library loads; tests replace them afterwards.
 const bool LanguageInstalled = (Seams().IsGermanUserLanguage = &GermanUILanguage, true);
+const bool ShellThumbnailInstalled = (Seams().ShellThumbnail = &ShellThumbnailWithDeadline, true);
 
 // The system services of the core's seams, unless a test installed its own.
 void InstallShellSeams()
 {
     TCoreSeams& seams = Seams();
     if (!seams.TileFetcher) seams.TileFetcher = &WinInetFetch;
-    if (!seams.ShellThumbnail) seams.ShellThumbnail = &CreateShellThumbnail;
 }
 
 // Viewers alive in this process. The tile session closes with the last one:
@@ -161,7 +162,7 @@ LRESULT DispatchViewerMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEWHEEL: return OnMouseWheel(*s, wParam, lParam);
     case WM_SETCURSOR: return OnSetCursor(*s, wParam, lParam);
     case WM_THUMBNAIL_READY:
-        s->ThumbnailReady.Handled();
+        s->ThumbnailReady->Handled();
         Repaint(*s);
         return 0;
     case WM_PHOTOS_LOADED: ShowLoadedPhotos(*s); return 0;

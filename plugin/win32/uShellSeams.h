@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "model/uSeams.h"
+
 struct TShellSeams {
     // Runs once the viewer window exists, before CreateMapViewer returns: none
     // in the plug-in; tests make it throw to show that a failed creation
@@ -24,6 +26,9 @@ struct TShellSeams {
     UINT_PTR(WINAPI* StartViewportSyncTimer)(HWND wnd, UINT_PTR id, UINT delayMs, TIMERPROC proc);
     // Shows the manual-mode transfer failures; tests make it never block.
     int(WINAPI* TransferMessageBox)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
+    // The system shell's thumbnail provider, which ShellThumbnailWithDeadline
+    // runs on a thread of its own; tests make it block.
+    TShellThumbnailFunc ShellThumbnailProvider;
 };
 
 // The one record of the process, made on first use.

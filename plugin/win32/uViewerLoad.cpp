@@ -31,14 +31,15 @@ std::u16string PhotoFolder(const std::u16string& fileName)
 
 }  // namespace
 
-void StartPhotoLoad(TViewerState& s, TPhotoSource source, const TGeoOptions& options, TViewerLoad how)
+void StartPhotoLoad(TViewerState& s, TPhotoSource source, const TGeoOptions& options, TViewerLoad how,
+                    TMetadataReader reader)
 {
-    s.Loading.Load.reset();  // cancels the running load; its notice, if posted, is ignored
+    s.Loading.Load.reset();  // cancels the running load at once; its notice, if posted, is ignored
     HWND wnd = AsHwnd(s.Wnd);
     s.Loading = std::move(how);
-    s.Loading.Load = std::make_unique<TPhotoLoad>(std::move(source), options, [wnd] {
-        plat::PostWindowMessage(AsHandle(wnd), WM_PHOTOS_LOADED, 0, 0);
-    });
+    s.Loading.Load = std::make_unique<TPhotoLoad>(
+        std::move(source), options, [wnd] { plat::PostWindowMessage(AsHandle(wnd), WM_PHOTOS_LOADED, 0, 0); },
+        reader);
     SetTimer(wnd, LoadProgressTimer, LoadProgressInterval, nullptr);
     UpdateStatusBar(s);
 }

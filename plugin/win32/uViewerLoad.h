@@ -13,8 +13,10 @@
 
 // Starts loading source for the viewer, cancelling a load that runs; the
 // window gets WM_PHOTOS_LOADED when the list is complete, and the status bar
-// shows the progress meanwhile (timer LoadProgressTimer).
-void StartPhotoLoad(TViewerState& s, TPhotoSource source, const TGeoOptions& options, TViewerLoad how);
+// shows the progress meanwhile (timer LoadProgressTimer). Tests pass a reader
+// of their own.
+void StartPhotoLoad(TViewerState& s, TPhotoSource source, const TGeoOptions& options, TViewerLoad how,
+                    TMetadataReader reader = ReadPhotoMetadata);
 // Loads the folder of the selected photo (else the first) in the background.
 void LoadCurrentPhotoDirectory(TViewerState& s);
 // WM_PHOTOS_LOADED: the finished load's list replaces the shown one. A list

@@ -67,7 +67,7 @@ TEST(ViewerState, ThumbnailWorkersRunOverItsPhotosAndTellItsWindow)
     StartThumbnailWorkers(s);
     ASSERT_NE(s.ThumbnailJob, nullptr);
     EXPECT_EQ(s.ThumbnailJob->WorkerCount(), 2u);
-    s.ThumbnailJob->WaitFor();
+    ASSERT_TRUE(WaitUntil([&] { return s.ThumbnailJob->Finished(); }, 30000));
     for (int i = 0; i < 3; ++i) EXPECT_NE(s.Photos->GetPhoto(i).Thumbnail.load(), nullptr) << i;
     const auto messages = TakePostedMessages(wnd.Handle());
     ASSERT_EQ(messages.size(), 1u);

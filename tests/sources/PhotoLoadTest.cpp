@@ -1,17 +1,20 @@
 // Loading in the background: the same list as the loading that blocks, and a
-// cancel that ends the workers without reading the rest.
+// destruction that returns at once while files are read, drops the late list
+// and never tells the owner.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "PhotoFixtures.h"
 #include "photos/uPhotoLoad.h"
+#include "model/uThumbnailImage.h"
 #include "photos/uPhotoSources.h"
 #include "TestSupport.h"
 #include "uTextFiles.h"
@@ -36,10 +39,10 @@ std::vector<TSnapshot> Snapshot(const TPinshotList& photos)
     return out;
 }
 
-// Waits (bounded) until the load has finished and takes its list.
-std::unique_ptr<TPinshotList> Finish(TPhotoLoad& load)
+// Waits (bounded) until the load has told its owner and takes its list.
+std::unique_ptr<TPinshotList> Finish(TPhotoLoad& load, const std::atomic<int>& notices)
 {
-    WaitUntil([&] { return load.Done(); }, 30000);
+    WaitUntil([&] { return notices > 0; }, 30000);
     return load.TakePhotos();
 }
 
@@ -63,7 +66,7 @@ TEST(PhotoLoad, GivesTheListOfTheBlockingLoad)
         ASSERT_TRUE(LoadPhotoSource(path, expected, options));
         std::atomic<int> notices{0};
         TPhotoLoad load(ReadPhotoSource(path), options, [&] { ++notices; });
-        const auto photos = Finish(load);
+        const auto photos = Finish(load, notices);
         ASSERT_TRUE(photos) << Show(path);
         EXPECT_EQ(Snapshot(*photos), Snapshot(expected)) << Show(path);
         EXPECT_EQ(notices.load(), 1);
@@ -75,21 +78,37 @@ TEST(PhotoLoad, GivesTheListOfTheBlockingLoad)
     EXPECT_EQ(fromManifest.Count(), 4);
 }
 
-// A reader that blocks until the test opens the gate, counting its calls.
+// A reader that blocks until the test opens the gate, counting its calls; it
+// gives each photo it read a thumbnail, so the list's memory shows whether
+// the list was freed.
 std::mutex gGateMutex;
 std::condition_variable gGateChanged;
 bool gGateOpen = false;
 std::atomic<int> gBlockedReads{0};
+std::atomic<int> gFinishedReads{0};
 
-void BlockingReader(TPinshot&, const TGeoOptions&)
+void BlockingReader(TPinshot& photo, const TGeoOptions&)
 {
     ++gBlockedReads;
     gGateChanged.notify_all();
-    std::unique_lock lock(gGateMutex);
-    gGateChanged.wait(lock, [] { return gGateOpen; });
+    {
+        std::unique_lock lock(gGateMutex);
+        gGateChanged.wait(lock, [] { return gGateOpen; });
+    }
+    photo.SetThumbnail(TThumbnailImage::Create(TDecodedImage{1, 1, {0}}));
+    ++gFinishedReads;
 }
 
-TEST(PhotoLoad, CancelEndsTheWorkersAfterTheFileTheyRead)
+void OpenGate()
+{
+    {
+        std::lock_guard lock(gGateMutex);
+        gGateOpen = true;
+    }
+    gGateChanged.notify_all();
+}
+
+TEST(PhotoLoad, DestroyingReturnsWhileFilesAreReadAndDropsTheLateList)
 {
     TTempDir dir;
     std::vector<TPhotoEntry> entries;
@@ -104,24 +123,38 @@ TEST(PhotoLoad, CancelEndsTheWorkersAfterTheFileTheyRead)
     TGeoOptions options;
     options.Workers = 3;
     gBlockedReads = 0;
+    gFinishedReads = 0;
     gGateOpen = false;
-    std::atomic<int> notices{0};
+    const std::size_t memoryBefore = ThumbnailMemoryInUse();
+    auto notices = std::make_shared<std::atomic<int>>(0);
+    bool destroyedWhileBlocked = false;
     {
-        TPhotoLoad load(ReadPhotoSource(dir.Path()), options, [&] { ++notices; }, BlockingReader);
-        {
+        // Opens the gate should destroying the load wait for the readers.
+        std::thread watchdog([] {
             std::unique_lock lock(gGateMutex);
-            ASSERT_TRUE(gGateChanged.wait_for(lock, std::chrono::seconds(30), [] { return gBlockedReads >= 3; }));
+            if (!gGateChanged.wait_for(lock, std::chrono::seconds(20), [] { return gGateOpen; })) gGateOpen = true;
+            gGateChanged.notify_all();
+        });
+        {
+            TPhotoLoad load(ReadPhotoSource(dir.Path()), options, [notices] { ++*notices; }, BlockingReader);
+            std::unique_lock lock(gGateMutex);
+            EXPECT_TRUE(gGateChanged.wait_for(lock, std::chrono::seconds(30), [] { return gBlockedReads >= 3; }));
         }
-        load.Cancel();
         {
             std::lock_guard lock(gGateMutex);
-            gGateOpen = true;
+            destroyedWhileBlocked = !gGateOpen;
         }
-        gGateChanged.notify_all();
-        // The destructor waits for the workers: each ends after its file.
+        OpenGate();
+        watchdog.join();
     }
+    EXPECT_TRUE(destroyedWhileBlocked);
+
+    // Each reader ends after its file and claims no other; the list they
+    // filled is freed by the load's thread, and the owner is never told.
+    EXPECT_TRUE(WaitUntil([&] { return gFinishedReads == 3; }, 30000));
+    EXPECT_TRUE(WaitUntil([&] { return ThumbnailMemoryInUse() == memoryBefore; }, 30000));
     EXPECT_EQ(gBlockedReads.load(), 3);
-    EXPECT_EQ(notices.load(), 0);
+    EXPECT_EQ(notices->load(), 0);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The worker protocol: which workers start, every positioned photo handled
-// once, one ready message while none is pending, stops and restarts without
-// lost or leaked thumbnails. Under ThreadSanitizer:
+// once, one ready message while none is pending, stops that never wait for a
+// worker, restarts and overlapping jobs without lost or leaked thumbnails.
+// Under ThreadSanitizer:
 //   cmake --preset native-tsan && cmake --build --preset native-tsan -j2 &&
 //   build/native-tsan/tests/thumbnails_tests
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -27,18 +30,72 @@ struct TGate {
     std::mutex Lock;
     std::condition_variable Changed;
     bool Closed = false;
-    bool Entered = false;
+    int Entered = 0;  // calls so far
+
+    void Close()
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Closed = true;
+        Entered = 0;
+    }
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(Lock);
+            Closed = false;
+        }
+        Changed.notify_all();
+    }
+    bool IsClosed()
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        return Closed;
+    }
+    void WaitForCallers(int n)
+    {
+        std::unique_lock<std::mutex> lock(Lock);
+        Changed.wait(lock, [&] { return Entered >= n; });
+    }
 } Gate;
 
 bool FakeShellThumbnail(const std::u16string&, int, TDecodedImage& image)
 {
     std::unique_lock<std::mutex> lock(Gate.Lock);
-    Gate.Entered = true;
+    ++Gate.Entered;
     Gate.Changed.notify_all();
     Gate.Changed.wait(lock, [] { return !Gate.Closed; });
     image = TDecodedImage{10, 20, SolidPixels(10, 20, 0xFF336699)};
     return true;
 }
+
+// Opens the gate after a while should the test hang on it; the test then
+// fails instead of never ending.
+class TGateWatchdog {
+public:
+    TGateWatchdog()
+        : thread_([this] {
+              std::unique_lock<std::mutex> lock(Gate.Lock);
+              if (!Gate.Changed.wait_for(lock, std::chrono::seconds(20), [this] { return done_; })) {
+                  Gate.Closed = false;
+                  Gate.Changed.notify_all();
+              }
+          })
+    {
+    }
+    ~TGateWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(Gate.Lock);
+            done_ = true;
+        }
+        Gate.Changed.notify_all();
+        thread_.join();
+    }
+
+private:
+    bool done_ = false;
+    std::thread thread_;
+};
 
 constexpr std::size_t JpegThumbBytes = 24 * 18 * 4;  // a 40 x 30 JPEG at ThumbnailSize 24
 
@@ -55,8 +112,18 @@ protected:
     void TearDown() override
     {
         job_.reset();  // stops the workers
+        WaitForWorkers();
         photos_.reset();  // frees every thumbnail
         EXPECT_EQ(ThumbnailMemoryInUse(), baseline_);
+    }
+
+    // Until every worker over the photos has ended, also those of jobs
+    // destroyed already: their shared work, which holds the list, is then
+    // freed, so only the fixture and the running job hold the list.
+    void WaitForWorkers()
+    {
+        const long owners = job_ ? 2 : 1;
+        ASSERT_TRUE(WaitUntil([&] { return (!job_ || job_->Finished()) && photos_.use_count() == owners; }, 30000));
     }
 
     // Photos named by names, all with a position: "*.jpg" files are written
@@ -64,7 +131,8 @@ protected:
     TPinshotList& Photos(const std::vector<std::u16string>& names, int workers)
     {
         job_.reset();
-        photos_ = std::make_unique<TPinshotList>();
+        if (photos_) WaitForWorkers();
+        photos_ = std::make_shared<TPinshotList>();
         options_.ShowThumbnails = 1;
         options_.ThumbnailWorkers = workers;
         options_.ThumbnailSize = 24;
@@ -92,10 +160,22 @@ protected:
     TThumbnailJob& Start()
     {
         job_.reset();
-        job_ = std::make_unique<TThumbnailJob>(*photos_, options_, [this](int index) {
-            notice_.Post(wnd_.Handle(), WM_THUMBNAIL_READY, index);
-        });
+        job_ = NewJob();
         return *job_;
+    }
+
+    std::unique_ptr<TThumbnailJob> NewJob()
+    {
+        return std::make_unique<TThumbnailJob>(photos_, options_, [notice = notice_, wnd = wnd_.Handle()](int index) {
+            notice->Post(wnd, WM_THUMBNAIL_READY, index);
+        });
+    }
+
+    // Starts a job and waits until its workers have ended.
+    void RunJob()
+    {
+        Start();
+        WaitForWorkers();
     }
 
     // Photo indexes of the WM_THUMBNAIL_READY messages posted since the last call, sorted.
@@ -123,9 +203,9 @@ protected:
     TTempDir dir_;
     TTestWindow wnd_{100, 100};
     std::vector<std::uint8_t> jpeg_;
-    std::unique_ptr<TPinshotList> photos_;
+    std::shared_ptr<TPinshotList> photos_;
     TGeoOptions options_;
-    TThumbnailNotice notice_;
+    std::shared_ptr<TThumbnailNotice> notice_ = std::make_shared<TThumbnailNotice>();
     std::unique_ptr<TThumbnailJob> job_;
     std::size_t baseline_ = 0;
     TSeamsGuard<TCoreSeams> seams_{Seams()};
@@ -158,7 +238,7 @@ TEST_F(ThumbnailWorkers, EveryPositionedPhotoGetsItsThumbnail)
         if (positioned(i)) expected.push_back(i);
         else photos.GetPhoto(i).HasPosition = false;
     }
-    TThumbnailJob& job = Start();
+    Start();
     // Read the thumbnails while they appear, as painting does: visible pixels
     // come with their size (ThreadSanitizer checks the ordering).
     for (std::size_t ready = 0; ready < expected.size();) {
@@ -172,7 +252,7 @@ TEST_F(ThumbnailWorkers, EveryPositionedPhotoGetsItsThumbnail)
             EXPECT_EQ(p.ThumbHeight, t->Height());
         }
     }
-    job.WaitFor();
+    WaitForWorkers();
 
     std::size_t bytes = 0;
     for (int i = 0; i < n; ++i) {
@@ -190,19 +270,19 @@ TEST_F(ThumbnailWorkers, EveryPositionedPhotoGetsItsThumbnail)
 TEST_F(ThumbnailWorkers, ReadyMessageOnlyWhileNoneIsPending)
 {
     TPinshotList& photos = JpegPhotos(20, 2);  // photos 4, 9, 14 and 19 are missing
-    Start().WaitFor();
+    RunJob();
     EXPECT_EQ(ReadyMessages().size(), 1u);  // 16 thumbnails, one repaint
 
     // More thumbnails while that message is not handled: no further message.
     ASSERT_TRUE(WriteFileBytes(photos.GetPhoto(4).FileName, jpeg_));
-    Start().WaitFor();
+    RunJob();
     EXPECT_NE(photos.GetPhoto(4).Thumbnail.load(), nullptr);
     EXPECT_TRUE(ReadyMessages().empty());
 
     // Once the window handled it, the next thumbnail posts again.
-    notice_.Handled();
+    notice_->Handled();
     ASSERT_TRUE(WriteFileBytes(photos.GetPhoto(9).FileName, jpeg_));
-    Start().WaitFor();
+    RunJob();
     EXPECT_EQ(ReadyMessages(), std::vector<int>{9});
 }
 
@@ -214,7 +294,7 @@ TEST_F(ThumbnailWorkers, RestartsNeitherLoseNorLeakThumbnails)
         Start();  // stops the previous run mid-way
         if (round % 4 == 3) job_.reset();
     }
-    Start().WaitFor();
+    RunJob();
     const std::size_t made = Existing(n).size();
     for (int i : Existing(n)) EXPECT_NE(photos.GetPhoto(i).Thumbnail.load(), nullptr) << i;
     EXPECT_EQ(ThumbnailMemoryInUse(), baseline_ + made * JpegThumbBytes);
@@ -222,35 +302,47 @@ TEST_F(ThumbnailWorkers, RestartsNeitherLoseNorLeakThumbnails)
     // A restart after all are done keeps the existing thumbnails.
     std::vector<const TThumbnailImage*> before;
     for (int i = 0; i < n; ++i) before.push_back(photos.GetPhoto(i).Thumbnail.load());
-    Start().WaitFor();
+    RunJob();
     for (int i = 0; i < n; ++i) EXPECT_EQ(photos.GetPhoto(i).Thumbnail.load(), before[static_cast<std::size_t>(i)]);
     EXPECT_EQ(ThumbnailMemoryInUse(), baseline_ + made * JpegThumbBytes);
 }
 
-TEST_F(ThumbnailWorkers, StopWhileMakingDiscardsTheThumbnail)
+TEST_F(ThumbnailWorkers, DestroyingTheJobNeverWaitsForAWorker)
 {
     TPinshotList& photos = Photos({u"a.heic"}, 2);
+    Gate.Close();
+    ASSERT_EQ(Start().WorkerCount(), 1u);
+    Gate.WaitForCallers(1);
     {
-        std::lock_guard<std::mutex> lock(Gate.Lock);
-        Gate.Closed = true;
-        Gate.Entered = false;
+        const TGateWatchdog watchdog;
+        job_.reset();
+        EXPECT_TRUE(Gate.IsClosed());  // returned while the worker still waits
     }
-    TThumbnailJob& job = Start();
-    ASSERT_EQ(job.WorkerCount(), 1u);
-    {
-        std::unique_lock<std::mutex> lock(Gate.Lock);
-        Gate.Changed.wait(lock, [] { return Gate.Entered; });
-    }
-    job.Terminate();  // what destroying the job does first
-    {
-        std::lock_guard<std::mutex> lock(Gate.Lock);
-        Gate.Closed = false;
-    }
-    Gate.Changed.notify_all();
-    job_.reset();
+    Gate.Open();
+    WaitForWorkers();
 
+    // The worker discarded what it made once it could go on.
     EXPECT_EQ(photos.GetPhoto(0).Thumbnail.load(), nullptr);
     EXPECT_EQ(photos.GetPhoto(0).ThumbWidth, 0);
     EXPECT_TRUE(ReadyMessages().empty());
     EXPECT_EQ(ThumbnailMemoryInUse(), baseline_);
+}
+
+TEST_F(ThumbnailWorkers, TwoJobsOverOneListSetEachPhotoOnce)
+{
+    TPinshotList& photos = Photos({u"a.heic"}, 1);
+    Gate.Close();
+    std::atomic<int> notified{0};
+    const auto job = [&] {
+        return std::make_unique<TThumbnailJob>(photos_, options_, [&notified](int) { ++notified; });
+    };
+    auto first = job(), second = job();
+    Gate.WaitForCallers(2);  // both are making photo 0
+    Gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return first->Finished() && second->Finished(); }, 30000));
+
+    ASSERT_NE(photos.GetPhoto(0).Thumbnail.load(), nullptr);
+    EXPECT_EQ(photos.GetPhoto(0).ThumbWidth, 10);
+    EXPECT_EQ(notified.load(), 1);
+    EXPECT_EQ(ThumbnailMemoryInUse(), baseline_ + 10 * 20 * 4);  // the second image was freed
 }

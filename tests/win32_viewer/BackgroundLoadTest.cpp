@@ -1,7 +1,7 @@
 // Loading in the background through the plug-in library: the host gets the
-// window at once, the window answers while the photos load, and closing
-// during the load leaves no thread or window behind. Creation that fails
-// after the window exists cleans up as well.
+// window at once, the window answers while the photos load, closing returns
+// at once even while file reads block, and no thread or window stays behind.
+// Creation that fails after the window exists cleans up as well.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -16,6 +16,7 @@
 #include "uHostSim.h"
 #include "uShellSeams.h"
 #include "uStrings.h"
+#include "uViewerLoad.h"
 #include "ViewerFixture.h"
 
 namespace {
@@ -129,7 +130,8 @@ TEST_F(BackgroundLoadTest, ClosingDuringTheLoadEndsItsThreadsAndTheWindow)
         THostSim::PumpFor(round * 30);
         host.CloseViewer();
         EXPECT_FALSE(IsWindow(viewer));
-        EXPECT_EQ(ThreadCount(), threadsBefore) << "round " << round;
+        // The load's threads end after the file in hand.
+        EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threadsBefore; }, 30000)) << "round " << round;
     }
 }
 
@@ -161,6 +163,58 @@ TEST_F(ViewerTest, DLoadsTheFolderInTheBackgroundAndKeepsTheViewUntilThen)
     EXPECT_EQ(s->Selected, -1);
     EXPECT_TRUE(s->SidebarVisible);  // a folder now
     EXPECT_EQ(SendMessageW(reinterpret_cast<HWND>(s->Sidebar), LB_GETCOUNT, 0, 0), 3);
+}
+
+// ---- closing while file reads block ---------------------------------------
+
+// File reads that last until the test lets them go: the shell's thumbnail
+// provider and the load's metadata reader wait for ReadsReleased.
+HANDLE ReadsReleased = nullptr;  // manual-reset event
+std::atomic<int> BlockedReads{0};
+
+bool BlockedShellThumbnail(const std::u16string&, int, TDecodedImage&)
+{
+    ++BlockedReads;
+    WaitForSingleObject(ReadsReleased, INFINITE);
+    return false;
+}
+
+void BlockedMetadataRead(TPinshot&, const TGeoOptions&)
+{
+    ++BlockedReads;
+    WaitForSingleObject(ReadsReleased, INFINITE);
+}
+
+TEST_F(ViewerTest, ClosingReturnsAtOnceWhileFileReadsBlock)
+{
+    TTempDir dir;
+    WritePhotoFiles(dir.Path(), {{u"a.jpg", 48.1, 11.5}});
+    ReadsReleased = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(ReadsReleased, nullptr);
+    BlockedReads = 0;
+    const int threadsBefore = ThreadCount();
+    bool closedWhileBlocked = false;
+    {
+        TSeamsGuard guard(ShellSeams());
+        ShellSeams().ShellThumbnailProvider = &BlockedShellThumbnail;
+        TGeoOptions options = QuietOptions();
+        options.ShowThumbnails = 1;
+        Open(MakePhotos({{u"clip.mp4", 48.1, 11.5}}), options);
+        StartPhotoLoad(*s, ReadPhotoSource(dir.Path()), s->Options, TViewerLoad{}, &BlockedMetadataRead);
+        EXPECT_TRUE(WaitUntil([] { return BlockedReads == 2; }, 30000));
+        // Lets the reads go should closing wait for them.
+        std::thread watchdog([] {
+            if (WaitForSingleObject(ReadsReleased, 20000) == WAIT_TIMEOUT) SetEvent(ReadsReleased);
+        });
+        Close();
+        closedWhileBlocked = WaitForSingleObject(ReadsReleased, 0) == WAIT_TIMEOUT;
+        SetEvent(ReadsReleased);
+        watchdog.join();
+    }
+    EXPECT_TRUE(closedWhileBlocked);
+    // The late threads end by themselves once their reads return.
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threadsBefore; }, 30000));
+    CloseHandle(ReadsReleased);
 }
 
 // ---- creation that fails after the window exists ---------------------------
@@ -199,7 +253,7 @@ TEST_F(ViewerTest, CreationThatFailsLateLeavesNothingBehind)
     EXPECT_EQ(FindWindowExW(lister_.Handle(), nullptr, reinterpret_cast<const wchar_t*>(ViewerClassName), nullptr),
               nullptr);
     EXPECT_EQ(threadWindows(), windowsBefore);
-    EXPECT_EQ(ThreadCount(), threadsBefore);  // thumbnail workers stopped
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threadsBefore; }, 30000));  // thumbnail workers ended
     PumpMessagesFor(50);
     EXPECT_EQ(plat::LiveBitmapCount(), bitmapsBefore);
 

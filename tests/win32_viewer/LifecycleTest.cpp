@@ -145,7 +145,7 @@ TEST_F(ViewerTest, SecondViewerSharesTheWindowClass)
     EXPECT_EQ(StateOf(viewer), s);  // the first one lives on
 }
 
-TEST_F(ViewerTest, ClosingWhileThumbnailsAreMadeWaitsForTheWorkersAndLeaksNothing)
+TEST_F(ViewerTest, ClosingWhileThumbnailsAreMadeLeaksNothing)
 {
     TTempDir dir;
     std::vector<TPhotoEntry> entries;
@@ -167,7 +167,8 @@ TEST_F(ViewerTest, ClosingWhileThumbnailsAreMadeWaitsForTheWorkersAndLeaksNothin
     }
     PumpMessagesFor(50);  // thumbnail messages for the gone window are dropped
     EXPECT_EQ(plat::LiveBitmapCount(), bitmapsBefore);
-    EXPECT_EQ(ThumbnailMemoryInUse(), thumbnailBytesBefore);
+    // The last worker over a closed viewer's photos frees them.
+    EXPECT_TRUE(WaitUntil([&] { return ThumbnailMemoryInUse() == thumbnailBytesBefore; }, 30000));
 }
 
 TEST_F(ViewerTest, ClosingLeavesNoWindowOfTheViewerBehind)
@@ -208,7 +209,7 @@ TEST_F(ViewerTest, DestroyingTheListerWithoutClosingFreesTheViewer)
     EXPECT_FALSE(IsWindow(other));
     PumpMessagesFor(50);
     EXPECT_EQ(plat::LiveBitmapCount(), bitmapsBefore);
-    EXPECT_EQ(ThumbnailMemoryInUse(), thumbnailBytesBefore);
+    EXPECT_TRUE(WaitUntil([&] { return ThumbnailMemoryInUse() == thumbnailBytesBefore; }, 30000));  // a last worker may still hold the list
 }
 
 TEST_F(ViewerTest, WindowsWithoutStateAreLeftAlone)

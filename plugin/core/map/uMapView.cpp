@@ -30,9 +30,12 @@ bool PreviewCentre(const TPinshotList& photos, const TGeoOptions& options, std::
     if (!photo.HasPosition) return false;
     const bool fanOut = !options.LabelCollisionAvoidance;
     const std::int32_t shift = fanOut ? FanOutShift(index) : 0;
-    std::int32_t tw = photo.ThumbWidth, th = photo.ThumbHeight;
-    if (options.ShowThumbnails == PreviewOff || !photo.Thumbnail.load(std::memory_order_acquire))
-        tw = th = EmptyThumbSize;
+    // The sizes only after the pixels: a worker may be publishing them now.
+    std::int32_t tw = EmptyThumbSize, th = EmptyThumbSize;
+    if (options.ShowThumbnails != PreviewOff && photo.Thumbnail.load(std::memory_order_acquire)) {
+        tw = photo.ThumbWidth;
+        th = photo.ThumbHeight;
+    }
     // the thumbnail sits Gap plus half the box margin right of the anchor
     centerX = LonToX(photo.Longitude, zoom) + shift + (Gap + BoxMarginNoName / 2) + tw * 0.5;
     centerY = LatToY(photo.Latitude, zoom);

@@ -5,12 +5,14 @@ TPinshot::~TPinshot()
     delete Thumbnail.exchange(nullptr);
 }
 
-void TPinshot::SetThumbnail(std::unique_ptr<TThumbnailImage> image)
+bool TPinshot::SetThumbnail(std::unique_ptr<TThumbnailImage> image)
 {
-    if (!image) return;
+    bool unclaimed = false;
+    if (!image || !thumbnailClaimed_.compare_exchange_strong(unclaimed, true)) return false;
     ThumbWidth = image->Width();
     ThumbHeight = image->Height();
-    delete Thumbnail.exchange(image.release(), std::memory_order_acq_rel);
+    Thumbnail.store(image.release(), std::memory_order_release);
+    return true;
 }
 
 int TPinshotList::Add(std::unique_ptr<TPinshot> photo)

@@ -38,14 +38,20 @@ public:
     TMetadataSource MetadataSource = msNone;
     bool Selected = false;
     // Set once by SetThumbnail (a thumbnail worker): sizes first, then the
-    // pixels with release ordering; readers load them with acquire ordering.
+    // pixels with release ordering; readers load the pixels with acquire
+    // ordering and read the sizes only when they are there.
     std::atomic<const TThumbnailImage*> Thumbnail{nullptr};
     std::int32_t ThumbWidth = 0;
     std::int32_t ThumbHeight = 0;
 
     // Publishes the photo's thumbnail; a photo takes one at most once, since
-    // the window may be drawing the one it has.
-    void SetThumbnail(std::unique_ptr<TThumbnailImage> image);
+    // the window may be drawing the one it has. Two workers may offer one (a
+    // terminated job's late worker and its successor's): the first wins, the
+    // other image is freed. True when image was taken.
+    bool SetThumbnail(std::unique_ptr<TThumbnailImage> image);
+
+private:
+    std::atomic<bool> thumbnailClaimed_{false};  // a worker is publishing or has published Thumbnail
 };
 
 // Owning list of photos, and the track files of the same source, which travel

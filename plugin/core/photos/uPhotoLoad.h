@@ -3,7 +3,6 @@
 // progress when it likes and is told once when the list is complete.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,37 +10,32 @@
 #include "model/uPinshotTypes.h"
 #include "photos/uPhotoSources.h"
 #include "settings/uOptions.h"
-#include "uPlatform.h"
+
+// What a load shares with its thread.
+struct TPhotoLoadState;
 
 class TPhotoLoad {
 public:
-    // Starts loading source. onDone runs once, on the load's thread, when the
-    // list is complete; never after Cancel or for a cancelled load.
+    // Starts loading source on a detached thread. onDone runs once, on the
+    // load's thread, when the list is complete; never once Cancel has
+    // returned. It must be quick (Cancel waits for one that runs).
     TPhotoLoad(TPhotoSource source, const TGeoOptions& options, std::function<void()> onDone,
                TMetadataReader reader = ReadPhotoMetadata);
-    // Cancels and waits for the load's threads (each ends after the file it is
-    // reading).
+    // Cancels and returns at once. A thread still reading gives up or ends
+    // after the file in hand; the last of the load and its thread frees the
+    // state and the list.
     ~TPhotoLoad();
     TPhotoLoad(const TPhotoLoad&) = delete;
     TPhotoLoad& operator=(const TPhotoLoad&) = delete;
 
-    void Cancel() { progress_.Cancelled = true; }
+    void Cancel();
     // The list is complete; TakePhotos may be called.
-    bool Done() const { return done_; }
-    std::int32_t PhotosFound() const { return progress_.Found; }
-    std::int32_t PhotosRead() const { return progress_.Read; }
+    bool Done() const;
+    std::int32_t PhotosFound() const;
+    std::int32_t PhotosRead() const;
     // The loaded list once Done, else nullptr; the load keeps nothing.
     std::unique_ptr<TPinshotList> TakePhotos();
 
 private:
-    void Run();
-
-    const TPhotoSource source_;
-    const TGeoOptions options_;
-    const std::function<void()> onDone_;
-    const TMetadataReader reader_;
-    std::unique_ptr<TPinshotList> photos_;
-    TLoadProgress progress_;
-    std::atomic<bool> done_{false};
-    plat::TThread thread_;
+    std::shared_ptr<TPhotoLoadState> state_;
 };

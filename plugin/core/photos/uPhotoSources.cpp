@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "uCancel.h"
 #include "uReaderLimits.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
@@ -250,6 +251,9 @@ TMetadataWorker::TMetadataWorker(TMetadataWork& work) : FWork(work)
 
 void TMetadataWorker::Execute()
 {
+    // Decoders polling CancelRequested() give up the file in hand once the load is cancelled.
+    static const std::atomic<bool> neverCancelled{false};
+    const TCancelScope cancel(FWork.Progress ? FWork.Progress->Cancelled : neverCancelled);
     for (;;) {
         if (FWork.Cancelled()) return;
         const std::int32_t index = FWork.NextIndex.fetch_add(1);

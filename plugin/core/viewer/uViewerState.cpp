@@ -6,11 +6,12 @@
 #include "viewer/uViewerMessages.h"
 
 
-TViewerState::TViewerState() : Photos(std::make_unique<TPinshotList>()), GermanUI(Seams().IsGermanUserLanguage()) {}
+TViewerState::TViewerState() : Photos(std::make_shared<TPinshotList>()), GermanUI(Seams().IsGermanUserLanguage()) {}
 
 TViewerState::~TViewerState()
 {
-    Loading.Load.reset();  // cancels the load and waits for its threads
+    // Neither waits: late workers free what they still hold.
+    Loading.Load.reset();
     StopThumbnailWorkers(*this);
     while (!Tiles.empty()) Tiles.pop_back();
     plat::DeleteGdiObject(DarkListBrush);
@@ -22,7 +23,7 @@ void StartThumbnailWorkers(TViewerState& s)
     StopThumbnailWorkers(s);
     if (!s.Photos) return;
     s.ThumbnailJob = std::make_unique<TThumbnailJob>(
-        *s.Photos, s.Options, [notice = &s.ThumbnailReady, wnd = s.Wnd](int index) {
+        s.Photos, s.Options, [notice = s.ThumbnailReady, wnd = s.Wnd](int index) {
             notice->Post(wnd, WM_THUMBNAIL_READY, index);
         });
 }

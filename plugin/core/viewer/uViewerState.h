@@ -50,7 +50,7 @@ public:
     THandle SidebarToggle = 0;
     THandle StatusBar = 0;
     THandle Tooltip = 0;
-    std::unique_ptr<TPinshotList> Photos;  // owned
+    std::shared_ptr<TPinshotList> Photos;  // shared with the thumbnail workers over it
     TGeoOptions Options;                   // the viewer's own copy
     std::int32_t Zoom = 13;
     double CenterX = 0;  // world pixel at Zoom shown at the centre of the map area
@@ -67,7 +67,8 @@ public:
     std::int32_t HoveredPhoto = -1;
     std::u16string TooltipText;
     std::unique_ptr<TThumbnailJob> ThumbnailJob;  // the running workers; none when stopped
-    TThumbnailNotice ThumbnailReady;            // WM_THUMBNAIL_READY to Wnd
+    // WM_THUMBNAIL_READY to Wnd; shared with the workers, which may outlive the state.
+    std::shared_ptr<TThumbnailNotice> ThumbnailReady = std::make_shared<TThumbnailNotice>();
     TTileLoaderLink TileLoad;  // the tiles asked of the loader and its results
     THandle SidebarTooltip = 0;
     std::u16string SidebarTooltipText;
@@ -96,7 +97,8 @@ public:
 // viewer's options from photo 0; each finished thumbnail posts
 // WM_THUMBNAIL_READY to Wnd while none is pending.
 void StartThumbnailWorkers(TViewerState& s);
-// Asks every worker to end and waits for each; ThumbnailJob is then none.
+// Asks every worker to end and returns at once; ThumbnailJob is then none.
+// A worker still making a thumbnail discards it and lets go of the list.
 void StopThumbnailWorkers(TViewerState& s);
 
 // Sidebar width plus the toggle strip when the sidebar shows, else the strip.
