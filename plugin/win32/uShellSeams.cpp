@@ -4,10 +4,11 @@
 
 #include "settings/uOptions.h"
 #include "uViewerCommands.h"
+#include "uWindowDpi.h"
 
 TShellSeams& ShellSeams()
 {
     static TShellSeams seams{nullptr,      &CopyToSystemClipboard, &SaveHomePosition, &MessageBoxW,
-                             &ShellExecuteW, &SetTimer,             &MessageBoxW};
+                             &ShellExecuteW, &SetTimer,             &MessageBoxW, &WindowDPI};
     return seams;
 }

@@ -5,7 +5,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string_view>
+
+#include "uPlatform.h"
 
 struct TShellSeams {
     // Runs once the viewer window exists, before CreateMapViewer returns: none
@@ -24,6 +27,8 @@ struct TShellSeams {
     UINT_PTR(WINAPI* StartViewportSyncTimer)(HWND wnd, UINT_PTR id, UINT delayMs, TIMERPROC proc);
     // Shows the manual-mode transfer failures; tests make it never block.
     int(WINAPI* TransferMessageBox)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
+    // The DPI of a viewer window (WindowDPI); tests show the viewer at other DPIs.
+    std::int32_t (*ViewerDpi)(plat::TWindowHandle wnd);
 };
 
 // The one record of the process, made on first use.

@@ -129,13 +129,13 @@ TEST(HelpLines, BoxSizingAndCutOff)
         SCOPED_TRACE(testing::Message() << "map " << c.MapR.Left << "," << c.MapR.Top << "," << c.MapR.Right << ","
                                         << c.MapR.Bottom);
         TRect box;
-        ASSERT_EQ(HelpBoxRect(c.MapR, 100, 300, c.RowCount, box), c.Shown);
+        ASSERT_EQ(HelpBoxRect(c.MapR, 100, 300, c.RowCount, 96, box), c.Shown);
         if (!c.Shown) continue;
         EXPECT_EQ(box.Left, c.Box.Left);
         EXPECT_EQ(box.Top, c.Box.Top);
         EXPECT_EQ(box.Right, c.Box.Right);
         EXPECT_EQ(box.Bottom, c.Box.Bottom);
-        EXPECT_EQ(HelpRowsThatFit(box, c.RowCount), c.RowsShown);
+        EXPECT_EQ(HelpRowsThatFit(box, c.RowCount, 96), c.RowsShown);
     }
 }
 
@@ -213,8 +213,8 @@ TEST(StatusTexts, KeySummary)
               u"Ctrl+D: Seitenleiste   D: Ordner laden   F: Fotos einpassen   M: Kartenstil   T: Modus [Standard]   "
               u"I: Vorschauen [Aus]   H: Kartenkacheln   Escape: Schließen   Strg+Umschalt+S: Kartenausschnitt nach TC"
               u"   [TC-Auswahl nicht übertragen]");
-    EXPECT_EQ(StatusFirstPartRight(500), 470);
-    EXPECT_EQ(StatusFirstPartRight(20), 0);
+    EXPECT_EQ(StatusFirstPartRight(500, 96), 470);
+    EXPECT_EQ(StatusFirstPartRight(20, 96), 0);
 }
 
 TEST(StatusTexts, LoadProgressWithThousandsSeparators)

@@ -178,12 +178,13 @@ TEST_F(TileTest, OverZoomDrawsMaximumZoomTilesEnlarged)
     const auto range = TileRangeInRingOrder(View(), s.Options.PrefetchRings);
     EXPECT_EQ(Columns(range, 17), (std::vector<TXY>{{0, 0}}));  // one 1024-pixel tile covers 512 x 512
 
-    const TMapTile& tile = LoadedTile(s, 17, 0, 0);
+    TMapTile& tile = LoadedTile(s, 17, 0, 0);
     const TRect mapR = MapAreaRect(s);
     const TRect everywhere{-100000, -100000, 100000, 100000};
     auto draws = PlanTileDraws(s.Tiles, TileViewOf(s, mapR), s.Options, everywhere);
     ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].Bitmap, tile.Bitmap);
+    EXPECT_EQ(draws[0].Tile, &tile);
+    EXPECT_EQ(draws[0].SourceSize, 256);
     EXPECT_EQ((std::vector<int>{draws[0].Source.Left, draws[0].Source.Top, draws[0].Source.Right,
                                 draws[0].Source.Bottom}),
               (std::vector<int>{0, 0, 256, 256}));
