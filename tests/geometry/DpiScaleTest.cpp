@@ -213,3 +213,23 @@ TEST(DpiScale, PanelsAttributionAndHelpBoxGrowWithTheDpi)
         EXPECT_EQ(HelpRowsThatFit(help, 10, dpi), 10) << dpi;
     }
 }
+
+TEST(DpiScale, CentringOnAPhotoPutsItsThumbnailAreaAtTheCentre)
+{
+    for (const int dpi : Dpis) {
+        TDpiScene d(dpi);
+        d.options.LabelCollisionAvoidance = false;  // the fan-out shifts count too
+        d.AddPhotoAt(S(200, dpi), S(200, dpi), "a.jpg");
+        const int photo = d.AddPhotoAt(S(200, dpi), S(200, dpi), "b.jpg");
+        ASSERT_TRUE(PreviewCentre(d.photos, d.options, d.view, photo, d.view.CenterX, d.view.CenterY));
+        TMarkerPlacements placements;
+        TMarkerClusters clusters;
+        BuildMarkerLayout(d.Scene(), d.Measure(), placements, clusters);
+        const TMarkerPlacement& p = placements[static_cast<std::size_t>(photo)];
+        ASSERT_TRUE(p.DrawBox) << dpi;
+        const double thumbX = p.LabelRect.Left + S(6, dpi) / 2 + p.ThumbWidth * 0.5;
+        const double thumbY = p.LabelRect.Top + S(6, dpi) / 2 + p.ThumbHeight * 0.5;
+        EXPECT_NEAR(thumbX, d.view.ScreenCenterX(), 1.5) << dpi;
+        EXPECT_NEAR(thumbY, d.view.ScreenCenterY(), 1.5) << dpi;
+    }
+}

@@ -217,6 +217,28 @@ TEST(StatusTexts, KeySummary)
     EXPECT_EQ(StatusFirstPartRight(20, 96), 0);
 }
 
+TEST(StatusTexts, HintsThatDoNotFitAreLeftOutWhole)
+{
+    TViewerFixture f;
+    f.s.Options.SelectionSync = 1;
+    f.s.TCSyncFailed = true;
+    const std::u16string note = u"   [TC selection not transferred]";
+    const std::u16string full = StatusBarText(f.s);
+    const TTextMeasure measure = [](std::u16string_view text) { return 5 * static_cast<int>(text.size()); };
+    EXPECT_EQ(StatusBarText(f.s, 5 * static_cast<int>(full.size()), measure), full);
+    for (const int width : {1000, 400, 250}) {
+        const std::u16string shown = StatusBarText(f.s, width, measure);
+        EXPECT_LE(5 * static_cast<int>(shown.size()), width) << width;
+        ASSERT_TRUE(shown.ends_with(note)) << width;
+        const std::u16string hints = shown.substr(0, shown.size() - note.size());
+        // whole hints from the start: the full text goes on with the next hint
+        ASSERT_TRUE(full.starts_with(hints)) << width;
+        EXPECT_EQ(full.substr(hints.size(), 3), u"   ") << width;
+    }
+    EXPECT_EQ(StatusBarText(f.s, 10, measure), note.substr(3));  // the note stays
+    EXPECT_EQ(StatusBarText(f.s, 10, {}), full);                 // nothing to measure with
+}
+
 TEST(StatusTexts, LoadProgressWithThousandsSeparators)
 {
     const struct {

@@ -102,13 +102,13 @@ std::vector<std::u16string> StatusHints(const TViewerState& s)
 std::u16string StatusLine(const TViewerState& s, const std::vector<std::u16string>& hints, std::size_t hintCount)
 {
     std::u16string text = TrackProblemNote(s);
-    for (std::size_t i = 0; i < hintCount && i < hints.size(); ++i) {
+    const auto add = [&](std::u16string_view part) {
         if (!text.empty() && !text.ends_with(u' ')) text += u"   ";
-        text += hints[i];
-    }
-    if (s.TCSyncFailed) text += s.GermanUI ? u"   [TC-Auswahl nicht übertragen]" : u"   [TC selection not transferred]";
-    if (s.TileCacheUnavailable)
-        text += s.GermanUI ? u"   [Kachel-Cache nicht verfügbar]" : u"   [Tile cache unavailable]";
+        text += part;
+    };
+    for (std::size_t i = 0; i < hintCount && i < hints.size(); ++i) add(hints[i]);
+    if (s.TCSyncFailed) add(s.GermanUI ? u"[TC-Auswahl nicht übertragen]" : u"[TC selection not transferred]");
+    if (s.TileCacheUnavailable) add(s.GermanUI ? u"[Kachel-Cache nicht verfügbar]" : u"[Tile cache unavailable]");
     return text;
 }
 
