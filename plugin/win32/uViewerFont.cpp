@@ -67,14 +67,3 @@ HFONT ViewerFont(const TViewerState& s)
 {
     return s.UiFont ? reinterpret_cast<HFONT>(s.UiFont) : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
-
-int ViewerLineHeight(const TViewerState& s)
-{
-    const TWindowDC dc(AsHwnd(s.Wnd));
-    TEXTMETRICW metrics{};
-    if (dc.Get()) {
-        const TSelection font(dc.Get(), ViewerFont(s));
-        if (GetTextMetricsW(dc.Get(), &metrics)) return metrics.tmHeight;
-    }
-    return ScaleForDpi(16, s.Dpi);
-}

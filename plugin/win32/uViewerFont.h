@@ -19,5 +19,3 @@ void ApplyViewerDpi(TViewerState& s);
 void SetViewerFont(const TViewerState& s, HWND control);
 // The viewer's font; the default GUI font while it has none.
 HFONT ViewerFont(const TViewerState& s);
-// The height of a line of text in the viewer's font, in pixels.
-int ViewerLineHeight(const TViewerState& s);

@@ -59,7 +59,7 @@ protected:
     void OpenAt(int dpi, const TGeoOptions& options = QuietOptions())
     {
         FakeDpi = dpi;
-        std::vector<TPhotoEntry> entries{{u"Amsterdam_Centraal_01.jpg", 52.379, 4.900}};
+        std::vector<TPhotoEntry> entries{{u"Amsterdam_Centraal_1.jpg", 52.379, 4.900}};
         for (int i = 0; i < 17; ++i) entries.push_back({u"Group.jpg", 52.3700 + i * 1e-6, 4.8900});
         Open(MakePhotos(entries), options);
     }
