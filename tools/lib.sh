@@ -76,12 +76,13 @@ stop_tileserver() {
 
 # --- The X display and Wine ---
 
-# Xvfb on a free display number, exported as DISPLAY. stop_display ends it.
+# Xvfb on a free display number, exported as DISPLAY, of screen_size
+# (WIDTHxHEIGHT, default 1600x1000). stop_display ends it.
 xvfb_pid=
 start_display() {
   local n
   for n in $(seq 90 120); do [ -e /tmp/.X11-unix/X$n ] || break; done
-  Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$n" -screen 0 "${screen_size:-1600x1000}x24" -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   export DISPLAY=":$n"
   sleep 1

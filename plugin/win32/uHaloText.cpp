@@ -19,17 +19,18 @@ void LineWithPen(HDC dc, int x1, int y1, int x2, int y2, int width, COLORREF col
 
 }  // namespace
 
-void DrawHaloText(HDC dc, int x, int y, std::u16string_view text, COLORREF textColor, COLORREF haloColor)
+void DrawHaloText(HDC dc, int x, int y, std::u16string_view text, COLORREF textColor, COLORREF haloColor, int dpi)
 {
     if (text.empty()) return;
     const TTextStyle style(dc, haloColor);
-    for (int i = 0; i < 12; ++i) TextOutW(dc, x + HX[i], y + HY[i], WideText(text), TextLength(text));
+    for (int i = 0; i < 12; ++i)
+        TextOutW(dc, x + ScaleForDpi(HX[i], dpi), y + ScaleForDpi(HY[i], dpi), WideText(text), TextLength(text));
     SetTextColor(dc, textColor);
     TextOutW(dc, x, y, WideText(text), TextLength(text));
 }
 
-void DrawHaloLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF lineColor, COLORREF haloColor)
+void DrawHaloLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF lineColor, COLORREF haloColor, int dpi)
 {
-    LineWithPen(dc, x1, y1, x2, y2, 5, haloColor);
-    LineWithPen(dc, x1, y1, x2, y2, 1, lineColor);
+    LineWithPen(dc, x1, y1, x2, y2, ScaleForDpi(5, dpi), haloColor);
+    LineWithPen(dc, x1, y1, x2, y2, ScaleForDpi(1, dpi), lineColor);
 }

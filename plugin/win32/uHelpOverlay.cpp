@@ -3,31 +3,33 @@
 #include <algorithm>
 
 #include "uGdiObjects.h"
+#include "uViewerFont.h"
 #include "viewer/uHelpLines.h"
 
 namespace {
 
-void DrawRowText(HDC dc, std::u16string_view text, int left, int top, int right, UINT extraFlags)
+void DrawRowText(HDC dc, std::u16string_view text, int left, int top, int right, int dpi, UINT extraFlags)
 {
-    RECT r{left, top, right, top + HelpLineHeight};
+    RECT r{left, top, right, top + ScaleForDpi(HelpLineHeight, dpi)};
     DrawTextW(dc, WideText(text), TextLength(text), &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | extraFlags);
 }
 
-void DrawBox(HDC dc, const TRect& box, const TMapColors& colors)
+void DrawBox(HDC dc, const TRect& box, const TMapColors& colors, int dpi)
 {
     const TBrush brush = SolidBrush(colors.LabelBgColor);
-    const TPen pen = SolidPen(2, colors.BorderColor);
+    const TPen pen = SolidPen(ScaleForDpi(2, dpi), colors.BorderColor);
     const TSelection selectedBrush(dc, brush.Get());
     const TSelection selectedPen(dc, pen.Get());
-    RoundRect(dc, box.Left, box.Top, box.Right, box.Bottom, 12, 12);
+    RoundRect(dc, box.Left, box.Top, box.Right, box.Bottom, ScaleForDpi(12, dpi), ScaleForDpi(12, dpi));
 }
 
-void DrawSeparator(HDC dc, const TRect& box, COLORREF color)
+void DrawSeparator(HDC dc, const TRect& box, COLORREF color, int dpi)
 {
-    const TPen pen = SolidPen(1, color);
+    const TPen pen = SolidPen(ScaleForDpi(1, dpi), color);
     const TSelection selected(dc, pen.Get());
-    MoveToEx(dc, box.Left + 12, box.Top + 38, nullptr);
-    LineTo(dc, box.Right - 12, box.Top + 38);
+    const int y = box.Top + ScaleForDpi(38, dpi);
+    MoveToEx(dc, box.Left + ScaleForDpi(12, dpi), y, nullptr);
+    LineTo(dc, box.Right - ScaleForDpi(12, dpi), y);
 }
 
 }  // namespace
@@ -37,7 +39,9 @@ void DrawHelpOverlay(const TViewerState& s, HDC dc, const TRect& mapR, const TMa
     if (!s.HelpVisible) return;
     const TShortcutHelpLines lines = BuildHelpLines(s);
     const std::u16string title = HelpTitle(s.GermanUI);
-    const TSelection font(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const TSelection font(dc, ViewerFont(s));
+    const int dpi = s.Dpi;
+    const auto scaled = [dpi](int v) { return ScaleForDpi(v, dpi); };
     int keyWidth = 0, descWidth = 0;
     for (const TShortcutHelpLine& line : lines) {
         keyWidth = std::max(keyWidth, MeasureText(dc, line.KeyText));
@@ -45,18 +49,19 @@ void DrawHelpOverlay(const TViewerState& s, HDC dc, const TRect& mapR, const TMa
     }
     const int rowCount = static_cast<int>(lines.size());
     TRect box;
-    if (!HelpBoxRect(mapR, keyWidth, descWidth, rowCount, box)) return;
-    DrawBox(dc, box, colors);
+    if (!HelpBoxRect(mapR, keyWidth, descWidth, rowCount, dpi, box)) return;
+    DrawBox(dc, box, colors, dpi);
 
     const TTextStyle style(dc, colors.TextColor);
-    RECT titleRect{box.Left + 12, box.Top + 10, box.Right - 12, box.Top + 32};
+    RECT titleRect{box.Left + scaled(12), box.Top + scaled(10), box.Right - scaled(12), box.Top + scaled(32)};
     DrawTextW(dc, WideText(title), TextLength(title), &titleRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    DrawSeparator(dc, box, colors.BorderColor);
-    const int shown = HelpRowsThatFit(box, rowCount);
+    DrawSeparator(dc, box, colors.BorderColor, dpi);
+    const int shown = HelpRowsThatFit(box, rowCount, dpi);
     for (int i = 0; i < shown; ++i) {
         const TShortcutHelpLine& line = lines[static_cast<std::size_t>(i)];
-        const int top = HelpRowTop(box, i);
-        DrawRowText(dc, line.KeyText, box.Left + 18, top, box.Left + keyWidth + 18, 0);
-        DrawRowText(dc, line.Description, box.Left + keyWidth + 34, top, box.Right - 16, DT_END_ELLIPSIS);
+        const int top = HelpRowTop(box, i, dpi);
+        DrawRowText(dc, line.KeyText, box.Left + scaled(18), top, box.Left + keyWidth + scaled(18), dpi, 0);
+        DrawRowText(dc, line.Description, box.Left + keyWidth + scaled(34), top, box.Right - scaled(16), dpi,
+                    DT_END_ELLIPSIS);
     }
 }

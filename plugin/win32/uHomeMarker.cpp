@@ -5,7 +5,6 @@
 #include "settings/uOptions.h"
 #include "uGdiObjects.h"
 #include "uShellSeams.h"
-#include "uWindowDpi.h"
 #include "viewer/uViewerMap.h"
 
 
@@ -19,7 +18,7 @@ constexpr COLORREF HomeWhite = RGB(255, 255, 255);
 bool HomeMarkerRect(const TViewerState& s, const TRect& mapR, TRect& marker, int& x, int& y, int& dpi)
 {
     if (!s.Options.HomeValid) return false;
-    dpi = WindowDPI(s.Wnd);
+    dpi = s.Dpi;
     return HomeMarkerGeometry(MapViewOf(s, mapR), s.Options, dpi, marker, x, y);
 }
 

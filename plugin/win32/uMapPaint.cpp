@@ -14,11 +14,14 @@
 #include "uTheme.h"
 #include "uTileDraw.h"
 #include "uTrackDraw.h"
+#include "uViewerFont.h"
 #include "viewer/uViewerMap.h"
 
 namespace {
 
+// Sizes in 96-DPI pixels, scaled to the viewer's DPI.
 constexpr int GridStep = 128;
+constexpr int EdgeGap = 8;  // the coordinate line from the map's top-left corner
 
 // The decimal separator of the user's regional settings ("." when unreadable).
 char16_t UserDecimalSeparator()
@@ -43,13 +46,14 @@ void Line(HDC dc, int x1, int y1, int x2, int y2)
 
 // A dotted grid of 128-pixel squares fixed to the map area's top-left corner.
 // The background mode is transparent so that the gaps show the map background.
-void DrawGrid(HDC dc, const TRect& mapR, COLORREF color)
+void DrawGrid(HDC dc, const TRect& mapR, COLORREF color, int dpi)
 {
     const TPen pen(CreatePen(PS_DOT, 1, color));
     const TSelection selected(dc, pen.Get());
     const int oldMode = SetBkMode(dc, TRANSPARENT);
-    for (int x = mapR.Left; x < mapR.Right; x += GridStep) Line(dc, x, 0, x, mapR.Bottom);
-    for (int y = 0; y < mapR.Bottom; y += GridStep) Line(dc, mapR.Left, y, mapR.Right, y);
+    const int step = ScaleForDpi(GridStep, dpi);
+    for (int x = mapR.Left; x < mapR.Right; x += step) Line(dc, x, 0, x, mapR.Bottom);
+    for (int y = 0; y < mapR.Bottom; y += step) Line(dc, mapR.Left, y, mapR.Right, y);
     if (oldMode) SetBkMode(dc, oldMode);
 }
 
@@ -63,9 +67,11 @@ struct TFrame {
     TMarkerClusters Clusters;
     int X = 0;  // anchor of the photo being drawn
     int Y = 0;
+    int LineHeight = 16;  // of the viewer's font
 
     int PhotoCount() const { return S.Photos ? S.Photos->Count() : 0; }
     COLORREF SelectedColor() const { return S.Options.SelectedDotColor; }
+    int Scaled(int px) const { return ScaleForDpi(px, S.Dpi); }
 };
 
 void DrawEllipse(HDC dc, const RECT& box, COLORREF fill, COLORREF outline, int penWidth)
@@ -81,7 +87,7 @@ void DrawDot(const TFrame& f, bool isSelected)
 {
     const COLORREF fill = isSelected ? f.SelectedColor() : f.Colors.DotBgColor;
     const COLORREF outline = isSelected ? f.SelectedColor() : f.Colors.DotBorderColor;
-    DrawEllipse(f.DC, RECT{f.X - 4, f.Y - 4, f.X + 5, f.Y + 5}, fill, outline, 1);
+    DrawEllipse(f.DC, AsRECT(PhotoDotRect(f.X, f.Y, f.S.Dpi)), fill, outline, 1);
 }
 
 // Copies the thumbnail's pixels straight from memory: no GDI object per photo.
@@ -106,19 +112,22 @@ void DrawPhoto(TFrame& f, int index)
     }
     const int tw = p.ThumbWidth, th = p.ThumbHeight;
     const TRect& l = p.LabelRect;
+    const int inset = f.Scaled(BoxMarginHeight) / 2;  // the thumbnail inside the box
+    const int frame = std::max(1, f.Scaled(1));
     {
-        const TPen pen = SolidPen(1, f.Colors.BorderColor);
+        const TPen pen = SolidPen(frame, f.Colors.BorderColor);
         const TSelection selectedPen(f.DC, pen.Get());
         Line(f.DC, f.X, f.Y, std::min(std::max(f.X, l.Left), l.Right), std::min(std::max(f.Y, l.Top), l.Bottom));
         const TSelection hollow(f.DC, GetStockObject(NULL_BRUSH));
-        Rectangle(f.DC, l.Left + 2, l.Top + 2, l.Left + tw + 4, l.Top + th + 4);
+        Rectangle(f.DC, l.Left + inset - frame, l.Top + inset - frame, l.Left + inset + tw + frame,
+                  l.Top + inset + th + frame);
     }
     const TPinshot& photo = f.S.Photos->GetPhoto(index);
     if (const TThumbnailImage* thumbnail = photo.Thumbnail.load(std::memory_order_acquire))
-        DrawThumbnail(f.DC, *thumbnail, l.Left + 3, l.Top + 3, tw, th);
+        DrawThumbnail(f.DC, *thumbnail, l.Left + inset, l.Top + inset, tw, th);
     if (f.S.Options.ShowFileNames || f.S.DisplayMode == DisplayActive)
-        DrawHaloText(f.DC, l.Left + tw + 8, l.Top + std::max(3, (l.Bottom - l.Top - 16) / 2),
-                     NameWithoutExtension(photo.DisplayName), f.Colors.TextColor, f.Colors.HaloColor);
+        DrawHaloText(f.DC, l.Left + tw + f.Scaled(8), l.Top + std::max(inset, (l.Bottom - l.Top - f.LineHeight) / 2),
+                     NameWithoutExtension(photo.DisplayName), f.Colors.TextColor, f.Colors.HaloColor, f.S.Dpi);
     DrawDot(f, isSelected);
 }
 
@@ -129,8 +138,8 @@ void DrawCluster(const TFrame& f, const TMarkerCluster& cluster)
     const bool active = ClusterContainsPhoto(cluster, f.S.Selected);
     const COLORREF fill = active ? f.SelectedColor() : f.Colors.DotBgColor;
     const COLORREF outline = active ? f.SelectedColor() : f.Colors.DotBorderColor;
-    RECT r = AsRECT(ClusterMarkerRect(cluster));
-    DrawEllipse(f.DC, r, fill, outline, 2);
+    RECT r = AsRECT(ClusterMarkerRect(cluster, f.S.Dpi));
+    DrawEllipse(f.DC, r, fill, outline, f.Scaled(2));
     const std::wstring digits = std::to_wstring(count);
     const COLORREF oldColor = SetTextColor(f.DC, f.Colors.TextColor);
     DrawTextW(f.DC, digits.c_str(), static_cast<int>(digits.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -141,7 +150,8 @@ void DrawMarkers(TFrame& f)
 {
     for (const TMarkerPlacement& p : f.Placements)
         if (p.Valid && p.Spiderfied)
-            DrawHaloLine(f.DC, p.OriginX, p.OriginY, p.AnchorX, p.AnchorY, f.Colors.BorderColor, f.Colors.HaloColor);
+            DrawHaloLine(f.DC, p.OriginX, p.OriginY, p.AnchorX, p.AnchorY, f.Colors.BorderColor, f.Colors.HaloColor,
+                         f.S.Dpi);
     const int count = std::min(f.PhotoCount(), static_cast<int>(f.Placements.size()));
     for (int i = 0; i < count; ++i)
         if (i != f.S.Selected) DrawPhoto(f, i);
@@ -151,10 +161,11 @@ void DrawMarkers(TFrame& f)
 
 void DrawScaleBar(const TViewerState& s, HDC dc, const TRect& mapR, const TMapColors& colors, char16_t separator)
 {
-    const int left = mapR.Left + ScaleBarLeft, y = mapR.Bottom - ScaleBarLineAbove;
-    DrawHaloLine(dc, left, y, left + ScaleBarLength, y, colors.TextColor, colors.HaloColor);
-    DrawHaloText(dc, left + 2, y + 4, ScaleBarLabel(ScaleBarMetres(MapViewOf(s)), separator), colors.TextColor,
-                 colors.HaloColor);
+    // ScaleBarLength world pixels, as ScaleBarMetres measures them
+    const int left = mapR.Left + ScaleForDpi(ScaleBarLeft, s.Dpi), y = mapR.Bottom - ScaleForDpi(ScaleBarLineAbove, s.Dpi);
+    DrawHaloLine(dc, left, y, left + ScaleForDpi(ScaleBarLength, s.Dpi), y, colors.TextColor, colors.HaloColor, s.Dpi);
+    DrawHaloText(dc, left + ScaleForDpi(2, s.Dpi), y + ScaleForDpi(4, s.Dpi),
+                 ScaleBarLabel(ScaleBarMetres(MapViewOf(s)), separator), colors.TextColor, colors.HaloColor, s.Dpi);
 }
 
 // The credit's rectangle for its text measured in dc's selected font.
@@ -163,18 +174,23 @@ TRect AttributionRectIn(HDC dc, const TViewerState& s, const TRect& mapR)
     const std::u16string& text = AttributionText(s.Options, ShownMapStyle(s));
     SIZE size{};
     if (text.empty() || !GetTextExtentPoint32W(dc, WideText(text), TextLength(text), &size)) return {};
-    return AttributionRect(mapR, size.cx, size.cy);
+    return AttributionRect(mapR, size.cx, size.cy, s.Dpi);
 }
 
 void DrawAttribution(const TViewerState& s, HDC dc, const TRect& mapR, const TMapColors& colors)
 {
     const TRect r = AttributionRectIn(dc, s, mapR);
-    if (r.Right > r.Left) DrawHaloText(dc, r.Left, r.Top, AttributionText(s.Options, ShownMapStyle(s)), colors.TextColor, colors.HaloColor);
+    if (r.Right > r.Left)
+        DrawHaloText(dc, r.Left, r.Top, AttributionText(s.Options, ShownMapStyle(s)), colors.TextColor,
+                     colors.HaloColor, s.Dpi);
 }
 
 // A window DC with the layout font selected, for as long as a measure lives.
 struct TLayoutFontDC {
-    explicit TLayoutFontDC(HWND wnd) : Dc(wnd), Font(Dc.Get(), Dc.Get() ? GetStockObject(DEFAULT_GUI_FONT) : nullptr) {}
+    explicit TLayoutFontDC(const TViewerState& s)
+        : Dc(AsHwnd(s.Wnd)), Font(Dc.Get(), Dc.Get() ? ViewerFont(s) : nullptr)
+    {
+    }
 
     int Width(std::u16string_view text) const
     {
@@ -224,11 +240,13 @@ void DrawViewer(const TViewerState& s, HDC dc)
     f.MapR = r;
     f.MapR.Left = SidebarAreaWidth(s);
     FillArea(dc, f.MapR, f.Colors.MapBgColor);
-    if (s.Options.ShowGridWhenNoTiles) DrawGrid(dc, f.MapR, f.Colors.GridColor);
+    if (s.Options.ShowGridWhenNoTiles) DrawGrid(dc, f.MapR, f.Colors.GridColor, s.Dpi);
     DrawTiles(s, dc, f.MapR);
 
-    const TSelection font(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const TSelection font(dc, ViewerFont(s));
     const TTextStyle text(dc, f.Colors.TextColor);
+    TEXTMETRICW metrics{};
+    f.LineHeight = GetTextMetricsW(dc, &metrics) ? metrics.tmHeight : f.Scaled(16);
     DrawTracks(s, dc, f.MapR, f.Colors, dark);
     BuildMarkerLayout(MarkerSceneOf(s, f.MapR), [dc](std::u16string_view name) { return MeasureText(dc, name); }, f.Placements,
                       f.Clusters);
@@ -236,7 +254,8 @@ void DrawViewer(const TViewerState& s, HDC dc)
     DrawHome(s, dc, f.MapR);
     const char16_t separator = UserDecimalSeparator();
     if (s.Options.ShowCoords)
-        DrawHaloText(dc, f.MapR.Left + 8, 8, CoordinateLineText(s, separator), f.Colors.TextColor, f.Colors.HaloColor);
+        DrawHaloText(dc, f.MapR.Left + f.Scaled(EdgeGap), f.Scaled(EdgeGap), CoordinateLineText(s, separator),
+                     f.Colors.TextColor, f.Colors.HaloColor, s.Dpi);
     if (s.Options.ShowScale) DrawScaleBar(s, dc, f.MapR, f.Colors, separator);
     DrawAttribution(s, dc, f.MapR, f.Colors);
     DrawHelpOverlay(s, dc, f.MapR, f.Colors);
@@ -244,12 +263,12 @@ void DrawViewer(const TViewerState& s, HDC dc)
 
 TRect ViewerAttributionRect(const TViewerState& s)
 {
-    const TLayoutFontDC dc(AsHwnd(s.Wnd));
+    const TLayoutFontDC dc(s);
     return dc.Dc.Get() ? AttributionRectIn(dc.Dc.Get(), s, MapAreaRect(s)) : TRect{};
 }
 
 TTextMeasure ViewerTextMeasure(const TViewerState& s)
 {
-    auto dc = std::make_shared<TLayoutFontDC>(AsHwnd(s.Wnd));
+    auto dc = std::make_shared<TLayoutFontDC>(s);
     return [dc](std::u16string_view text) { return dc->Width(text); };
 }

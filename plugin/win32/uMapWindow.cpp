@@ -20,6 +20,7 @@
 #include "uTheme.h"
 #include "uViewerClass.h"
 #include "uViewerCommands.h"
+#include "uViewerFont.h"
 #include "uViewerInput.h"
 #include "uViewerLoad.h"
 #include "uWinHelpers.h"
@@ -44,6 +45,10 @@ void InstallShellSeams()
     if (!seams.TileFetcher) seams.TileFetcher = &WinInetFetch;
 }
 
+// The DPI messages, also where the headers predate them.
+constexpr UINT DpiChangedMessage = 0x02E0;             // WM_DPICHANGED, top-level windows
+constexpr UINT DpiChangedAfterParentMessage = 0x02E3;  // WM_DPICHANGED_AFTERPARENT, child windows
+
 // Viewers alive in this process. The tile session closes with the last one:
 // WinINet must not be called while the library unloads (under the loader lock).
 std::atomic<int> LiveViewers{0};
@@ -60,6 +65,7 @@ LRESULT OnCreate(HWND wnd, LPARAM lParam)
     try {
         INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&icc);
+        ApplyViewerDpi(*s);  // the children take its font
         const bool dark = IsDarkMode(s->Options, s->TCDarkMode);
         CreateSidebarControls(*s);
         CreateStatusBar(*s, dark);
@@ -95,6 +101,20 @@ LRESULT OnSize(TViewerState& s, WPARAM wParam, LPARAM lParam)
 {
     LayoutChildren(s, HIWORD(lParam));
     if (s.ViewportSyncReady && wParam != SIZE_MINIMIZED) ScheduleViewportSync(s);
+    Repaint(s, true);
+    return 0;
+}
+
+// The window moved to a screen of another scale: fonts, children and map
+// follow it; the map keeps its centre and its ground scale (world pixels).
+LRESULT OnDpiChanged(TViewerState& s)
+{
+    const std::int32_t old = s.Dpi;
+    ApplyViewerDpi(s);
+    if (s.Dpi == old) return 0;
+    LayoutChildren(s, ClientHeight(s));
+    UpdateSidebar(s);
+    ScheduleViewportSync(s);
     Repaint(s, true);
     return 0;
 }
@@ -148,6 +168,8 @@ LRESULT DispatchViewerMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY: return OnDestroy(wnd, *s);
     case WM_SIZE: return OnSize(*s, wParam, lParam);
     case WM_PAINT: return OnPaint(wnd, *s);
+    case DpiChangedMessage:
+    case DpiChangedAfterParentMessage: return OnDpiChanged(*s);
     case WM_COPYDATA: return OnCopyData(wnd, *s, wParam, lParam);
     case WM_KEYDOWN: return OnKeyDown(*s, wParam, lParam);
     case WM_CHAR: return OnChar(*s, wParam, lParam);

@@ -5,10 +5,12 @@
 #include "settings/uOptions.h"
 #include "uShellThumbnail.h"
 #include "uViewerCommands.h"
+#include "uWindowDpi.h"
 
 TShellSeams& ShellSeams()
 {
     static TShellSeams seams{nullptr,       &CopyToSystemClipboard, &SaveHomePosition, &MessageBoxW,
-                             &ShellExecuteW, &SetTimer,              &MessageBoxW,      &CreateShellThumbnail};
+                             &ShellExecuteW, &SetTimer,              &MessageBoxW,      &CreateShellThumbnail,
+                             &WindowDPI};
     return seams;
 }

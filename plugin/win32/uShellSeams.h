@@ -5,9 +5,11 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string_view>
 
 #include "model/uSeams.h"
+#include "uPlatform.h"
 
 struct TShellSeams {
     // Runs once the viewer window exists, before CreateMapViewer returns: none
@@ -29,6 +31,8 @@ struct TShellSeams {
     // The system shell's thumbnail provider, which ShellThumbnailWithDeadline
     // runs on a thread of its own; tests make it block.
     TShellThumbnailFunc ShellThumbnailProvider;
+    // The DPI of a viewer window (WindowDPI); tests show the viewer at other DPIs.
+    std::int32_t (*ViewerDpi)(plat::TWindowHandle wnd);
 };
 
 // The one record of the process, made on first use.

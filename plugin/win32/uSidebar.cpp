@@ -8,6 +8,7 @@
 #include "uGdiObjects.h"
 #include "uMapPaint.h"
 #include "uViewerClass.h"
+#include "uViewerFont.h"
 #include "uWinHelpers.h"
 #include "viewer/uKeyTable.h"
 #include "viewer/uSidebarTexts.h"
@@ -61,12 +62,13 @@ void TrackSidebarHover(HWND listBox, LPARAM lParam)
     SendMessageW(tooltip, TTM_POP, 0, 0);
 }
 
-// A tooltip owned by owner with one tool for toolWnd showing text.
-HWND CreateTooltip(HWND owner, HWND toolWnd, std::u16string& text)
+// A tooltip owned by owner with one tool for toolWnd showing text in the viewer's font.
+HWND CreateTooltip(const TViewerState& s, HWND owner, HWND toolWnd, std::u16string& text)
 {
     HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0,
                                0, 0, 0, owner, nullptr, ViewerInstance(), nullptr);
     if (!tip) return nullptr;
+    SetViewerFont(s, tip);
     text.clear();
     TOOLINFOW ti{};
     ti.cbSize = sizeof ti;
@@ -85,23 +87,23 @@ void CreateSidebarControls(TViewerState& s)
     HWND sidebar = CreateViewerChild(s, WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
                                      WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL |
                                          LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
-                                     0, 0, s.Options.SidebarWidth, 100, IDC_SIDEBAR);
+                                     0, 0, SidebarWidth(s), 100, IDC_SIDEBAR);
     s.Sidebar = AsHandle(sidebar);
     if (sidebar) {
         SubclassControl(sidebar, &SidebarProc, PropSidebarOrig);
-        SetDefaultFont(sidebar);
+        SetViewerFont(s, sidebar);
     }
-    s.SidebarToggle = AsHandle(CreateViewerChild(s, 0, L"BUTTON", L"<", WS_CHILD | WS_VISIBLE,
-                                                 s.Options.SidebarWidth, 0, SidebarToggleWidth, 100,
-                                                 IDC_TOGGLE_SIDEBAR));
+    s.SidebarToggle = AsHandle(CreateViewerChild(s, 0, L"BUTTON", L"<", WS_CHILD | WS_VISIBLE, SidebarWidth(s), 0,
+                                                 SidebarToggleStrip(s), 100, IDC_TOGGLE_SIDEBAR));
+    if (s.SidebarToggle) SetViewerFont(s, AsHwnd(s.SidebarToggle));
 }
 
 void CreateTooltips(TViewerState& s)
 {
-    HWND tip = CreateTooltip(AsHwnd(s.Wnd), AsHwnd(s.Wnd), s.TooltipText);
+    HWND tip = CreateTooltip(s, AsHwnd(s.Wnd), AsHwnd(s.Wnd), s.TooltipText);
     s.Tooltip = AsHandle(tip);
     if (tip) SendMessageW(tip, TTM_ACTIVATE, FALSE, 0);
-    s.SidebarTooltip = AsHandle(CreateTooltip(AsHwnd(s.Sidebar), AsHwnd(s.Sidebar), s.SidebarTooltipText));
+    s.SidebarTooltip = AsHandle(CreateTooltip(s, AsHwnd(s.Sidebar), AsHwnd(s.Sidebar), s.SidebarTooltipText));
 }
 
 void DestroyTooltips(TViewerState& s)
@@ -128,7 +130,9 @@ void UpdateSidebar(TViewerState& s)
     SendMessageW(listBox, LB_RESETCONTENT, 0, 0);
     int maxWidth = 0;
     {
+        // Measured in the list's own font, so that the scroll range covers the longest row.
         const TWindowDC dc(listBox);
+        const TSelection font(dc.Get(), dc.Get() ? ViewerFont(s) : nullptr);
         for (int i = 0; i < PhotoCount(s); ++i) {
             const TPinshot& photo = s.Photos->GetPhoto(i);
             if (!SidebarListsPhoto(s, photo)) continue;
@@ -148,7 +152,7 @@ void UpdateSidebar(TViewerState& s)
             if (dc.Get()) maxWidth = std::max(maxWidth, MeasureText(dc.Get(), text));
         }
     }
-    SendMessageW(listBox, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(maxWidth + 16), 0);
+    SendMessageW(listBox, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(maxWidth + ScaleForDpi(16, s.Dpi)), 0);
     SendMessageW(listBox, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(listBox, nullptr, TRUE);
 }

@@ -4,7 +4,9 @@
 #include <windowsx.h>
 
 #include "uGdiObjects.h"
+#include "uMapPaint.h"
 #include "uViewerClass.h"
+#include "uViewerFont.h"
 #include "uWinHelpers.h"
 #include "viewer/uSidebarTexts.h"
 
@@ -14,6 +16,7 @@ constexpr COLORREF DarkStatusBackground = RGB(32, 32, 32);
 constexpr COLORREF DarkStatusText = RGB(220, 220, 220);
 constexpr COLORREF DarkStatusSeparator = RGB(72, 72, 72);
 constexpr int MaxStatusTextLength = 2047;
+constexpr int StatusTextPadding = 12;  // 96-DPI pixels of a part that text does not use
 
 // Click on the "?" part toggles the help overlay.
 bool ToggleHelpFromStatusBar(HWND statusBar, LPARAM lParam)
@@ -57,7 +60,8 @@ void PaintDarkStatusBar(HWND statusBar)
     const HDC dc = paint.Get();
     if (!dc) return;
     FillClient(statusBar, dc, DarkStatusBackground);
-    const TSelection font(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const TViewerState* s = StateOf(GetParent(statusBar));
+    const TSelection font(dc, s ? ViewerFont(*s) : GetStockObject(DEFAULT_GUI_FONT));
     const TTextStyle style(dc, DarkStatusText);
     PaintDarkStatusPart(statusBar, dc, 0);
     PaintDarkStatusPart(statusBar, dc, 1);
@@ -70,9 +74,11 @@ void UpdateStatusBar(TViewerState& s)
     if (!s.StatusBar) return;
     RECT client{};
     GetClientRect(AsHwnd(s.StatusBar), &client);
-    int parts[2] = {StatusFirstPartRight(client.right), -1};
+    int parts[2] = {StatusFirstPartRight(client.right, s.Dpi), -1};
     SendTo(s.StatusBar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
-    const std::u16string text = StatusBarText(s);
+    // Room for the text inside the part's borders and padding.
+    const int room = parts[0] - ScaleForDpi(StatusTextPadding, s.Dpi);
+    const std::u16string text = StatusBarText(s, room, ViewerTextMeasure(s));
     SendTo(s.StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
     SendTo(s.StatusBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(L"?"));
 }
@@ -112,7 +118,7 @@ void CreateStatusBar(TViewerState& s, bool dark)
     HWND status = CreateViewerChild(s, 0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, IDC_STATUSBAR);
     s.StatusBar = AsHandle(status);
     if (!status) return;
-    SetDefaultFont(status);
+    SetViewerFont(s, status);
     SubclassControl(status, &StatusBarDarkProc, PropStatusOrig);
     SetStatusBarDark(status, dark);
 }

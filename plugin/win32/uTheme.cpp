@@ -3,6 +3,8 @@
 #include <uxtheme.h>
 
 #include "uGdiObjects.h"
+#include "uViewerClass.h"
+#include "uViewerFont.h"
 #include "uWinHelpers.h"
 
 namespace {
@@ -49,7 +51,8 @@ void PaintDarkToggle(HWND button)
     }
     wchar_t caption[4] = {};
     GetWindowTextW(button, caption, 4);
-    const TSelection font(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const TViewerState* s = StateOf(GetParent(button));
+    const TSelection font(dc, s ? ViewerFont(*s) : GetStockObject(DEFAULT_GUI_FONT));
     const TTextStyle style(dc, DarkToggleCaption);
     DrawTextW(dc, caption, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }

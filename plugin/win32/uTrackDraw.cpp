@@ -63,9 +63,10 @@ void DrawWaypoints(const TViewerState& s, HDC dc, const TMapView& view, const RE
             const POINT p = ScreenPoint(
                 view, {LonToX(w.Position.Longitude, view.Zoom), LatToY(w.Position.Latitude, view.Zoom)});
             if (p.x < clip.left || p.x > clip.right || p.y < clip.top || p.y > clip.bottom) continue;
-            Rectangle(dc, p.x - WaypointHalfSide, p.y - WaypointHalfSide, p.x + WaypointHalfSide + 1,
-                      p.y + WaypointHalfSide + 1);
-            DrawHaloText(dc, p.x + WaypointHalfSide + 4, p.y - 7, w.Name, colors.TextColor, colors.HaloColor);
+            const int half = ScaleForDpi(WaypointHalfSide, s.Dpi);
+            Rectangle(dc, p.x - half, p.y - half, p.x + half + 1, p.y + half + 1);
+            DrawHaloText(dc, p.x + half + ScaleForDpi(4, s.Dpi), p.y - ScaleForDpi(7, s.Dpi), w.Name, colors.TextColor,
+                         colors.HaloColor, s.Dpi);
         }
 }
 
@@ -77,7 +78,7 @@ void DrawTracks(const TViewerState& s, HDC dc, const TRect& mapR, const TMapColo
 {
     if (!s.Photos || s.Photos->Tracks.empty()) return;
     const TMapView view = MapViewOf(s, mapR);
-    const int width = std::clamp(s.Options.TrackWidth, 1, 12);
+    const int width = ScaleForDpi(std::clamp(s.Options.TrackWidth, 1, 12), s.Dpi);
     const RECT clip{mapR.Left - width, mapR.Top - width, mapR.Right + width, mapR.Bottom + width};
     const COLORREF color = TrackColor(s, dark);
     {

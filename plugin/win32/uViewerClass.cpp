@@ -53,8 +53,3 @@ HWND CreateViewerChild(const TViewerState& s, DWORD exStyle, const wchar_t* clas
     return CreateWindowExW(exStyle, className, caption, style, x, y, width, height, AsHwnd(s.Wnd),
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ViewerInstance(), nullptr);
 }
-
-void SetDefaultFont(HWND control)
-{
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-}

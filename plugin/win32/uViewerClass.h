@@ -16,8 +16,6 @@ void UnregisterViewerClass();
 // A child control of viewer s with control id id; nullptr on failure.
 HWND CreateViewerChild(const TViewerState& s, DWORD exStyle, const wchar_t* className, const wchar_t* caption,
                        DWORD style, int x, int y, int width, int height, int id);
-// Gives a control the system's default GUI font.
-void SetDefaultFont(HWND control);
 // The state of a viewer window, or nullptr outside WM_CREATE..WM_DESTROY and
 // for windows of other classes.
 TViewerState* StateOf(HWND wnd);

@@ -87,7 +87,7 @@ void OpenSelectedOnWebMap(const TViewerState& s)
 void CenterPhotoPreview(TViewerState& s, int index)
 {
     double x = 0, y = 0;
-    if (!PreviewCentre(*s.Photos, s.Options, s.Zoom, index, x, y)) return;
+    if (!PreviewCentre(*s.Photos, s.Options, MapViewOf(s), index, x, y)) return;
     s.CenterX = x;
     s.CenterY = y;
 }
@@ -110,11 +110,11 @@ void LayoutChildren(TViewerState& s, int height)
     HWND sidebar = AsHwnd(s.Sidebar), toggle = AsHwnd(s.SidebarToggle);
     if (s.SidebarVisible) {
         ShowWindow(sidebar, SW_SHOW);
-        MoveWindow(sidebar, 0, 0, s.Options.SidebarWidth, contentHeight, TRUE);
-        MoveWindow(toggle, s.Options.SidebarWidth, 0, SidebarToggleWidth, contentHeight, TRUE);
+        MoveWindow(sidebar, 0, 0, SidebarWidth(s), contentHeight, TRUE);
+        MoveWindow(toggle, SidebarWidth(s), 0, SidebarToggleStrip(s), contentHeight, TRUE);
     } else {
         ShowWindow(sidebar, SW_HIDE);
-        MoveWindow(toggle, 0, 0, SidebarToggleWidth, contentHeight, TRUE);
+        MoveWindow(toggle, 0, 0, SidebarToggleStrip(s), contentHeight, TRUE);
     }
     SetWindowTextW(toggle, s.SidebarVisible ? L"<" : L">");
 }

@@ -190,8 +190,10 @@ LRESULT OnMouseMove(TViewerState& s, LPARAM lParam)
         UpdatePhotoTooltip(s, p);
         return 0;
     }
-    const double newX = s.DragCenterX - (p.X - s.DragStart.X);
-    const double newY = s.DragCenterY - (p.Y - s.DragStart.Y);
+    // screen pixels moved, as world pixels
+    const double scale = MapViewOf(s).Scale();
+    const double newX = s.DragCenterX - (p.X - s.DragStart.X) / scale;
+    const double newY = s.DragCenterY - (p.Y - s.DragStart.Y) / scale;
     if (newX != s.CenterX || newY != s.CenterY) {
         s.CenterX = newX;
         s.CenterY = newY;

@@ -37,14 +37,14 @@ TEST(Attribution, RectInTheBottomRightCornerClearOfScaleBarAndCoordinates)
         {{0, 0, 0, 0}, 200, 13, {}},                            // no map
     };
     for (const TCase& c : cases) {
-        const TRect r = AttributionRect(c.Map, c.Width, c.Height);
+        const TRect r = AttributionRect(c.Map, c.Width, c.Height, 96);
         EXPECT_TRUE(Same(r, c.Expected)) << Show(c.Map) << " " << c.Width << ": " << Show(r);
     }
 }
 
 TEST(Attribution, HitInsideTheRectOnly)
 {
-    const TRect r = AttributionRect({220, 0, 1020, 600}, 200, 13);  // 814,581 .. 1014,594
+    const TRect r = AttributionRect({220, 0, 1020, 600}, 200, 13, 96);  // 814,581 .. 1014,594
     struct TCase {
         TPoint P;
         bool Hit;
@@ -53,7 +53,7 @@ TEST(Attribution, HitInsideTheRectOnly)
         {{1014, 587}, false}, {{900, 580}, false}, {{900, 594}, false}, {{500, 300}, false},
     };
     for (const TCase& c : cases) EXPECT_EQ(AttributionHit(r, c.P), c.Hit) << c.P.X << "," << c.P.Y;
-    EXPECT_FALSE(AttributionHit(AttributionRect({0, 0, 800, 600}, 0, 13), {0, 0}));
+    EXPECT_FALSE(AttributionHit(AttributionRect({0, 0, 800, 600}, 0, 13, 96), {0, 0}));
 }
 
 TEST(Attribution, TextAndLinkOfTheStyleShown)

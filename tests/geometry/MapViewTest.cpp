@@ -2,6 +2,7 @@
 
 #include "map/uMapView.h"
 #include "PhotoFixtures.h"
+#include "viewer/uViewerMap.h"
 #include "viewer/uViewerState.h"
 
 namespace {
@@ -84,15 +85,15 @@ TEST_F(PreviewCentreTest, CentresOnTheThumbnailAreaOfTheBox)
     double x = 0, y = 0;
     // Without a thumbnail the area is 12 x 12 and starts 11 pixels right of the anchor.
     s.Options.LabelCollisionAvoidance = true;
-    ASSERT_TRUE(PreviewCentre(*s.Photos, s.Options, s.Zoom, 3, x, y));
+    ASSERT_TRUE(PreviewCentre(*s.Photos, s.Options, MapViewOf(s), 3, x, y));
     EXPECT_DOUBLE_EQ(x, 273);
     EXPECT_DOUBLE_EQ(y, 256);
     // Without collision avoidance photo 3 is fanned out 24 pixels right and up.
     s.Options.LabelCollisionAvoidance = false;
-    ASSERT_TRUE(PreviewCentre(*s.Photos, s.Options, s.Zoom, 3, x, y));
+    ASSERT_TRUE(PreviewCentre(*s.Photos, s.Options, MapViewOf(s), 3, x, y));
     EXPECT_DOUBLE_EQ(x, 297);
     EXPECT_DOUBLE_EQ(y, 231);
-    ASSERT_TRUE(PreviewCentre(*s.Photos, s.Options, s.Zoom, 0, x, y));  // no fan-out for photo 0
+    ASSERT_TRUE(PreviewCentre(*s.Photos, s.Options, MapViewOf(s), 0, x, y));  // no fan-out for photo 0
     EXPECT_DOUBLE_EQ(x, 273);
     EXPECT_DOUBLE_EQ(y, 255);
 }
@@ -104,20 +105,20 @@ TEST_F(PreviewCentreTest, UsesTheThumbnailSizeWhenThumbnailsShow)
     s.Options.LabelCollisionAvoidance = false;
     double x = 0, y = 0;
     s.Options.ShowThumbnails = PreviewAll;
-    ASSERT_TRUE(PreviewCentre(*s.Photos, s.Options, s.Zoom, 3, x, y));
+    ASSERT_TRUE(PreviewCentre(*s.Photos, s.Options, MapViewOf(s), 3, x, y));
     EXPECT_DOUBLE_EQ(x, 311);
     EXPECT_DOUBLE_EQ(y, 231.5);
     s.Options.ShowThumbnails = PreviewOff;
-    ASSERT_TRUE(PreviewCentre(*s.Photos, s.Options, s.Zoom, 3, x, y));
+    ASSERT_TRUE(PreviewCentre(*s.Photos, s.Options, MapViewOf(s), 3, x, y));
     EXPECT_DOUBLE_EQ(x, 297);
 }
 
 TEST_F(PreviewCentreTest, NothingForPhotosOutOfRangeOrWithoutPosition)
 {
     double x = 7, y = 7;
-    EXPECT_FALSE(PreviewCentre(*s.Photos, s.Options, s.Zoom, -1, x, y));
-    EXPECT_FALSE(PreviewCentre(*s.Photos, s.Options, s.Zoom, 5, x, y));
-    EXPECT_FALSE(PreviewCentre(*s.Photos, s.Options, s.Zoom, 4, x, y));
+    EXPECT_FALSE(PreviewCentre(*s.Photos, s.Options, MapViewOf(s), -1, x, y));
+    EXPECT_FALSE(PreviewCentre(*s.Photos, s.Options, MapViewOf(s), 5, x, y));
+    EXPECT_FALSE(PreviewCentre(*s.Photos, s.Options, MapViewOf(s), 4, x, y));
     EXPECT_EQ(x, 7);
     EXPECT_EQ(y, 7);
 }

@@ -94,7 +94,7 @@ TEST(MarkerClustering, SpiderPointsTable)
     };
     for (const auto& c : cases) {
         TMarkerPoints points;
-        GenerateSpiderPoints(c.count, c.center, points);
+        GenerateSpiderPoints(c.count, c.center, points, 96);
         ASSERT_EQ(points.size(), static_cast<std::size_t>(c.count)) << c.count;
         for (const auto& [member, position] : c.expected) {
             EXPECT_EQ(points[member].X, position.X) << "count " << c.count << " member " << member;
@@ -102,16 +102,16 @@ TEST(MarkerClustering, SpiderPointsTable)
         }
     }
     TMarkerPoints points{{1, 1}};
-    GenerateSpiderPoints(0, {5, 5}, points);
+    GenerateSpiderPoints(0, {5, 5}, points, 96);
     EXPECT_TRUE(points.empty());
-    GenerateSpiderPoints(-3, {5, 5}, points);
+    GenerateSpiderPoints(-3, {5, 5}, points, 96);
     EXPECT_TRUE(points.empty());
 }
 
 TEST(MarkerClustering, SpiralPositionsStayDistinct)
 {
     TMarkerPoints points;
-    GenerateSpiderPoints(500, {0, 0}, points);
+    GenerateSpiderPoints(500, {0, 0}, points, 96);
     std::vector<std::pair<int, int>> seen;
     for (const TMarkerPoint& p : points) seen.emplace_back(p.X, p.Y);
     std::sort(seen.begin(), seen.end());

@@ -113,7 +113,7 @@ TEST(MarkerLayout, MarkerRectAtCandidates)
         {0, 21, {108, 90, 158, 111}},    // odd height: the extra pixel goes below
     };
     for (const auto& c : cases) {
-        const TRect r = MarkerRectAt(100, 100, 50, c.height, c.candidate);
+        const TRect r = MarkerRectAt(100, 100, 50, c.height, c.candidate, 96);
         EXPECT_TRUE(SameRect(r, c.expected)) << "candidate " << c.candidate << ": " << Show(r);
     }
 }
@@ -131,7 +131,7 @@ TEST(MarkerLayout, ClusterBubbleWidthFollowsTheDigits)
     };
     for (const auto& c : cases) {
         TMarkerCluster cluster{{100, 100}, TMarkerIndexes(c.members, 0)};
-        const TRect r = ClusterMarkerRect(cluster);
+        const TRect r = ClusterMarkerRect(cluster, 96);
         EXPECT_TRUE(SameRect(r, c.expected)) << c.members << " members: " << Show(r);
     }
 }
@@ -186,7 +186,7 @@ TEST(MarkerLayout, BoxThatFitsNowhereTakesCandidateZero)
     const std::int32_t tall = f.AddPhotoAt(410, 300);
     f.GiveThumbnail(tall, 64, 800);  // taller than the map
     f.Layout();
-    EXPECT_TRUE(SameRect(f.At(tall).LabelRect, MarkerRectAt(410, 300, 64 + 48 + 12, 806, 0)))
+    EXPECT_TRUE(SameRect(f.At(tall).LabelRect, MarkerRectAt(410, 300, 64 + 48 + 12, 806, 0, 96)))
         << Show(f.At(tall).LabelRect);
     EXPECT_TRUE(RectsOverlap(f.At(tall).LabelRect, f.At(other).LabelRect));
 }
@@ -283,7 +283,7 @@ TEST(MarkerLayout, WithoutCollisionAvoidanceIdenticalPhotosFanOut)
         const int shift = (i % 5) * 8;
         EXPECT_EQ(f.At(i).AnchorX, 400 + shift) << i;
         EXPECT_EQ(f.At(i).AnchorY, 300 - shift) << i;
-        EXPECT_TRUE(SameRect(f.At(i).LabelRect, MarkerRectAt(400 + shift, 300 - shift, 72, 18, 0))) << i;
+        EXPECT_TRUE(SameRect(f.At(i).LabelRect, MarkerRectAt(400 + shift, 300 - shift, 72, 18, 0, 96))) << i;
     }
 }
 
@@ -308,7 +308,7 @@ TEST(MarkerLayout, CollapsedAndExpandedClusters)
     f.Layout();
     EXPECT_TRUE(ClusterIsExpanded(f.clusters[0], f.s.ExpandedClusterPhoto));
     TMarkerPoints spider;
-    GenerateSpiderPoints(5, {502, 300}, spider);
+    GenerateSpiderPoints(5, {502, 300}, spider, 96);
     for (std::int32_t i = 0; i < 5; ++i) {
         const TMarkerPlacement& p = f.At(i);
         EXPECT_TRUE(p.Valid && p.Spiderfied && p.DrawBox) << i;

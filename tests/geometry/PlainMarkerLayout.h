@@ -93,7 +93,7 @@ inline void BuildMarkerLayout(const TViewerState& s, const TRect& mapR, const TT
             p.AnchorY = c.Center.Y;
         } else if (ClusterIsExpanded(c, s.ExpandedClusterPhoto)) {
             TMarkerPoints spider;
-            GenerateSpiderPoints(static_cast<std::int32_t>(c.Members.size()), c.Center, spider);
+            GenerateSpiderPoints(static_cast<std::int32_t>(c.Members.size()), c.Center, spider, 96);
             for (std::size_t k = 0; k < c.Members.size(); ++k) {
                 TMarkerPlacement& p = placements[static_cast<std::size_t>(c.Members[k])];
                 p.AnchorX = std::min(std::max(spider[k].X, mapR.Left + 8), mapR.Right - 8);
@@ -137,9 +137,9 @@ inline void BuildMarkerLayout(const TViewerState& s, const TRect& mapR, const TT
                               : 7 * static_cast<std::int32_t>(name.size()) + p.ThumbWidth + 12;
         }
         if (s.Options.LabelCollisionAvoidance) {
-            p.LabelRect = MarkerRectAt(p.AnchorX, p.AnchorY, w, h, 0);
+            p.LabelRect = MarkerRectAt(p.AnchorX, p.AnchorY, w, h, 0, 96);
             for (std::int32_t c = 0; c < 110; ++c) {
-                const TRect r = MarkerRectAt(p.AnchorX, p.AnchorY, w, h, c);
+                const TRect r = MarkerRectAt(p.AnchorX, p.AnchorY, w, h, c, 96);
                 const bool fits = r.Left >= mapR.Left && r.Top >= 0 && r.Right <= mapR.Right && r.Bottom <= mapR.Bottom;
                 if (fits && std::none_of(occupied.begin(), occupied.end(),
                                          [&](const TRect& o) { return RectsOverlap(o, r); })) {
@@ -152,7 +152,7 @@ inline void BuildMarkerLayout(const TViewerState& s, const TRect& mapR, const TT
             const std::int32_t k = (index % 5) * 8;
             p.AnchorX += k;
             p.AnchorY -= k;
-            p.LabelRect = MarkerRectAt(p.AnchorX, p.AnchorY, w, h, 0);
+            p.LabelRect = MarkerRectAt(p.AnchorX, p.AnchorY, w, h, 0, 96);
         }
         p.DrawBox = true;
     };

@@ -129,13 +129,13 @@ TEST(HelpLines, BoxSizingAndCutOff)
         SCOPED_TRACE(testing::Message() << "map " << c.MapR.Left << "," << c.MapR.Top << "," << c.MapR.Right << ","
                                         << c.MapR.Bottom);
         TRect box;
-        ASSERT_EQ(HelpBoxRect(c.MapR, 100, 300, c.RowCount, box), c.Shown);
+        ASSERT_EQ(HelpBoxRect(c.MapR, 100, 300, c.RowCount, 96, box), c.Shown);
         if (!c.Shown) continue;
         EXPECT_EQ(box.Left, c.Box.Left);
         EXPECT_EQ(box.Top, c.Box.Top);
         EXPECT_EQ(box.Right, c.Box.Right);
         EXPECT_EQ(box.Bottom, c.Box.Bottom);
-        EXPECT_EQ(HelpRowsThatFit(box, c.RowCount), c.RowsShown);
+        EXPECT_EQ(HelpRowsThatFit(box, c.RowCount, 96), c.RowsShown);
     }
 }
 
@@ -213,8 +213,30 @@ TEST(StatusTexts, KeySummary)
               u"Ctrl+D: Seitenleiste   D: Ordner laden   F: Fotos einpassen   M: Kartenstil   T: Modus [Standard]   "
               u"I: Vorschauen [Aus]   H: Kartenkacheln   Escape: Schließen   Strg+Umschalt+S: Kartenausschnitt nach TC"
               u"   [TC-Auswahl nicht übertragen]");
-    EXPECT_EQ(StatusFirstPartRight(500), 470);
-    EXPECT_EQ(StatusFirstPartRight(20), 0);
+    EXPECT_EQ(StatusFirstPartRight(500, 96), 470);
+    EXPECT_EQ(StatusFirstPartRight(20, 96), 0);
+}
+
+TEST(StatusTexts, HintsThatDoNotFitAreLeftOutWhole)
+{
+    TViewerFixture f;
+    f.s.Options.SelectionSync = 1;
+    f.s.TCSyncFailed = true;
+    const std::u16string note = u"   [TC selection not transferred]";
+    const std::u16string full = StatusBarText(f.s);
+    const TTextMeasure measure = [](std::u16string_view text) { return 5 * static_cast<int>(text.size()); };
+    EXPECT_EQ(StatusBarText(f.s, 5 * static_cast<int>(full.size()), measure), full);
+    for (const int width : {1000, 400, 250}) {
+        const std::u16string shown = StatusBarText(f.s, width, measure);
+        EXPECT_LE(5 * static_cast<int>(shown.size()), width) << width;
+        ASSERT_TRUE(shown.ends_with(note)) << width;
+        const std::u16string hints = shown.substr(0, shown.size() - note.size());
+        // whole hints from the start: the full text goes on with the next hint
+        ASSERT_TRUE(full.starts_with(hints)) << width;
+        EXPECT_EQ(full.substr(hints.size(), 3), u"   ") << width;
+    }
+    EXPECT_EQ(StatusBarText(f.s, 10, measure), note.substr(3));  // the note stays
+    EXPECT_EQ(StatusBarText(f.s, 10, {}), full);                 // nothing to measure with
 }
 
 TEST(StatusTexts, LoadProgressWithThousandsSeparators)

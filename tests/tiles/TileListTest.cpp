@@ -235,12 +235,13 @@ TEST_F(TileTest, OverZoomDrawsMaximumZoomTilesEnlarged)
     const auto range = TileRangeInRingOrder(View(), s.Options.PrefetchRings);
     EXPECT_EQ(Columns(range, 17), (std::vector<TXY>{{0, 0}}));  // one 1024-pixel tile covers 512 x 512
 
-    const TMapTile& tile = LoadedTile(s, 17, 0, 0);
+    TMapTile& tile = LoadedTile(s, 17, 0, 0);
     const TRect mapR = MapAreaRect(s);
     const TRect everywhere{-100000, -100000, 100000, 100000};
     auto draws = PlanTileDraws(s.Tiles, TileViewOf(s, mapR), s.Options, everywhere);
     ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].Bitmap, tile.Bitmap);
+    EXPECT_EQ(draws[0].Tile, &tile);
+    EXPECT_EQ(draws[0].SourceSize, 256);
     EXPECT_EQ((std::vector<int>{draws[0].Source.Left, draws[0].Source.Top, draws[0].Source.Right,
                                 draws[0].Source.Bottom}),
               (std::vector<int>{0, 0, 256, 256}));
@@ -266,6 +267,52 @@ TEST_F(TileTest, OverZoomDrawsMaximumZoomTilesEnlarged)
     EXPECT_EQ(draws[0].Dest.Left, 18);
     EXPECT_EQ(draws[0].Dest.Top, -2);
     EXPECT_EQ(draws[0].Dest.Right - draws[0].Dest.Left, 4 * (draws[0].Source.Right - draws[0].Source.Left));
+}
+
+TEST_F(TileTest, TilesCoverTheirScaledSizeAtEveryDpi)
+{
+    s.Options.PrefetchRings = 0;
+    for (const int dpi : {96, 120, 144, 192}) {
+        s.Dpi = dpi;
+        s.Tiles.clear();
+        const TRect mapR = MapAreaRect(s);
+        const double scale = dpi / 96.0;
+        // the map area's top-left corner at world pixel (0, 0) of zoom 3
+        s.Zoom = 3;
+        s.CenterX = (mapR.Right - mapR.Left) * 0.5 / scale;
+        s.CenterY = mapR.Bottom * 0.5 / scale;
+        // The map area shows the same ground at every DPI: 256 world pixels a tile.
+        const auto tilesOver = [scale](int pixels) { return static_cast<int>((pixels - 1) / scale / 256) + 1; };
+        const auto range = TileRangeInRingOrder(View(), 0);
+        EXPECT_EQ(static_cast<int>(range.size()), tilesOver(mapR.Right - mapR.Left) * tilesOver(mapR.Bottom)) << dpi;
+        for (const auto& p : range) LoadedTile(s, p.Z, p.X, p.Y);
+        const std::int32_t size = ScreenTileSize(View().Map);
+        EXPECT_EQ(size, ScaleForDpi(256, dpi));
+        const TRect everywhere{-100000, -100000, 100000, 100000};
+        int right = mapR.Left;
+        for (const auto& d : PlanTileDraws(s.Tiles, TileViewOf(s, mapR), s.Options, everywhere)) {
+            EXPECT_EQ(d.SourceSize, size);
+            EXPECT_EQ((std::vector<int>{d.Source.Left, d.Source.Top, d.Source.Right, d.Source.Bottom}),
+                      (std::vector<int>{0, 0, size, size}));
+            EXPECT_NEAR(d.Dest.Right - d.Dest.Left, size, 1) << dpi;
+            if (d.Dest.Top == 0) {
+                EXPECT_EQ(d.Dest.Left, right) << dpi;  // neighbours meet
+                right = d.Dest.Right;
+            }
+        }
+        EXPECT_GE(right, mapR.Right) << dpi;
+    }
+}
+
+TEST_F(TileTest, HighResolutionPlaceholderFollowsTheDpi)
+{
+    EXPECT_EQ(Show(EndpointForDpi(u"https://t.test/{z}/{x}/{y}{r}.png", 96)), "https://t.test/{z}/{x}/{y}.png");
+    EXPECT_EQ(Show(EndpointForDpi(u"https://t.test/{z}/{x}/{y}{r}.png", 143)), "https://t.test/{z}/{x}/{y}.png");
+    EXPECT_EQ(Show(EndpointForDpi(u"https://t.test/{z}/{x}/{y}{r}.png", 144)), "https://t.test/{z}/{x}/{y}@2x.png");
+    EXPECT_EQ(Show(EndpointForDpi(u"{r}{r}", 192)), "@2x@2x");
+    s.Options.StandardTileEndpoint = u"https://t.test/{z}/{x}/{y}{r}.png";
+    s.Dpi = 192;
+    EXPECT_EQ(Show(View().Endpoint), "https://t.test/{z}/{x}/{y}@2x.png");
 }
 
 TEST_F(TileTest, WrappedColumnIsLoadedOnceAndDrawnAtEveryRepetition)

@@ -552,6 +552,7 @@ TEST(WinStatusBar, PartsTextsAndHelpClick)
 {
     TControlsFixture f;
     f.s.Options.SelectionSync = 2;
+    MoveWindow(AsHwnd(f.s.Wnd), 0, 0, 1600, 600, FALSE);  // room for every hint
     SendMessageW(f.StatusBar(), WM_SIZE, 0, 0);
     UpdateStatusBar(f.s);
     int parts[4] = {};

@@ -6,8 +6,12 @@
 // --screenshot it waits, writes a PNG of the viewer window, prints one summary
 // line and exits; --host-screenshot then also presses Ctrl+Shift+S in the
 // map, writes a PNG of the main window and prints what the left panel selects.
+// Like the file manager it is DPI-aware (per monitor where the system has
+// it): its windows are sized for the display's DPI, or for --dpi N (which
+// should be the display's DPI; under Wine the prefix's LogPixels, which
+// run.sh sets for the run). --size is given in 96-DPI pixels.
 //
-//   PinshotHostSim [--plugin FILE] [--size WxH] [--dark] [--wait SECONDS]
+//   PinshotHostSim [--plugin FILE] [--size WxH] [--dpi N] [--dark] [--wait SECONDS]
 //                  [--screenshot FILE.png [--host-screenshot FILE.png]] PATH
 #include <windows.h>
 #include <shellapi.h>
@@ -39,8 +43,30 @@ struct TArguments {
     int Width = 1200;
     int Height = 800;
     int WaitSeconds = 5;
+    int Dpi = 0;  // 0: the display's
     bool Dark = false;
 };
+
+// Per-monitor DPI awareness as the file manager has it, else system DPI
+// awareness; looked up at run time for older systems.
+void BecomeDpiAware()
+{
+    using TSetContext = BOOL(WINAPI*)(HANDLE);
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    const auto setContext = user32 ? reinterpret_cast<TSetContext>(reinterpret_cast<void*>(
+                                         GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
+                                   : nullptr;
+    const HANDLE perMonitorV2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
+    if (!setContext || !setContext(perMonitorV2)) SetProcessDPIAware();
+}
+
+int DisplayDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
 
 std::u16string ExeFolder()
 {
@@ -62,6 +88,10 @@ bool ParseArguments(TArguments& args)
         else if (a == u"--screenshot" && hasValue) args.Screenshot = text(++i);
         else if (a == u"--host-screenshot" && hasValue) args.HostScreenshot = text(++i);
         else if (a == u"--wait" && hasValue) args.WaitSeconds = std::wcstol(argv[++i], nullptr, 10);
+        else if (a == u"--dpi" && hasValue) {
+            args.Dpi = std::wcstol(argv[++i], nullptr, 10);
+            if (args.Dpi < 48 || args.Dpi > 480) return false;
+        }
         else if (a == u"--size" && hasValue) {
             wchar_t* end = nullptr;
             args.Width = std::wcstol(argv[++i], &end, 10);
@@ -172,18 +202,26 @@ int Fail(const char* text)
 
 int main()
 {
+    BecomeDpiAware();
     TArguments args;
     if (!ParseArguments(args))
-        return Fail("usage: PinshotHostSim [--plugin FILE] [--size WxH] [--dark] [--wait SECONDS] "
+        return Fail("usage: PinshotHostSim [--plugin FILE] [--size WxH] [--dpi N] [--dark] [--wait SECONDS] "
                     "[--screenshot FILE.png [--host-screenshot FILE.png]] PATH");
+    const int displayDpi = DisplayDpi();
+    const int dpi = args.Dpi ? args.Dpi : displayDpi;
+    if (dpi != displayDpi)
+        std::fprintf(stderr, "PinshotHostSim: the display has %d DPI, the windows are sized for %d\n", displayDpi, dpi);
+    const auto scaled = [dpi](int v) { return MulDiv(v, dpi, 96); };
+    args.Width = scaled(args.Width);
+    args.Height = scaled(args.Height);
     TPinshotList photos;
     LoadLikeThePlugin(args, photos);
 
     // The main window exists before the viewer, which looks for it when it
     // is created; the Lister window stands to its right.
-    constexpr int MainWidth = 400;
+    const int mainWidth = scaled(400);
     THostMainWindow main;
-    if (!main.Create(MainWidth, args.Height, true)) return Fail("cannot create the main window");
+    if (!main.Create(mainWidth, args.Height, true)) return Fail("cannot create the main window");
     SetWindowPos(main.Main(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     const std::u16string folder = ShownFolder(args.Path, photos);
     ShowFolderInPanel(main, 1, folder);
@@ -194,7 +232,7 @@ int main()
     if (!host.LoadPlugin(args.Plugin)) return Fail("the plug-in library or one of its exports is missing");
     if (!host.DetectAccepts(args.Path)) return Fail("the plug-in's detect string does not accept this path");
     if (!host.CreateLister(args.Width, args.Height, true)) return Fail("cannot create the Lister window");
-    SetWindowPos(host.Lister(), nullptr, MainWidth, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(host.Lister(), nullptr, mainWidth, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     if (!host.Open(args.Path, args.Dark ? LCP_DARKMODE : 0)) return Fail("the plug-in declined the path");
     if (args.Screenshot.empty()) {
         host.RunUntilClosed();

@@ -6,7 +6,8 @@
 
 namespace {
 
-// Room between the text and the map's edges; the text's halo takes 2 of it.
+// In 96-DPI pixels. Room between the text and the map's edges; the text's
+// halo takes 2 of it.
 constexpr int EdgeGap = 6;
 // Space kept free at the top for the coordinate line.
 constexpr int CoordinateLineSpace = 28;
@@ -31,16 +32,17 @@ const std::u16string& AttributionUrl(const TGeoOptions& options, std::int32_t sh
     return options.AttributionUrl[shownStyle];
 }
 
-TRect AttributionRect(const TRect& mapR, int textWidth, int textHeight)
+TRect AttributionRect(const TRect& mapR, int textWidth, int textHeight, int dpi)
 {
     if (textWidth <= 0 || textHeight <= 0) return {};
-    const int right = mapR.Right - EdgeGap;
+    const int gap = ScaleForDpi(EdgeGap, dpi);
+    const int right = mapR.Right - gap;
     const int left = right - textWidth;
-    if (left < mapR.Left + EdgeGap) return {};
-    const bool besideScaleBar = left >= mapR.Left + ScaleBarRight + EdgeGap;
-    const int bottom = besideScaleBar ? mapR.Bottom - EdgeGap : mapR.Bottom - ScaleBarTop - EdgeGap;
+    if (left < mapR.Left + gap) return {};
+    const bool besideScaleBar = left >= mapR.Left + ScaleForDpi(ScaleBarRight, dpi) + gap;
+    const int bottom = besideScaleBar ? mapR.Bottom - gap : mapR.Bottom - ScaleForDpi(ScaleBarTop, dpi) - gap;
     const int top = bottom - textHeight;
-    if (top < mapR.Top + CoordinateLineSpace) return {};
+    if (top < mapR.Top + ScaleForDpi(CoordinateLineSpace, dpi)) return {};
     return {left, top, right, bottom};
 }
 

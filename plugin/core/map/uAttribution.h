@@ -14,8 +14,9 @@ const std::u16string& AttributionText(const TGeoOptions& options, std::int32_t s
 const std::u16string& AttributionUrl(const TGeoOptions& options, std::int32_t shownStyle);
 // The rectangle of a text of textWidth x textHeight in mapR's bottom-right
 // corner, kept clear of the scale bar (raised above it when the map is too
-// narrow) and of the coordinate line; empty when it is empty or cannot fit.
-TRect AttributionRect(const TRect& mapR, int textWidth, int textHeight);
+// narrow) and of the coordinate line, its gaps scaled to dpi; empty when it
+// is empty or cannot fit.
+TRect AttributionRect(const TRect& mapR, int textWidth, int textHeight, int dpi);
 // Whether p lies on the credit whose rectangle AttributionRect gave.
 bool AttributionHit(const TRect& attribution, TPoint p);
 // Only web links are handed to the shell: "http://" or "https://" first.

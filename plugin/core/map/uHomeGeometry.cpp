@@ -1,18 +1,10 @@
 #include "map/uHomeGeometry.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "map/uMapView.h"
 #include "map/uMarkerClustering.h"
 #include "map/uProjection.h"
-
-std::int32_t ScaleForDpi(std::int32_t v, std::int32_t dpi)
-{
-    const std::int64_t product = static_cast<std::int64_t>(v) * dpi;
-    const std::int64_t scaled = (std::llabs(product) + 48) / 96;
-    return static_cast<std::int32_t>(product < 0 ? -scaled : scaled);
-}
 
 bool HomeMarkerGeometry(const TMapView& view, const TGeoOptions& options, std::int32_t dpi, TRect& marker,
                         std::int32_t& x, std::int32_t& y)

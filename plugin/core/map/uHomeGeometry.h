@@ -7,9 +7,6 @@
 #include "map/uMapView.h"
 #include "settings/uOptions.h"
 
-// v * dpi / 96 rounded to nearest, halves away from zero (as MulDiv).
-std::int32_t ScaleForDpi(std::int32_t v, std::int32_t dpi);
-
 // True when options.HomeValid and the home, taken at its copy nearest to the
 // view, lies within 24 scaled pixels of the view's Area; then (x, y) is its
 // screen point and marker the icon's rectangle (right and bottom exclusive).

@@ -13,7 +13,8 @@
 
 // The scale bar in the map's bottom-left corner: a line of ScaleBarLength
 // pixels from ScaleBarLeft, ScaleBarLineAbove pixels above the map's bottom,
-// with its label just below the line.
+// with its label just below the line. 96-DPI pixels: at any DPI the line is
+// ScaleBarLength world pixels long.
 inline constexpr int ScaleBarLeft = 20;
 inline constexpr int ScaleBarLength = 100;
 inline constexpr int ScaleBarLineAbove = 30;
@@ -26,7 +27,8 @@ std::int32_t ShownMapStyle(const TGeoOptions& options, std::int32_t mapStyle);
 // centre and the active photo (selected, else the first with a position).
 std::u16string CoordinateLineText(const TMapView& view, std::int32_t shownStyle, const TPinshotList* photos,
                                   std::int32_t selected, char16_t decimalSeparator);
-// Ground length in metres of ScaleBarLength map pixels east of the view's centre.
+// Ground length in metres of ScaleBarLength world pixels east of the view's
+// centre: the scale bar drawn ScaleBarLength pixels scaled to the view's DPI.
 double ScaleBarMetres(const TMapView& view);
 // "850 m" below 1000 metres, else "1.9 km".
 std::u16string ScaleBarLabel(double metres, char16_t decimalSeparator);

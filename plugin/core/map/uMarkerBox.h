@@ -1,8 +1,10 @@
 // The sizes of a photo's preview box that the marker layout places and the
-// viewer centres on.
+// viewer centres on, in 96-DPI pixels (scaled with ScaleForDpi).
 #pragma once
 
 #include <cstdint>
+
+#include "map/uMapView.h"
 
 inline constexpr std::int32_t EmptyThumbSize = 12;    // thumbnail area while no thumbnail is decoded
 inline constexpr std::int32_t BoxMarginHeight = 6;     // total, above and below the thumbnail
@@ -17,4 +19,7 @@ inline constexpr std::int32_t StepY = 10;
 // and to the right: FanOutStep pixels per photo index, in FanOutCount steps.
 inline constexpr std::int32_t FanOutCount = 5;
 inline constexpr std::int32_t FanOutStep = 8;
-inline std::int32_t FanOutShift(std::int32_t index) { return (index % FanOutCount) * FanOutStep; }
+inline std::int32_t FanOutShift(std::int32_t index, std::int32_t dpi)
+{
+    return (index % FanOutCount) * ScaleForDpi(FanOutStep, dpi);
+}

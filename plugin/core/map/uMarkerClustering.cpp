@@ -239,28 +239,32 @@ void BuildMarkerClusters(const TMarkerPoints& points, const TMarkerEligibility& 
     }
 }
 
-void GenerateSpiderPoints(std::int32_t count, TMarkerPoint center, TMarkerPoints& points)
+void GenerateSpiderPoints(std::int32_t count, TMarkerPoint center, TMarkerPoints& points, std::int32_t dpi)
 {
     points.clear();
     if (count <= 0) return;
     points.resize(static_cast<std::size_t>(count));
     constexpr double twoPi = 2 * std::numbers::pi;
+    // The spiral's angles depend on leg lengths relative to each other, so
+    // scaling every length keeps its shape.
+    const double scale = (dpi > 0 ? dpi : 96) / 96.0;
     if (count < CircleSpiralSwitchover) {
-        const double radius = std::max((count + 2) * CircleFootSeparation / twoPi, MinimumCircleRadius);
+        const double radius = std::max((count + 2) * CircleFootSeparation / twoPi, MinimumCircleRadius) * scale;
+        const std::int32_t offsetY = static_cast<std::int32_t>(RoundHalfEven(CircleOffsetY * scale));
         for (std::int32_t i = 0; i < count; ++i) {
             const double angle = i * twoPi / count;
             points[static_cast<std::size_t>(i)] = {
                 center.X + static_cast<std::int32_t>(RoundHalfEven(std::cos(angle) * radius)),
-                center.Y + CircleOffsetY + static_cast<std::int32_t>(RoundHalfEven(std::sin(angle) * radius))};
+                center.Y + offsetY + static_cast<std::int32_t>(RoundHalfEven(std::sin(angle) * radius))};
         }
         return;
     }
-    double leg = SpiralLengthStart;
+    double leg = SpiralLengthStart * scale;
     double angle = 0;
     for (std::int32_t i = count - 1; i >= 0; --i) {
-        angle = angle + SpiralFootSeparation / leg + i * SpiralAngleSpread;
+        angle = angle + SpiralFootSeparation * scale / leg + i * SpiralAngleSpread;
         points[static_cast<std::size_t>(i)] = {center.X + static_cast<std::int32_t>(RoundHalfEven(std::cos(angle) * leg)),
                                                center.Y + static_cast<std::int32_t>(RoundHalfEven(std::sin(angle) * leg))};
-        leg = leg + twoPi * SpiralLengthFactor / angle;
+        leg = leg + twoPi * SpiralLengthFactor * scale / angle;
     }
 }

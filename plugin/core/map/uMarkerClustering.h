@@ -24,7 +24,7 @@ struct TMarkerCluster {
 
 using TMarkerClusters = std::vector<TMarkerCluster>;
 
-// Spider layout.
+// Spider layout, in 96-DPI pixels.
 inline constexpr double CircleFootSeparation = 40.0;  // arc length per member on the circle
 inline constexpr int CircleSpiralSwitchover = 9;      // member count from which the spiral is used
 inline constexpr double SpiralFootSeparation = 40.0;  // step along the spiral
@@ -51,5 +51,6 @@ void BuildMarkerClusters(const TMarkerPoints& points, const TMarkerEligibility& 
 
 // Count positions around Center in member order: a circle below the centre for
 // fewer than 9 members, else a spiral whose innermost position goes to the last
-// member. Empty when Count <= 0.
-void GenerateSpiderPoints(std::int32_t count, TMarkerPoint center, TMarkerPoints& points);
+// member; its sizes scaled by dpi / 96. Empty when Count <= 0.
+void GenerateSpiderPoints(std::int32_t count, TMarkerPoint center, TMarkerPoints& points,
+                          std::int32_t dpi);

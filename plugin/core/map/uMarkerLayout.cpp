@@ -8,6 +8,7 @@
 
 namespace {
 
+// Sizes in 96-DPI pixels, scaled to the view's DPI.
 constexpr std::int32_t EligibleMarginX = 200;  // left and right of the map rectangle
 constexpr std::int32_t EligibleMarginY = 100;  // above and below it
 constexpr std::int32_t SpiderClampMargin = 8;
@@ -16,7 +17,9 @@ constexpr std::int32_t ClusterBubbleHeight = 28;
 constexpr std::int32_t ClusterBubbleMinWidth = 28;
 constexpr std::int32_t ClusterDigitWidth = 7;
 constexpr std::int32_t ClusterTextPadding = 14;
-constexpr std::int32_t DotHitBefore = 6;  // dot hit area: anchor - 6 .. anchor + 7, right and bottom excluded
+constexpr std::int32_t DotBefore = 4;  // dot: anchor - 4 .. anchor + 5, right and bottom excluded
+constexpr std::int32_t DotAfter = 5;
+constexpr std::int32_t DotHitBefore = 6;  // dot hit area: anchor - 6 .. anchor + 7
 constexpr std::int32_t DotHitAfter = 7;
 
 constexpr double Int32Min = std::numeric_limits<std::int32_t>::min();
@@ -46,10 +49,10 @@ void ProjectPhotos(const TMarkerScene& s, TMarkerPoints& points, TMarkerEligibil
     points.assign(count, {});
     eligible.assign(count, false);
     const TMapView& view = s.View;
-    const double minX = static_cast<double>(mapR.Left) - EligibleMarginX;
-    const double maxX = static_cast<double>(mapR.Right) + EligibleMarginX;
-    const double minY = -EligibleMarginY;
-    const double maxY = static_cast<double>(mapR.Bottom) + EligibleMarginY;
+    const double minX = static_cast<double>(mapR.Left) - Scaled(view, EligibleMarginX);
+    const double maxX = static_cast<double>(mapR.Right) + Scaled(view, EligibleMarginX);
+    const double minY = -Scaled(view, EligibleMarginY);
+    const double maxY = static_cast<double>(mapR.Bottom) + Scaled(view, EligibleMarginY);
     for (std::size_t i = 0; i < count; ++i) {
         const TPinshot& photo = s.Photos.GetPhoto(static_cast<int>(i));
         if (!photo.HasPosition) continue;
@@ -66,7 +69,7 @@ void BuildLayoutClusters(const TMarkerScene& s, TMarkerPoints& points,
                          TMarkerEligibility& eligible, TMarkerIndexes& clusterForPhoto, TMarkerClusters& clusters)
 {
     ProjectPhotos(s, points, eligible);
-    const std::int32_t radius = s.Options.ClusterNearbyPhotos ? s.Options.ClusterRadiusPx : -1;
+    const std::int32_t radius = s.Options.ClusterNearbyPhotos ? Scaled(s.View, s.Options.ClusterRadiusPx) : -1;
     BuildMarkerClusters(points, eligible, radius, s.Options.ClusterMinPhotos, clusterForPhoto, clusters);
 }
 
@@ -136,7 +139,7 @@ public:
                    TMarkerPlacements& placements)
         : s_(s), mapR_(s.View.Area), measure_(measure), eligible_(eligible), placements_(placements),
           occupied_(s.View.Area),
-          active_(ActivePhoto(s))
+          active_(ActivePhoto(s)), dpi_(s.View.Dpi)
     {
     }
 
@@ -148,27 +151,27 @@ public:
         if (!HasBox(index)) return;
 
         const TPinshot& photo = s_.Photos.GetPhoto(index);
-        p.ThumbWidth = EmptyThumbSize;
-        p.ThumbHeight = EmptyThumbSize;
+        p.ThumbWidth = ScaleForDpi(EmptyThumbSize, dpi_);
+        p.ThumbHeight = ScaleForDpi(EmptyThumbSize, dpi_);
         if ((s_.DisplayMode == DisplayActive || s_.Options.ShowThumbnails >= PreviewAll) &&
             photo.Thumbnail.load(std::memory_order_acquire) != nullptr) {
             p.ThumbWidth = photo.ThumbWidth;
             p.ThumbHeight = photo.ThumbHeight;
         }
-        const std::int32_t height = p.ThumbHeight + BoxMarginHeight;
-        std::int32_t width = p.ThumbWidth + BoxMarginNoName;
+        const std::int32_t height = p.ThumbHeight + ScaleForDpi(BoxMarginHeight, dpi_);
+        std::int32_t width = p.ThumbWidth + ScaleForDpi(BoxMarginNoName, dpi_);
         if (s_.Options.ShowFileNames || s_.DisplayMode == DisplayActive)
-            width = p.ThumbWidth + NameWidth(photo.DisplayName) + BoxMarginWithName;
+            width = p.ThumbWidth + NameWidth(photo.DisplayName) + ScaleForDpi(BoxMarginWithName, dpi_);
 
         if (s_.Options.LabelCollisionAvoidance) {
             p.LabelRect = FreeBoxPosition(p.AnchorX, p.AnchorY, width, height);
             occupied_.Add(p.LabelRect);
         } else {
             // identical positions fan out diagonally up and to the right
-            const std::int32_t shift = FanOutShift(index);
+            const std::int32_t shift = FanOutShift(index, dpi_);
             p.AnchorX += shift;
             p.AnchorY -= shift;
-            p.LabelRect = MarkerRectAt(p.AnchorX, p.AnchorY, width, height, 0);
+            p.LabelRect = MarkerRectAt(p.AnchorX, p.AnchorY, width, height, 0, dpi_);
         }
         p.DrawBox = true;
     }
@@ -200,7 +203,7 @@ private:
     {
         const std::u16string_view name = displayName.substr(0, std::min(displayName.rfind(u'.'), displayName.size()));
         const int measured = measure_ ? measure_(name) : -1;
-        return measured >= 0 ? measured : FallbackCharWidth * static_cast<std::int32_t>(name.size());
+        return measured >= 0 ? measured : ScaleForDpi(FallbackCharWidth, dpi_) * static_cast<std::int32_t>(name.size());
     }
 
     bool FitsMap(const TRect& r) const
@@ -213,10 +216,10 @@ private:
     TRect FreeBoxPosition(std::int32_t anchorX, std::int32_t anchorY, std::int32_t width, std::int32_t height)
     {
         for (std::int32_t c = 0; c < MarkerCandidateCount; ++c) {
-            const TRect r = MarkerRectAt(anchorX, anchorY, width, height, c);
+            const TRect r = MarkerRectAt(anchorX, anchorY, width, height, c, dpi_);
             if (FitsMap(r) && !occupied_.Overlaps(r)) return r;
         }
-        return MarkerRectAt(anchorX, anchorY, width, height, 0);
+        return MarkerRectAt(anchorX, anchorY, width, height, 0, dpi_);
     }
 
     const TMarkerScene& s_;
@@ -226,14 +229,13 @@ private:
     TMarkerPlacements& placements_;
     TOccupiedBoxes occupied_;
     const std::int32_t active_;
+    const std::int32_t dpi_;
 };
 
-bool HitsPhoto(const TMarkerPlacement& p, TPoint point)
+bool HitsPhoto(const TMarkerPlacement& p, TPoint point, std::int32_t dpi)
 {
     if (p.DrawBox && PointInRect(p.LabelRect, point)) return true;
-    return PointInRect({p.AnchorX - DotHitBefore, p.AnchorY - DotHitBefore, p.AnchorX + DotHitAfter,
-                        p.AnchorY + DotHitAfter},
-                       point);
+    return PointInRect(PhotoDotHitRect(p.AnchorX, p.AnchorY, dpi), point);
 }
 
 }  // namespace
@@ -264,12 +266,13 @@ void BuildMarkerLayout(const TMarkerScene& s, const TTextMeasure& measure, TMark
             placements[m].AnchorX = points[m].X;
             placements[m].AnchorY = points[m].Y;
         } else if (static_cast<std::int32_t>(e) == expanded) {
-            GenerateSpiderPoints(static_cast<std::int32_t>(cluster.Members.size()), cluster.Center, spider);
+            GenerateSpiderPoints(static_cast<std::int32_t>(cluster.Members.size()), cluster.Center, spider, s.View.Dpi);
             for (std::size_t k = 0; k < cluster.Members.size(); ++k) {
                 TMarkerPlacement& p = placements[static_cast<std::size_t>(cluster.Members[k])];
                 // when a range is empty its upper bound wins
-                p.AnchorX = std::min(std::max(spider[k].X, mapR.Left + SpiderClampMargin), mapR.Right - SpiderClampMargin);
-                p.AnchorY = std::min(std::max(spider[k].Y, SpiderClampMargin), mapR.Bottom - SpiderClampMargin);
+                const std::int32_t margin = Scaled(s.View, SpiderClampMargin);
+                p.AnchorX = std::min(std::max(spider[k].X, mapR.Left + margin), mapR.Right - margin);
+                p.AnchorY = std::min(std::max(spider[k].Y, margin), mapR.Bottom - margin);
                 p.OriginX = cluster.Center.X;
                 p.OriginY = cluster.Center.Y;
                 p.Spiderfied = true;
@@ -298,11 +301,11 @@ std::int32_t PhotoAtPoint(const TMarkerScene& s, TPoint p, const TTextMeasure& m
     BuildMarkerLayout(s, measure, placements, clusters);
     const std::int32_t selected = s.Selected;
     if (IsPhotoIndex(s, selected) && placements[static_cast<std::size_t>(selected)].Valid &&
-        HitsPhoto(placements[static_cast<std::size_t>(selected)], p))
+        HitsPhoto(placements[static_cast<std::size_t>(selected)], p, s.View.Dpi))
         return selected;
     for (std::int32_t i = static_cast<std::int32_t>(placements.size()) - 1; i >= 0; --i) {
         const TMarkerPlacement& placement = placements[static_cast<std::size_t>(i)];
-        if (i != selected && placement.Valid && HitsPhoto(placement, p)) return i;
+        if (i != selected && placement.Valid && HitsPhoto(placement, p, s.View.Dpi)) return i;
     }
     return -1;
 }
@@ -316,31 +319,44 @@ std::int32_t ClusterAtPoint(const TMarkerScene& s, TPoint p)
     TMarkerClusters clusters;
     BuildLayoutClusters(s, points, eligible, clusterForPhoto, clusters);
     for (auto it = clusters.rbegin(); it != clusters.rend(); ++it)
-        if (it->Members.size() >= 2 && !ClusterIsExpanded(*it, s.ExpandedClusterPhoto) && PointInRect(ClusterMarkerRect(*it), p))
+        if (it->Members.size() >= 2 && !ClusterIsExpanded(*it, s.ExpandedClusterPhoto) && PointInRect(ClusterMarkerRect(*it, s.View.Dpi), p))
             return it->Members[0];
     return -1;
 }
 
 TRect MarkerRectAt(std::int32_t anchorX, std::int32_t anchorY, std::int32_t width, std::int32_t height,
-                   std::int32_t candidate)
+                   std::int32_t candidate, std::int32_t dpi)
 {
     const std::int32_t row = candidate / 10;
+    const std::int32_t stepY = ScaleForDpi(StepY, dpi), gap = ScaleForDpi(Gap, dpi);
     std::int32_t shiftY = 0;
-    if (row % 2 == 1) shiftY = -((row + 1) / 2) * StepY;
-    else if (row > 0) shiftY = (row / 2) * StepY;
-    const std::int32_t stepOut = ((candidate / 2) % 5) * StepX;
-    const std::int32_t left = candidate % 2 == 0 ? anchorX + Gap + stepOut : anchorX - Gap - stepOut - width;
+    if (row % 2 == 1) shiftY = -((row + 1) / 2) * stepY;
+    else if (row > 0) shiftY = (row / 2) * stepY;
+    const std::int32_t stepOut = ((candidate / 2) % 5) * ScaleForDpi(StepX, dpi);
+    const std::int32_t left = candidate % 2 == 0 ? anchorX + gap + stepOut : anchorX - gap - stepOut - width;
     const std::int32_t top = anchorY - height / 2 + shiftY;
     return {left, top, left + width, top + height};
 }
 
-TRect ClusterMarkerRect(const TMarkerCluster& cluster)
+TRect ClusterMarkerRect(const TMarkerCluster& cluster, std::int32_t dpi)
 {
     const std::int32_t digits = static_cast<std::int32_t>(std::to_string(cluster.Members.size()).size());
-    const std::int32_t width = std::max(ClusterBubbleMinWidth, ClusterDigitWidth * digits + ClusterTextPadding);
-    const std::int32_t halfHeight = ClusterBubbleHeight / 2;
+    const std::int32_t width = ScaleForDpi(std::max(ClusterBubbleMinWidth, ClusterDigitWidth * digits + ClusterTextPadding), dpi);
+    const std::int32_t halfHeight = ScaleForDpi(ClusterBubbleHeight, dpi) / 2;
     return {cluster.Center.X - width / 2, cluster.Center.Y - halfHeight, cluster.Center.X + (width + 1) / 2,
             cluster.Center.Y + halfHeight};
+}
+
+TRect PhotoDotRect(std::int32_t anchorX, std::int32_t anchorY, std::int32_t dpi)
+{
+    const std::int32_t before = ScaleForDpi(DotBefore, dpi), after = ScaleForDpi(DotAfter, dpi);
+    return {anchorX - before, anchorY - before, anchorX + after, anchorY + after};
+}
+
+TRect PhotoDotHitRect(std::int32_t anchorX, std::int32_t anchorY, std::int32_t dpi)
+{
+    const std::int32_t before = ScaleForDpi(DotHitBefore, dpi), after = ScaleForDpi(DotHitAfter, dpi);
+    return {anchorX - before, anchorY - before, anchorX + after, anchorY + after};
 }
 
 bool ClusterContainsPhoto(const TMarkerCluster& cluster, std::int32_t photoIndex)

@@ -31,9 +31,9 @@ struct TMarkerPlacement {
 
 using TMarkerPlacements = std::vector<TMarkerPlacement>;  // indexed like the photo list
 
-// Width in pixels of a text in the layout font (the default GUI font of the
-// viewer window); negative when it cannot be measured. An empty function
-// measures nothing, and names then count 7 pixels per character.
+// Width in screen pixels of a text in the layout font (the viewer's UI font at
+// its DPI); negative when it cannot be measured. An empty function measures
+// nothing, and names then count 7 scaled pixels per character.
 using TTextMeasure = std::function<int(std::u16string_view)>;
 
 // How markers show (cycled with T): by the preview setting, only the selected
@@ -41,8 +41,8 @@ using TTextMeasure = std::function<int(std::u16string_view)>;
 enum TDisplayMode : std::int32_t { DisplayDefault = 0, DisplayActive = 1, DisplayPoints = 2 };
 
 // What a layout is made of: the photos, the settings, the view (its Area is
-// the map rectangle, top 0) and the viewer's selected photo, opened cluster
-// and display mode.
+// the map rectangle, top 0; every size of the layout is scaled to its Dpi)
+// and the viewer's selected photo, opened cluster and display mode.
 struct TMarkerScene {
     const TPinshotList& Photos;
     const TGeoOptions& Options;
@@ -66,11 +66,15 @@ std::int32_t ClusterAtPoint(const TMarkerScene& scene, TPoint p);
 
 // Candidate 0..109 of a Width x Height box beside an anchor: even numbers
 // right of it, odd numbers left, ten candidates per row, rows at vertical
-// shifts 0, -10, +10, -20, +20, ...
+// shifts 0, -10, +10, -20, +20, ... (96-DPI pixels, scaled to dpi).
 TRect MarkerRectAt(std::int32_t anchorX, std::int32_t anchorY, std::int32_t width, std::int32_t height,
-                   std::int32_t candidate);
-// The bubble of a collapsed cluster, wide enough for its member count.
-TRect ClusterMarkerRect(const TMarkerCluster& cluster);
+                   std::int32_t candidate, std::int32_t dpi);
+// The bubble of a collapsed cluster at dpi, wide enough for its member count.
+TRect ClusterMarkerRect(const TMarkerCluster& cluster, std::int32_t dpi);
+// The dot of a photo at its anchor as drawn (right and bottom exclusive), and
+// the larger area around it that hits the photo.
+TRect PhotoDotRect(std::int32_t anchorX, std::int32_t anchorY, std::int32_t dpi);
+TRect PhotoDotHitRect(std::int32_t anchorX, std::int32_t anchorY, std::int32_t dpi);
 bool ClusterContainsPhoto(const TMarkerCluster& cluster, std::int32_t photoIndex);
 // More than one member, one of them expandedClusterPhoto.
 bool ClusterIsExpanded(const TMarkerCluster& cluster, std::int32_t expandedClusterPhoto);

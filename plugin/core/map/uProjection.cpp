@@ -72,10 +72,11 @@ TGeoBounds ContentBounds(const TPinshotList& photos)
 
 }  // namespace
 
-TMapView FitView(const TPinshotList& photos, const TRect& mapR, std::int32_t initialZoom)
+TMapView FitView(const TPinshotList& photos, const TRect& mapR, std::int32_t initialZoom, std::int32_t dpi)
 {
     TMapView view;
     view.Area = mapR;
+    view.Dpi = dpi;
     const TGeoBounds bounds = ContentBounds(photos);
     if (bounds.Empty()) {
         view.Zoom = 3;
@@ -84,8 +85,10 @@ TMapView FitView(const TPinshotList& photos, const TRect& mapR, std::int32_t ini
         return view;
     }
     const double minLat = bounds.South, maxLat = bounds.North, minLon = bounds.West, maxLon = bounds.East;
-    const double width = std::max(100, mapR.Right - mapR.Left - 100);
-    const double height = std::max(100, mapR.Bottom - 100);
+    // The room in screen pixels, as world pixels at the view's scale.
+    const std::int32_t margins = Scaled(view, 100);
+    const double width = std::max(margins, mapR.Right - mapR.Left - margins) / view.Scale();
+    const double height = std::max(margins, mapR.Bottom - margins) / view.Scale();
     int best = 3;
     for (int z = 3; z <= initialZoom; ++z) {
         const double dx = std::fabs(LonToX(maxLon, z) - LonToX(minLon, z));

@@ -15,6 +15,6 @@ double YToLat(double y, std::int32_t zoom);
 // The smaller of zoom and the highest zoom of the map style at position
 // mapStyle of the settings' style order.
 std::int32_t TileZoom(const TGeoOptions& options, std::int32_t mapStyle, std::int32_t zoom);
-// The view over mapR, at most initialZoom, that shows every positioned photo
-// and every track.
-TMapView FitView(const TPinshotList& photos, const TRect& mapR, std::int32_t initialZoom);
+// The view over mapR at dpi, at most initialZoom, that shows every positioned
+// photo and every track within a margin of 50 scaled pixels on each side.
+TMapView FitView(const TPinshotList& photos, const TRect& mapR, std::int32_t initialZoom, std::int32_t dpi);

@@ -29,26 +29,31 @@ std::int32_t WrapColumn(std::int64_t column, std::int64_t n)
     return static_cast<std::int32_t>(((column % n) + n) % n);
 }
 
-// The view at the tile zoom: tile zoom, on-screen tile size, tiles per row,
-// and the world pixel (at the view's zoom) of the map area's top-left corner.
+// The view at the tile zoom: tile zoom, a tile's size in world pixels at the
+// view's zoom, tiles per row, the world pixel of the map area's top-left
+// corner and the screen pixels per world pixel.
 struct TTileGrid {
     std::int32_t Zoom = 0;
-    std::int64_t Scale = 1;
     std::int64_t Size = TileSize;
     std::int64_t Count = 1;
     double Left = 0;
     double Top = 0;
+    double Scale = 1;
+
+    // Screen offset from the map area's left (top) edge of world pixel x (y).
+    std::int64_t ScreenX(double x) const { return static_cast<std::int64_t>(std::nearbyint((x - Left) * Scale)); }
+    std::int64_t ScreenY(double y) const { return static_cast<std::int64_t>(std::nearbyint((y - Top) * Scale)); }
 };
 
 TTileGrid GridOf(const TTileView& v)
 {
     TTileGrid g;
     g.Zoom = std::clamp(v.TileZoom, 0, 30);
-    g.Scale = std::int64_t{1} << std::clamp(v.Map.Zoom - g.Zoom, 0, 30);
-    g.Size = TileSize * g.Scale;
+    g.Size = TileSize * (std::int64_t{1} << std::clamp(v.Map.Zoom - g.Zoom, 0, 30));
     g.Count = std::int64_t{1} << g.Zoom;
     g.Left = v.Map.WorldLeft();
     g.Top = v.Map.WorldTop();
+    g.Scale = v.Map.Scale();
     return g;
 }
 
@@ -59,12 +64,14 @@ std::int64_t TileMemoryBytes() { return TileBytes.load(); }
 TMapTile::~TMapTile()
 {
     plat::DeleteBitmap(Bitmap);
+    DropScreenBitmap();
     TileBytes -= BitmapBytes;
 }
 
 void TMapTile::SetBitmap(plat::TBitmapHandle bitmap, std::int32_t width, std::int32_t height)
 {
     plat::DeleteBitmap(Bitmap);
+    DropScreenBitmap();
     TileBytes -= BitmapBytes;
     Bitmap = bitmap;
     BitmapBytes = std::int64_t{width} * height * 4;
@@ -93,8 +100,8 @@ std::vector<TTilePosition> TileRangeInRingOrder(const TTileView& v, std::int32_t
     const std::int64_t w = mapR.Right - mapR.Left;
     const std::int64_t x0 = FloorToInt(g.Left / size);
     const std::int64_t y0 = FloorToInt(g.Top / size);
-    const std::int64_t x1 = FloorToInt((g.Left + w - 1) / size);
-    const std::int64_t y1 = FloorToInt((g.Top + mapR.Bottom - 1) / size);
+    const std::int64_t x1 = FloorToInt((g.Left + (w - 1) / g.Scale) / size);
+    const std::int64_t y1 = FloorToInt((g.Top + (mapR.Bottom - 1) / g.Scale) / size);
     const std::int64_t rings = std::clamp(prefetchRings, 0, 8);
 
     std::vector<TTilePosition> range;
@@ -258,6 +265,28 @@ bool UpdateTiles(TMapTiles& tiles, TTileLoaderLink& link, const TTileView& v, co
     return shown;
 }
 
+std::int32_t ScreenTileSize(const TMapView& view) { return ScaleForDpi(TileSize, view.Dpi); }
+
+namespace {
+
+// The whole source pixels of a source of sourceSize pixels drawn at
+// [start, end) on screen that cover [visibleStart, visibleEnd), and where
+// they land.
+void CoverVisible(std::int64_t start, std::int64_t end, std::int64_t visibleStart, std::int64_t visibleEnd,
+                  std::int64_t sourceSize, std::int32_t& source0, std::int32_t& source1, std::int32_t& dest0,
+                  std::int32_t& dest1)
+{
+    const std::int64_t length = end - start;
+    const std::int64_t s0 = (visibleStart - start) * sourceSize / length;
+    const std::int64_t s1 = ((visibleEnd - start) * sourceSize + length - 1) / length;
+    source0 = static_cast<std::int32_t>(s0);
+    source1 = static_cast<std::int32_t>(s1);
+    dest0 = static_cast<std::int32_t>(start + s0 * length / sourceSize);
+    dest1 = static_cast<std::int32_t>(start + s1 * length / sourceSize);
+}
+
+}  // namespace
+
 std::vector<TTileDraw> PlanTileDraws(const TMapTiles& tiles, const TTileView& v, const TGeoOptions& o,
                                      const TRect& clip)
 {
@@ -266,35 +295,31 @@ std::vector<TTileDraw> PlanTileDraws(const TMapTiles& tiles, const TTileView& v,
     const TRect& mapR = v.Map.Area;
     const TTileGrid g = GridOf(v);
     const double size = static_cast<double>(g.Size);
+    const std::int64_t sourceSize = ScreenTileSize(v.Map);
     const std::int64_t x0 = FloorToInt(g.Left / size);
     const std::int64_t y0 = FloorToInt(g.Top / size);
-    const std::int64_t nx = (mapR.Right - mapR.Left) / g.Size + 3;
-    const std::int64_t ny = mapR.Bottom / g.Size + 3;
+    const std::int64_t nx = static_cast<std::int64_t>((mapR.Right - mapR.Left) / g.Scale) / g.Size + 3;
+    const std::int64_t ny = static_cast<std::int64_t>(mapR.Bottom / g.Scale) / g.Size + 3;
     for (std::int64_t ty = y0; ty <= y0 + ny; ++ty) {
         if (ty < 0 || ty >= g.Count) continue;
         for (std::int64_t tx = x0; tx <= x0 + nx; ++tx) {
-            const TMapTile* tile =
-                FindTile(tiles, v.Style, g.Zoom, WrapColumn(tx, g.Count), static_cast<std::int32_t>(ty));
+            TMapTile* tile = FindTile(tiles, v.Style, g.Zoom, WrapColumn(tx, g.Count), static_cast<std::int32_t>(ty));
             if (!tile || !tile->Bitmap) continue;
-            // Ties go to even (the default rounding mode).
-            const std::int64_t left = mapR.Left + static_cast<std::int64_t>(std::nearbyint(tx * size - g.Left));
-            const std::int64_t top = static_cast<std::int64_t>(std::nearbyint(ty * size - g.Top));
+            // Each edge rounded on its own (ties to even), so that neighbours meet.
+            const std::int64_t left = mapR.Left + g.ScreenX(tx * size);
+            const std::int64_t right = mapR.Left + g.ScreenX((tx + 1) * size);
+            const std::int64_t top = g.ScreenY(ty * size);
+            const std::int64_t bottom = g.ScreenY((ty + 1) * size);
             const std::int64_t visL = std::max<std::int64_t>(clip.Left, left);
             const std::int64_t visT = std::max<std::int64_t>(clip.Top, top);
-            const std::int64_t visR = std::min<std::int64_t>(clip.Right, left + g.Size);
-            const std::int64_t visB = std::min<std::int64_t>(clip.Bottom, top + g.Size);
+            const std::int64_t visR = std::min<std::int64_t>(clip.Right, right);
+            const std::int64_t visB = std::min<std::int64_t>(clip.Bottom, bottom);
             if (visL >= visR || visT >= visB) continue;
-            // Whole source pixels covering the visible part.
-            const std::int64_t sx0 = (visL - left) / g.Scale;
-            const std::int64_t sy0 = (visT - top) / g.Scale;
-            const std::int64_t sx1 = (visR - left + g.Scale - 1) / g.Scale;
-            const std::int64_t sy1 = (visB - top + g.Scale - 1) / g.Scale;
             TTileDraw d;
-            d.Bitmap = tile->Bitmap;
-            d.Source = {static_cast<std::int32_t>(sx0), static_cast<std::int32_t>(sy0), static_cast<std::int32_t>(sx1),
-                        static_cast<std::int32_t>(sy1)};
-            d.Dest = {static_cast<std::int32_t>(left + sx0 * g.Scale), static_cast<std::int32_t>(top + sy0 * g.Scale),
-                      static_cast<std::int32_t>(left + sx1 * g.Scale), static_cast<std::int32_t>(top + sy1 * g.Scale)};
+            d.Tile = tile;
+            d.SourceSize = static_cast<std::int32_t>(sourceSize);
+            CoverVisible(left, right, visL, visR, sourceSize, d.Source.Left, d.Source.Right, d.Dest.Left, d.Dest.Right);
+            CoverVisible(top, bottom, visT, visB, sourceSize, d.Source.Top, d.Source.Bottom, d.Dest.Top, d.Dest.Bottom);
             draws.push_back(d);
         }
     }

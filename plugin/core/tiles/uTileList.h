@@ -46,6 +46,17 @@ public:
     TTileCacheRecord Cache;            // of the bitmap shown
     bool Answered = false;             // the server answered for it in this viewer
     std::int64_t BitmapBytes = 0;      // of a bitmap given by SetBitmap
+    // Bitmap smoothly scaled to ScreenSize x ScreenSize pixels, made by the
+    // drawing side once per size; dropped when Bitmap changes.
+    plat::TBitmapHandle ScreenBitmap = 0;
+    std::int32_t ScreenSize = 0;
+
+    void DropScreenBitmap()
+    {
+        plat::DeleteBitmap(ScreenBitmap);
+        ScreenBitmap = 0;
+        ScreenSize = 0;
+    }
 
     // Shown, but past its expiry: to be revalidated, once per viewer (a tile
     // the server marks as never fresh is not asked for again and again).
@@ -118,17 +129,23 @@ TTileSettings TileSettingsOf(const TGeoOptions& o);
 // new bitmap.
 bool UpdateTiles(TMapTiles& tiles, TTileLoaderLink& link, const TTileView& v, const TGeoOptions& o);
 
-// One tile copy: Source (bitmap pixels) goes to Dest, which is Source
-// enlarged by the over-zoom factor (pixel replication); equal sizes mean a
-// plain copy.
+// The size of a 256-pixel tile on screen at the view's DPI: the tile's
+// bitmap, whatever its size, is drawn from a copy scaled to this size.
+std::int32_t ScreenTileSize(const TMapView& view);
+
+// One tile copy: Source (pixels of the tile's bitmap at SourceSize x
+// SourceSize) goes to Dest, which is Source enlarged by the over-zoom factor
+// (pixel replication); equal sizes mean a plain copy.
 struct TTileDraw {
-    plat::TBitmapHandle Bitmap = 0;
+    TMapTile* Tile = nullptr;
+    std::int32_t SourceSize = 0;
     TRect Source;
     TRect Dest;
 };
 // The copies that draw the loaded tiles of the view into its map rectangle
-// (v.Map.Area). Only the part of each tile inside clip is copied (the result
-// looks the same as drawing the whole enlarged tile, without huge
+// (v.Map.Area), each tile covering 256 world pixels (ScreenTileSize screen
+// pixels at the tile zoom). Only the part of each tile inside clip is copied
+// (the result looks the same as drawing the whole enlarged tile, without huge
 // coordinates); nothing when UseTiles is off.
 std::vector<TTileDraw> PlanTileDraws(const TMapTiles& tiles, const TTileView& v, const TGeoOptions& o,
                                      const TRect& clip);

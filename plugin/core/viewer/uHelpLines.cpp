@@ -71,13 +71,14 @@ TShortcutHelpLines BuildHelpLines(const TViewerState& s)
 
 std::u16string HelpTitle(bool german) { return german ? u"Tastaturhilfe" : u"Keyboard shortcuts"; }
 
-bool HelpBoxRect(const TRect& mapR, int keyWidth, int descWidth, int rowCount, TRect& box)
+bool HelpBoxRect(const TRect& mapR, int keyWidth, int descWidth, int rowCount, int dpi, TRect& box)
 {
+    const auto scaled = [dpi](int v) { return ScaleForDpi(v, dpi); };
     const int mapWidth = mapR.Right - mapR.Left;
     const int mapHeight = mapR.Bottom - mapR.Top;
-    const int width = std::min(keyWidth + descWidth + 56, mapWidth - 20);
-    const int height = std::min(rowCount * HelpLineHeight + 54, mapHeight - 20);
-    if (width < 180 || height < 80) return false;
+    const int width = std::min(keyWidth + descWidth + scaled(56), mapWidth - scaled(20));
+    const int height = std::min(rowCount * scaled(HelpLineHeight) + scaled(54), mapHeight - scaled(20));
+    if (width < scaled(180) || height < scaled(80)) return false;
     box.Left = mapR.Left + (mapWidth - width) / 2;
     box.Top = mapR.Top + (mapHeight - height) / 2;
     box.Right = box.Left + width;
@@ -85,9 +86,11 @@ bool HelpBoxRect(const TRect& mapR, int keyWidth, int descWidth, int rowCount, T
     return true;
 }
 
-int HelpRowsThatFit(const TRect& box, int rowCount)
+int HelpRowsThatFit(const TRect& box, int rowCount, int dpi)
 {
     int rows = 0;
-    while (rows < rowCount && HelpRowTop(box, rows) + HelpLineHeight <= box.Bottom - 6) ++rows;
+    while (rows < rowCount &&
+           HelpRowTop(box, rows, dpi) + ScaleForDpi(HelpLineHeight, dpi) <= box.Bottom - ScaleForDpi(6, dpi))
+        ++rows;
     return rows;
 }

@@ -14,7 +14,7 @@ struct TShortcutHelpLine {
 };
 using TShortcutHelpLines = std::vector<TShortcutHelpLine>;
 
-inline constexpr int HelpLineHeight = 20;
+inline constexpr int HelpLineHeight = 20;  // 96-DPI pixels, as every size of the box
 
 // Names of a display mode (Default, Active, Points) and of a preview density
 // (Off, All, Active); the first name for values out of range.
@@ -30,10 +30,13 @@ std::u16string BracketedValue(const TViewerState& s, TKeyValue value);
 TShortcutHelpLines BuildHelpLines(const TViewerState& s);
 std::u16string HelpTitle(bool german);
 
-// The help box centred in mapR for the widest key and description; false when
-// the map area is too small to show it.
-bool HelpBoxRect(const TRect& mapR, int keyWidth, int descWidth, int rowCount, TRect& box);
-// How many rows fit into box, counted from the top.
-int HelpRowsThatFit(const TRect& box, int rowCount);
-// Top of row `row` (0-based) in box.
-inline int HelpRowTop(const TRect& box, int row) { return box.Top + 44 + row * HelpLineHeight; }
+// The help box at dpi centred in mapR for the widest key and description
+// (screen pixels); false when the map area is too small to show it.
+bool HelpBoxRect(const TRect& mapR, int keyWidth, int descWidth, int rowCount, int dpi, TRect& box);
+// How many rows at dpi fit into box, counted from the top.
+int HelpRowsThatFit(const TRect& box, int rowCount, int dpi);
+// Top of row `row` (0-based) in box at dpi.
+inline int HelpRowTop(const TRect& box, int row, int dpi)
+{
+    return box.Top + ScaleForDpi(44, dpi) + row * ScaleForDpi(HelpLineHeight, dpi);
+}

@@ -1,6 +1,7 @@
 #include "viewer/uSidebarTexts.h"
 
 #include <string>
+#include <vector>
 
 #include "map/uMapLabels.h"
 #include "viewer/uHelpLines.h"
@@ -82,22 +83,53 @@ std::u16string LoadProgressText(int read, int found, bool german)
            (german ? u" von " : u" of ") + GroupedNumber(found, separator);
 }
 
-std::u16string StatusBarText(const TViewerState& s)
+namespace {
+
+// The key hints in status bar order; the keys of manual transfer close the list.
+std::vector<std::u16string> StatusHints(const TViewerState& s)
 {
-    if (s.Loading.Load) return LoadProgressText(s.Loading.Load->PhotosRead(), s.Loading.Load->PhotosFound(), s.GermanUI);
-    // The keys of manual transfer close the list.
-    std::u16string text = TrackProblemNote(s);
+    std::vector<std::u16string> hints;
     auto Add = [&](bool manualSyncOnly) {
-        for (const TKeyBinding& row : KeyTable) {
-            if (!row.StatusKey.En || row.ManualSyncOnly != manualSyncOnly) continue;
-            if (!text.empty() && !text.ends_with(u' ')) text += u"   ";
-            text += StatusEntry(s, row);
-        }
+        for (const TKeyBinding& row : KeyTable)
+            if (row.StatusKey.En && row.ManualSyncOnly == manualSyncOnly) hints.push_back(StatusEntry(s, row));
     };
     Add(false);
     if (s.Options.SelectionSync == SyncManual) Add(true);
-    if (s.TCSyncFailed) text += s.GermanUI ? u"   [TC-Auswahl nicht übertragen]" : u"   [TC selection not transferred]";
-    if (s.TileCacheUnavailable)
-        text += s.GermanUI ? u"   [Kachel-Cache nicht verfügbar]" : u"   [Tile cache unavailable]";
+    return hints;
+}
+
+// The track note, the first hintCount hints and the notes after them.
+std::u16string StatusLine(const TViewerState& s, const std::vector<std::u16string>& hints, std::size_t hintCount)
+{
+    std::u16string text = TrackProblemNote(s);
+    const auto add = [&](std::u16string_view part) {
+        if (!text.empty() && !text.ends_with(u' ')) text += u"   ";
+        text += part;
+    };
+    for (std::size_t i = 0; i < hintCount && i < hints.size(); ++i) add(hints[i]);
+    if (s.TCSyncFailed) add(s.GermanUI ? u"[TC-Auswahl nicht übertragen]" : u"[TC selection not transferred]");
+    if (s.TileCacheUnavailable) add(s.GermanUI ? u"[Kachel-Cache nicht verfügbar]" : u"[Tile cache unavailable]");
     return text;
+}
+
+}  // namespace
+
+std::u16string StatusBarText(const TViewerState& s)
+{
+    if (s.Loading.Load) return LoadProgressText(s.Loading.Load->PhotosRead(), s.Loading.Load->PhotosFound(), s.GermanUI);
+    const std::vector<std::u16string> hints = StatusHints(s);
+    return StatusLine(s, hints, hints.size());
+}
+
+std::u16string StatusBarText(const TViewerState& s, int width, const TTextMeasure& measure)
+{
+    if (s.Loading.Load || !measure) return StatusBarText(s);
+    const std::vector<std::u16string> hints = StatusHints(s);
+    for (std::size_t count = hints.size(); count > 0; --count) {
+        std::u16string text = StatusLine(s, hints, count);
+        const int measured = measure(text);
+        if (measured >= 0 && measured <= width) return text;
+        if (measured < 0) return StatusLine(s, hints, hints.size());
+    }
+    return StatusLine(s, hints, 0);
 }

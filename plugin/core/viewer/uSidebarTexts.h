@@ -18,8 +18,16 @@ std::u16string TrackProblemText(TTrackStatus status, bool german);
 // The key summary of the status bar's first part, in the UI language,
 // after the problem of the first track file that could not be shown.
 std::u16string StatusBarText(const TViewerState& s);
+// The same within width screen pixels as measure gives them: key hints that
+// do not fit are left out from the end, whole, the notes stay. Without a
+// measure, the whole text.
+std::u16string StatusBarText(const TViewerState& s, int width, const TTextMeasure& measure);
 // The status text while a load runs: "Reading positions… 2,345 of 10,000"
 // (German: "Lese Positionen… 2.345 von 10.000").
 std::u16string LoadProgressText(int read, int found, bool german);
-// Right edges of the status bar's two parts for its client width.
-inline int StatusFirstPartRight(int clientWidth) { return clientWidth > StatusHelpWidth ? clientWidth - StatusHelpWidth : 0; }
+// Right edges of the status bar's two parts for its client width at dpi.
+inline int StatusFirstPartRight(int clientWidth, int dpi)
+{
+    const int helpWidth = ScaleForDpi(StatusHelpWidth, dpi);
+    return clientWidth > helpWidth ? clientWidth - helpWidth : 0;
+}

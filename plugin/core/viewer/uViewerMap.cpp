@@ -18,6 +18,7 @@ TMapView MapViewOf(const TViewerState& s, const TRect& mapR)
     v.CenterY = s.CenterY;
     v.Zoom = s.Zoom;
     v.Area = mapR;
+    v.Dpi = s.Dpi;
     return v;
 }
 
@@ -30,7 +31,7 @@ void ApplyMapView(TViewerState& s, const TMapView& v)
     s.Zoom = v.Zoom;
 }
 
-void FitState(TViewerState& s) { ApplyMapView(s, FitView(*s.Photos, MapAreaRect(s), s.Options.InitialZoom)); }
+void FitState(TViewerState& s) { ApplyMapView(s, FitView(*s.Photos, MapAreaRect(s), s.Options.InitialZoom, s.Dpi)); }
 
 std::int32_t ShownMapStyle(const TViewerState& s) { return ShownMapStyle(s.Options, s.MapStyle); }
 

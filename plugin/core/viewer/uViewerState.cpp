@@ -15,6 +15,7 @@ TViewerState::~TViewerState()
     StopThumbnailWorkers(*this);
     while (!Tiles.empty()) Tiles.pop_back();
     plat::DeleteGdiObject(DarkListBrush);
+    plat::DeleteGdiObject(UiFont);
     Photos.reset();
 }
 
@@ -22,17 +23,23 @@ void StartThumbnailWorkers(TViewerState& s)
 {
     StopThumbnailWorkers(s);
     if (!s.Photos) return;
+    TGeoOptions options = s.Options;  // thumbnails made at the screen's size
+    options.ThumbnailSize = ScaleForDpi(options.ThumbnailSize, s.Dpi);
     s.ThumbnailJob = std::make_unique<TThumbnailJob>(
-        s.Photos, s.Options, [notice = s.ThumbnailReady, wnd = s.Wnd](int index) {
+        s.Photos, options, [notice = s.ThumbnailReady, wnd = s.Wnd](int index) {
             notice->Post(wnd, WM_THUMBNAIL_READY, index);
         });
 }
 
 void StopThumbnailWorkers(TViewerState& s) { s.ThumbnailJob.reset(); }
 
+std::int32_t SidebarWidth(const TViewerState& s) { return ScaleForDpi(s.Options.SidebarWidth, s.Dpi); }
+
+std::int32_t SidebarToggleStrip(const TViewerState& s) { return ScaleForDpi(SidebarToggleWidth, s.Dpi); }
+
 std::int32_t SidebarAreaWidth(const TViewerState& s)
 {
-    return s.SidebarVisible ? s.Options.SidebarWidth + SidebarToggleWidth : SidebarToggleWidth;
+    return s.SidebarVisible ? SidebarWidth(s) + SidebarToggleStrip(s) : SidebarToggleStrip(s);
 }
 
 std::int32_t StatusBarHeight(const TViewerState& s)

@@ -23,7 +23,7 @@ inline constexpr char16_t ViewerClassName[] = u"PinshotListerMapWindow";
 inline constexpr int IDC_SIDEBAR = 101;
 inline constexpr int IDC_TOGGLE_SIDEBAR = 102;
 inline constexpr int IDC_STATUSBAR = 103;
-inline constexpr int SidebarToggleWidth = 20;
+inline constexpr int SidebarToggleWidth = 20;  // 96-DPI pixels, as every size of the viewer
 inline constexpr int StatusHelpWidth = 30;
 
 using THandle = plat::TWindowHandle;
@@ -52,6 +52,8 @@ public:
     THandle Tooltip = 0;
     std::shared_ptr<TPinshotList> Photos;  // shared with the thumbnail workers over it
     TGeoOptions Options;                   // the viewer's own copy
+    std::int32_t Dpi = 96;                 // the window's DPI, which every size is scaled to
+    std::uintptr_t UiFont = 0;             // GDI font at Dpi, owned; 0 until the window makes it
     std::int32_t Zoom = 13;
     double CenterX = 0;  // world pixel at Zoom shown at the centre of the map area
     double CenterY = 0;
@@ -101,6 +103,10 @@ void StartThumbnailWorkers(TViewerState& s);
 // A worker still making a thumbnail discards it and lets go of the list.
 void StopThumbnailWorkers(TViewerState& s);
 
+// The sidebar's width at the viewer's DPI ("sidebarWidth" is in 96-DPI pixels).
+std::int32_t SidebarWidth(const TViewerState& s);
+// The sidebar toggle strip's width at the viewer's DPI.
+std::int32_t SidebarToggleStrip(const TViewerState& s);
 // Sidebar width plus the toggle strip when the sidebar shows, else the strip.
 std::int32_t SidebarAreaWidth(const TViewerState& s);
 // Height of the status bar's window rectangle; 0 without one.
