@@ -64,4 +64,6 @@ inline constexpr std::size_t MaxSourceTrackPoints = 2'000'000;
 // Folder and list entries the check before opening a source looks at (the host
 // waits for it).
 inline constexpr std::size_t MaxProbeEntries = 10'000;
+// Bytes of a manifest that check reads: its header, origin and first entries.
+inline constexpr std::size_t MaxManifestHeadBytes = 65536;
 inline constexpr std::size_t MaxWaypointName = 200;           // UTF-8 bytes kept of a waypoint's name

@@ -35,7 +35,8 @@ void DrawSeparator(HDC dc, const TRect& box, COLORREF color)
 void DrawHelpOverlay(const TViewerState& s, HDC dc, const TRect& mapR, const TMapColors& colors)
 {
     if (!s.HelpVisible) return;
-    const TShortcutHelpLines lines = BuildHelpLines(s);
+    TShortcutHelpLines lines = BuildHelpLines(s);
+    lines.push_back(SettingsFileHelpLine(s));
     const std::u16string title = HelpTitle(s.GermanUI);
     const TSelection font(dc, GetStockObject(DEFAULT_GUI_FONT));
     int keyWidth = 0, descWidth = 0;
@@ -57,6 +58,7 @@ void DrawHelpOverlay(const TViewerState& s, HDC dc, const TRect& mapR, const TMa
         const TShortcutHelpLine& line = lines[static_cast<std::size_t>(i)];
         const int top = HelpRowTop(box, i);
         DrawRowText(dc, line.KeyText, box.Left + 18, top, box.Left + keyWidth + 18, 0);
-        DrawRowText(dc, line.Description, box.Left + keyWidth + 34, top, box.Right - 16, DT_END_ELLIPSIS);
+        const UINT ellipsis = i + 1 == rowCount ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS;  // the settings file's row
+        DrawRowText(dc, line.Description, box.Left + keyWidth + 34, top, box.Right - 16, ellipsis);
     }
 }

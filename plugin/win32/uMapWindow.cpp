@@ -191,6 +191,7 @@ HWND CreateMapViewer(HWND parent, std::unique_ptr<TPinshotList> photos, const TG
     s->Parent = AsHandle(parent);
     s->Photos = std::move(photos);
     s->Options = options;
+    s->SettingsFile = IniPath();
     s->TCDarkMode = tcDark;
     ReadTCOrigin(*s, origin);
     // Also with tiles off: the H key may turn them on.

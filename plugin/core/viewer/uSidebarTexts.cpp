@@ -75,6 +75,15 @@ std::u16string TrackProblemNote(const TViewerState& s)
 
 }  // namespace
 
+std::u16string RefusedEntriesNote(int count, bool german)
+{
+    if (count <= 0) return {};
+    const std::u16string number = GroupedNumber(count, german ? u'.' : u',');
+    if (german)
+        return u"[" + number + (count == 1 ? u" Listeneintrag" : u" Listeneinträge") + u" abgelehnt (nicht lokal)]   ";
+    return u"[" + number + (count == 1 ? u" list entry" : u" list entries") + u" refused (not local)]   ";
+}
+
 std::u16string LoadProgressText(int read, int found, bool german)
 {
     const char16_t separator = german ? u'.' : u',';
@@ -87,6 +96,7 @@ std::u16string StatusBarText(const TViewerState& s)
     if (s.Loading.Load) return LoadProgressText(s.Loading.Load->PhotosRead(), s.Loading.Load->PhotosFound(), s.GermanUI);
     // The keys of manual transfer close the list.
     std::u16string text = TrackProblemNote(s);
+    if (s.Photos) text += RefusedEntriesNote(s.Photos->RefusedEntries, s.GermanUI);
     auto Add = [&](bool manualSyncOnly) {
         for (const TKeyBinding& row : KeyTable) {
             if (!row.StatusKey.En || row.ManualSyncOnly != manualSyncOnly) continue;

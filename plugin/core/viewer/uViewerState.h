@@ -52,6 +52,7 @@ public:
     THandle Tooltip = 0;
     std::unique_ptr<TPinshotList> Photos;  // owned
     TGeoOptions Options;                   // the viewer's own copy
+    std::u16string SettingsFile;           // the settings file in use (IniPath), named by the help
     std::int32_t Zoom = 13;
     double CenterX = 0;  // world pixel at Zoom shown at the centre of the map area
     double CenterY = 0;
