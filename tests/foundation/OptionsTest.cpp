@@ -222,10 +222,11 @@ TEST(Options, IniPathIsNextToTheModule)
 namespace {
 
 // Keeps writes out of a file while it lives: another program holding it open
-// (Windows only: a handle that shares reading only) or the file made
-// read-only. Blocks() is false where that does not stop writes (a held file
-// on POSIX; a read-only file for root).
-enum class TBlockKind { HeldOpen, ReadOnly };
+// (Windows only: a handle that shares reading only), the file made read-only,
+// or a folder in its place (Windows only: access denied). Blocks() is false
+// where that does not stop writes (a held file on POSIX; a read-only file for
+// root).
+enum class TBlockKind { HeldOpen, ReadOnly, Folder };
 class TWriteBlock {
 public:
     TWriteBlock(const std::u16string& path, TBlockKind kind) : path_(path), kind_(kind)
@@ -235,8 +236,14 @@ public:
         if (kind == TBlockKind::HeldOpen) {
             handle_ = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
             blocks_ = handle_ != INVALID_HANDLE_VALUE;
+        } else if (kind == TBlockKind::ReadOnly) {
+            SetFileAttributesW(wide, FILE_ATTRIBUTE_READONLY);
+            const HANDLE probe = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr);
+            blocks_ = probe == INVALID_HANDLE_VALUE;
+            if (!blocks_) CloseHandle(probe);
         } else {
-            blocks_ = SetFileAttributesW(wide, FILE_ATTRIBUTE_READONLY) != 0;
+            blocks_ = DeleteFileW(wide) && CreateDirectoryW(wide, nullptr);
         }
 #else
         const std::string narrow = Show(path);
@@ -249,6 +256,7 @@ public:
         if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
         if (kind_ == TBlockKind::ReadOnly)
             SetFileAttributesW(reinterpret_cast<const wchar_t*>(path_.c_str()), FILE_ATTRIBUTE_NORMAL);
+        if (kind_ == TBlockKind::Folder) RemoveDirectoryW(reinterpret_cast<const wchar_t*>(path_.c_str()));
 #else
         chmod(Show(path_).c_str(), 0644);
 #endif
@@ -288,6 +296,7 @@ TEST(Options, SettingsMoveToTheRecommendedFolderOnlyWhenTheirFileIsNotWritableFo
         {"held by another program", TBlockKind::HeldOpen, "[PinshotLister]\r\nthumbnailWorkers=7\r\nhome=1,2\r\n", false},
         {"read-only", TBlockKind::ReadOnly, "[PinshotLister]\r\nthumbnailWorkers=7\r\nhome=1,2\r\n", true},
         {"read-only and empty", TBlockKind::ReadOnly, "", true},
+        {"a folder in its place (access denied)", TBlockKind::Folder, "", true},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(WriteFileText(beside, c.body));

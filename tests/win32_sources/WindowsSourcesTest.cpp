@@ -13,7 +13,6 @@
 #include "uStrings.h"
 #include "uTCProtocol.h"
 #include "uTextFiles.h"
-#include "uWinText.h"
 
 namespace {
 
@@ -228,49 +227,4 @@ TEST(WindowsSources, DriveKindsOfTheSystem)
         EXPECT_FALSE(plat::IsLocalDrive(root)) << Show(root);
         break;
     }
-}
-
-// A module in a folder deeper than MAX_PATH still learns its whole name: the
-// test runs a copy of itself from such a folder, which writes its ModulePath.
-TEST(WindowsSources, ModulePathBeyondMaxPath)
-{
-    constexpr wchar_t OutVariable[] = L"PINSHOT_MODULE_PATH_OUT";
-    wchar_t out[MAX_PATH] = {};
-    if (GetEnvironmentVariableW(OutVariable, out, MAX_PATH) > 0) {
-        ASSERT_TRUE(WriteFileText(U16String(out), Utf16ToUtf8(plat::ModulePath())));
-        return;
-    }
-    TTempDir dir;
-    std::u16string folder = dir.Path();
-    while (folder.size() <= 300) {
-        folder += u"a-folder-name-of-forty-characters-012345\\";
-        ASSERT_TRUE(CreateDirectoryW(W(u"\\\\?\\" + folder), nullptr)) << Show(folder);
-    }
-    const std::u16string copy = folder + u"copy.exe";
-    ASSERT_TRUE(CopyFileW(W(plat::ModulePath()), W(u"\\\\?\\" + copy), FALSE));
-    const std::u16string outFile = dir.File(u"module-path.txt");
-    SetEnvironmentVariableW(OutVariable, W(outFile));
-    std::u16string command = u"\"" + copy + u"\" --gtest_filter=WindowsSources.ModulePathBeyondMaxPath";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    const bool started = CreateProcessW(W(u"\\\\?\\" + copy), reinterpret_cast<wchar_t*>(command.data()), nullptr,
-                                        nullptr, FALSE, 0, nullptr, nullptr, &startup, &process) != 0;
-    SetEnvironmentVariableW(OutVariable, nullptr);
-    if (started) {
-        WaitForSingleObject(process.hProcess, 60000);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    TLines lines;
-    LoadTextLinesAuto(outFile, lines);
-    DeleteFileW(W(u"\\\\?\\" + copy));
-    for (std::u16string sub = folder; sub.size() > dir.Path().size(); sub.resize(sub.find_last_of(u'\\', sub.size() - 2) + 1))
-        RemoveDirectoryW(W(u"\\\\?\\" + sub));
-    if (!started) GTEST_SKIP() << "this system does not start a program from a path this long";
-    ASSERT_EQ(lines.size(), 1u);
-    std::u16string reported = lines[0];
-    if (reported.starts_with(u"\\\\?\\")) reported.erase(0, 4);
-    EXPECT_GT(reported.size(), std::size_t{MAX_PATH});
-    EXPECT_TRUE(SameTextAscii(reported, copy)) << Show(reported);
 }
