@@ -59,6 +59,10 @@ private:
 
 // Total bytes delivered by TReadFile::ReadAt in this process.
 std::uint64_t BytesRead();
+// Lookups by path in this process (TReadFile::Open, FileExists,
+// DirectoryExists, EnumerateDirectory), so tests can show which checks touch
+// the file system.
+std::uint64_t PathLookups();
 
 bool FileExists(const std::u16string& path);       // an existing file, not a folder
 bool DirectoryExists(const std::u16string& path);
@@ -93,6 +97,9 @@ std::u16string LocalAppDataFolder();
 std::u16string ModulePath();
 // Folder separator of the platform: '\\' on Windows, '/' elsewhere.
 char16_t PathSeparator();
+// True when the drive of root ("c:\\") is a fixed, removable, optical or RAM
+// disk (Windows: GetDriveTypeW); elsewhere always.
+bool IsLocalDrive(const std::u16string& root);
 
 // ---- text --------------------------------------------------------------
 
@@ -116,10 +123,14 @@ std::int32_t IniReadInt(const std::u16string& file, const std::u16string& sectio
 std::u16string IniReadString(const std::u16string& file, const std::u16string& section,
                              const std::u16string& key, const std::u16string& def,
                              std::size_t bufferChars);
+// How a write ended: written; denied for good (access denied or
+// write-protected: the file, folder or medium does not let this user write);
+// or failed otherwise (for example another program holds the file a moment).
+enum class TWriteResult { Written, Denied, Failed };
 // Writes key = value; a nullopt value deletes the key. Creates the file when
-// needed. True on success.
-bool IniWriteString(const std::u16string& file, const std::u16string& section,
-                    const std::u16string& key, const std::optional<std::u16string>& value);
+// needed.
+TWriteResult IniWriteString(const std::u16string& file, const std::u16string& section,
+                            const std::u16string& key, const std::optional<std::u16string>& value);
 
 // ---- time and threads --------------------------------------------------
 

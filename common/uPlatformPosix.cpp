@@ -27,6 +27,7 @@ namespace plat {
 namespace {
 
 std::atomic<std::uint64_t> gBytesRead{0};
+std::atomic<std::uint64_t> gPathLookups{0};
 std::atomic<long> gLiveBitmaps{0};
 
 std::string NativePath(const std::u16string& path)
@@ -60,6 +61,7 @@ TReadFile& TReadFile::operator=(TReadFile&& other) noexcept
 
 bool TReadFile::Open(const std::u16string& path)
 {
+    ++gPathLookups;
     if (handle_ >= 0) ::close(static_cast<int>(handle_));
     handle_ = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (handle_ < 0) return false;
@@ -97,6 +99,8 @@ std::size_t TReadFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t co
 
 std::uint64_t BytesRead() { return gBytesRead.load(); }
 
+std::uint64_t PathLookups() { return gPathLookups.load(); }
+
 TWriteFile::~TWriteFile()
 {
     if (handle_ >= 0) ::close(static_cast<int>(handle_));
@@ -123,12 +127,14 @@ bool TWriteFile::Write(const void* data, std::size_t count)
 
 bool FileExists(const std::u16string& path)
 {
+    ++gPathLookups;
     struct stat st {};
     return ::stat(NativePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const std::u16string& path)
 {
+    ++gPathLookups;
     struct stat st {};
     return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -164,6 +170,7 @@ static std::uint32_t PackFatTime(std::time_t t)
 
 bool EnumerateDirectory(const std::u16string& folder, const std::function<bool(const TDirEntry&)>& visit)
 {
+    ++gPathLookups;
     DIR* dir = ::opendir(NativePath(folder).c_str());
     if (!dir) return false;
     while (const dirent* e = ::readdir(dir)) {
@@ -238,6 +245,8 @@ std::u16string ModulePath()
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     return n > 0 ? Utf8ToUtf16(std::string_view(buf, static_cast<std::size_t>(n))) : std::u16string();
 }
+
+bool IsLocalDrive(const std::u16string& /*root*/) { return true; }
 
 char16_t PathSeparator() { return u'/'; }
 
@@ -388,8 +397,8 @@ std::u16string IniReadString(const std::u16string& file, const std::u16string& s
     return value;
 }
 
-bool IniWriteString(const std::u16string& file, const std::u16string& section, const std::u16string& key,
-                    const std::optional<std::u16string>& value)
+TWriteResult IniWriteString(const std::u16string& file, const std::u16string& section, const std::u16string& key,
+                            const std::optional<std::u16string>& value)
 {
     TLines lines;
     LoadTextLinesAuto(file, lines);
@@ -421,12 +430,13 @@ bool IniWriteString(const std::u16string& file, const std::u16string& section, c
             lines.push_back(entry);
         }
     } else if (!done) {
-        return true;  // deleting a key that is not there
+        return TWriteResult::Written;  // deleting a key that is not there
     }
     std::string out;
     for (const auto& line : lines) out += Utf16ToUtf8(line) + "\r\n";
     TWriteFile f;
-    return f.Create(file) && f.Write(out.data(), out.size());
+    if (f.Create(file) && f.Write(out.data(), out.size())) return TWriteResult::Written;
+    return errno == EACCES || errno == EPERM || errno == EROFS ? TWriteResult::Denied : TWriteResult::Failed;
 }
 
 // ---- time and threads --------------------------------------------------

@@ -13,6 +13,7 @@ namespace plat {
 namespace {
 
 std::atomic<std::uint64_t> gBytesRead{0};
+std::atomic<std::uint64_t> gPathLookups{0};
 std::atomic<long> gLiveBitmaps{0};
 
 HANDLE H(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
@@ -49,6 +50,7 @@ TReadFile& TReadFile::operator=(TReadFile&& other) noexcept
 
 bool TReadFile::Open(const std::u16string& path)
 {
+    ++gPathLookups;
     if (handle_ != -1) CloseHandle(H(handle_));
     HANDLE h = CreateFileW(WideText(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -85,6 +87,8 @@ std::size_t TReadFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t co
 
 std::uint64_t BytesRead() { return gBytesRead.load(); }
 
+std::uint64_t PathLookups() { return gPathLookups.load(); }
+
 TWriteFile::~TWriteFile()
 {
     if (handle_ != -1) CloseHandle(H(handle_));
@@ -107,12 +111,14 @@ bool TWriteFile::Write(const void* data, std::size_t count)
 
 bool FileExists(const std::u16string& path)
 {
+    ++gPathLookups;
     const DWORD a = GetFileAttributesW(WideText(path));
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool DirectoryExists(const std::u16string& path)
 {
+    ++gPathLookups;
     const DWORD a = GetFileAttributesW(WideText(path));
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -155,6 +161,7 @@ struct TFindHandle {
 
 bool EnumerateDirectory(const std::u16string& folder, const std::function<bool(const TDirEntry&)>& visit)
 {
+    ++gPathLookups;
     std::u16string pattern = folder;
     if (!pattern.empty() && pattern.back() != u'\\' && pattern.back() != u'/') pattern += u'\\';
     pattern += u'*';
@@ -219,9 +226,25 @@ std::u16string ModulePath()
     HMODULE module = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCWSTR>(&ModulePath), &module);
-    wchar_t buf[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(module, buf, MAX_PATH);
-    return U16String(buf, n);
+    // A buffer that fills up may have cut the name off: try a larger one.
+    for (DWORD size = MAX_PATH; size <= 65536; size *= 2) {
+        std::wstring buf(size, L'\0');
+        const DWORD n = GetModuleFileNameW(module, buf.data(), size);
+        if (n == 0) return {};
+        if (n < size) return U16String(buf.c_str(), n);
+    }
+    return {};
+}
+
+bool IsLocalDrive(const std::u16string& root)
+{
+    switch (GetDriveTypeW(WideText(root))) {
+    case DRIVE_FIXED:
+    case DRIVE_REMOVABLE:
+    case DRIVE_CDROM:
+    case DRIVE_RAMDISK: return true;
+    default: return false;
+    }
 }
 
 char16_t PathSeparator() { return u'\\'; }
@@ -264,10 +287,14 @@ std::u16string IniReadString(const std::u16string& file, const std::u16string& s
     return U16String(buf.c_str(), n);
 }
 
-bool IniWriteString(const std::u16string& file, const std::u16string& section, const std::u16string& key,
-                    const std::optional<std::u16string>& value)
+TWriteResult IniWriteString(const std::u16string& file, const std::u16string& section, const std::u16string& key,
+                            const std::optional<std::u16string>& value)
 {
-    return WritePrivateProfileStringW(WideText(section), WideText(key), value ? WideText(*value) : nullptr, WideText(file)) != 0;
+    if (WritePrivateProfileStringW(WideText(section), WideText(key), value ? WideText(*value) : nullptr,
+                                   WideText(file)))
+        return TWriteResult::Written;
+    const DWORD error = GetLastError();
+    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ? TWriteResult::Denied : TWriteResult::Failed;
 }
 
 // ---- time and threads --------------------------------------------------

@@ -130,6 +130,19 @@ void WriteTrackSeeds()
 {"type":"LineString","coordinates":[[8,47],[8.1,47.1]]}]})")});
 }
 
+void WriteInputSeeds()
+{
+    WriteSeeds("manifest", {Bytes("\xEF\xBB\xBFPINSHOTLIST/1;SOURCE=FILE\r\nPINSHOTLIST/TC=658;812;1\r\n"
+                                  "C:\\Photos\\IMG_0001.JPG\r\n\\\\nas\\photos\\a.jpg\r\n"),
+                            Bytes("pinshotlist/1;source=folder\n\\\\?\\UNC\\srv\\s\\..\\x\n\\\\.\\COM1\nC:a.jpg\n"
+                                  "D:/x/nul.jpg\n\\\\?\\C:\\long\\b.jpg\n")});
+    WriteSeeds("ini_options", {Bytes("[PinshotLister]\r\nthumbnailSize=300\r\nhome=48.1,11.5\r\n"
+                                     "mapTypeOrder=topo, standard,topo\r\nselectedDotColor=16711680\r\n"
+                                     "metadataPriority=exif\r\ntileCacheDir=..\\cache\r\n"),
+                               Bytes("[pinshotlister]\nworkers = -5\nhome=nan,1\n[Other]\nworkers=9\n")});
+    WriteSeeds("tc_reply", {Bytes(std::string("C\0:\0\\\0F\0o\0t\0o\0s\0\0\0", 18)), Bytes(std::string("\0\0", 2))});
+}
+
 }  // namespace
 
 int main()
@@ -139,5 +152,6 @@ int main()
     WriteImageSeeds();
     WriteCameraRawSeeds();
     WriteTrackSeeds();
+    WriteInputSeeds();
     return failed ? 1 : 0;
 }

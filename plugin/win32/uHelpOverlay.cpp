@@ -37,7 +37,8 @@ void DrawSeparator(HDC dc, const TRect& box, COLORREF color, int dpi)
 void DrawHelpOverlay(const TViewerState& s, HDC dc, const TRect& mapR, const TMapColors& colors)
 {
     if (!s.HelpVisible) return;
-    const TShortcutHelpLines lines = BuildHelpLines(s);
+    TShortcutHelpLines lines = BuildHelpLines(s);
+    lines.push_back(SettingsFileHelpLine(s));
     const std::u16string title = HelpTitle(s.GermanUI);
     const TSelection font(dc, ViewerFont(s));
     const int dpi = s.Dpi;
@@ -61,7 +62,8 @@ void DrawHelpOverlay(const TViewerState& s, HDC dc, const TRect& mapR, const TMa
         const TShortcutHelpLine& line = lines[static_cast<std::size_t>(i)];
         const int top = HelpRowTop(box, i, dpi);
         DrawRowText(dc, line.KeyText, box.Left + scaled(18), top, box.Left + keyWidth + scaled(18), dpi, 0);
+        const UINT ellipsis = i + 1 == rowCount ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS;  // the settings file's row
         DrawRowText(dc, line.Description, box.Left + keyWidth + scaled(34), top, box.Right - scaled(16), dpi,
-                    DT_END_ELLIPSIS);
+                    ellipsis);
     }
 }

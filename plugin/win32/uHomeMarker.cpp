@@ -66,6 +66,7 @@ bool SetHome(TViewerState& s, bool hasHome, double latitude, double longitude)
                        L"PinshotLister", MB_OK | MB_ICONERROR);
         return false;
     }
+    s.SettingsFile = IniPath();  // a file the user may not write has moved
     s.Options.HomeValid = hasHome;
     s.Options.HomeLatitude = hasHome ? latitude : 0;
     s.Options.HomeLongitude = hasHome ? longitude : 0;

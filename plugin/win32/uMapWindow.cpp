@@ -216,6 +216,7 @@ HWND CreateMapViewer(HWND parent, std::unique_ptr<TPinshotList> photos, const TG
     s->Parent = AsHandle(parent);
     s->Photos = std::move(photos);
     s->Options = options;
+    s->SettingsFile = IniPath();
     s->TCDarkMode = tcDark;
     ReadTCOrigin(*s, origin);
     // Only the name: a loader thread makes the folder once tiles are on.

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr DWORD MaxReplyBytes = 65536;
 constexpr LRESULT MaxFileListItems = 1000000;
 constexpr LRESULT MaxItemTextLength = 32767;
 
@@ -205,11 +204,7 @@ bool AcceptTCReply(TViewerState& s, WPARAM wParam, LPARAM lParam)
 {
     const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     if (!s.TCWaiting || wParam != static_cast<WPARAM>(s.TCWindow) || !record) return false;
-    if (record->dwData != TCPathReplyTag || !record->lpData) return false;
-    if (record->cbData < 2 || record->cbData > MaxReplyBytes || record->cbData % 2 != 0) return false;
-    const std::u16string_view text(static_cast<const char16_t*>(record->lpData), record->cbData / 2);
-    s.TCReply.assign(text.substr(0, text.find(u'\0')));
-    return true;
+    return ParseTCPathReply(record->dwData, record->lpData, record->cbData, s.TCReply);
 }
 
 bool TransferSelection(TViewerState& s, bool visibleOnly)

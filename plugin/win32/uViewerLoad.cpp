@@ -60,7 +60,8 @@ void ShowLoadedPhotos(TViewerState& s)
     finished.Load.reset();
     KillTimer(AsHwnd(s.Wnd), LoadProgressTimer);
     UpdateStatusBar(s);
-    if (!photos || (photos->Count() == 0 && photos->Tracks.empty())) return;
+    // A list of refused entries only is shown: the status bar says why it is empty.
+    if (!photos || (photos->Count() == 0 && photos->Tracks.empty() && photos->RefusedEntries == 0)) return;
     if (finished.Origin) TakeNewOrigin(s, *finished.Origin);
     ShowNewPhotos(s, std::move(photos), finished.SourceIsFolder);
     if (finished.TransferSelection) AutoTransferSelection(s);

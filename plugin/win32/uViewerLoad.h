@@ -20,8 +20,8 @@ void StartPhotoLoad(TViewerState& s, TPhotoSource source, const TGeoOptions& opt
 // Loads the folder of the selected photo (else the first) in the background.
 void LoadCurrentPhotoDirectory(TViewerState& s);
 // WM_PHOTOS_LOADED: the finished load's list replaces the shown one. A list
-// without photos and tracks leaves the viewer as it is; the notice of a load
-// replaced since is ignored.
+// without photos, tracks and refused entries leaves the viewer as it is; the
+// notice of a load replaced since is ignored.
 void ShowLoadedPhotos(TViewerState& s);
 
 // The new list in place of the old: refitted, listed and with thumbnails.

@@ -221,26 +221,42 @@ TEST(Options, IniPathIsNextToTheModule)
 
 namespace {
 
-// Keeps other writers out of a file while it lives (on Windows, a handle that
-// shares reading only; elsewhere write permission removed). Blocks() is false
-// where that does not stop writes (root on POSIX).
+// Keeps writes out of a file while it lives: another program holding it open
+// (Windows only: a handle that shares reading only), the file made read-only,
+// or a folder in its place (Windows only: access denied). Blocks() is false
+// where that does not stop writes (a held file on POSIX; a read-only file for
+// root).
+enum class TBlockKind { HeldOpen, ReadOnly, Folder };
 class TWriteBlock {
 public:
-    explicit TWriteBlock(const std::u16string& path) : path_(path)
+    TWriteBlock(const std::u16string& path, TBlockKind kind) : path_(path), kind_(kind)
     {
 #ifdef _WIN32
-        handle_ = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-        blocks_ = handle_ != INVALID_HANDLE_VALUE;
+        const auto* wide = reinterpret_cast<const wchar_t*>(path.c_str());
+        if (kind == TBlockKind::HeldOpen) {
+            handle_ = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            blocks_ = handle_ != INVALID_HANDLE_VALUE;
+        } else if (kind == TBlockKind::ReadOnly) {
+            SetFileAttributesW(wide, FILE_ATTRIBUTE_READONLY);
+            const HANDLE probe = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr);
+            blocks_ = probe == INVALID_HANDLE_VALUE;
+            if (!blocks_) CloseHandle(probe);
+        } else {
+            blocks_ = DeleteFileW(wide) && CreateDirectoryW(wide, nullptr);
+        }
 #else
         const std::string narrow = Show(path);
-        blocks_ = chmod(narrow.c_str(), 0444) == 0 && access(narrow.c_str(), W_OK) != 0;
+        blocks_ = kind == TBlockKind::ReadOnly && chmod(narrow.c_str(), 0444) == 0 && access(narrow.c_str(), W_OK) != 0;
 #endif
     }
     ~TWriteBlock()
     {
 #ifdef _WIN32
         if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        if (kind_ == TBlockKind::ReadOnly)
+            SetFileAttributesW(reinterpret_cast<const wchar_t*>(path_.c_str()), FILE_ATTRIBUTE_NORMAL);
+        if (kind_ == TBlockKind::Folder) RemoveDirectoryW(reinterpret_cast<const wchar_t*>(path_.c_str()));
 #else
         chmod(Show(path_).c_str(), 0644);
 #endif
@@ -251,6 +267,7 @@ public:
 
 private:
     std::u16string path_;
+    TBlockKind kind_;
     bool blocks_ = false;
 #ifdef _WIN32
     HANDLE handle_ = INVALID_HANDLE_VALUE;
@@ -259,7 +276,9 @@ private:
 
 }  // namespace
 
-TEST(Options, SettingsMoveToTheRecommendedFolderWhenTheirFileIsNotWritable)
+// A file this user may not write moves to the recommended folder (also when
+// it is empty); a file another program holds a moment stays where it is.
+TEST(Options, SettingsMoveToTheRecommendedFolderOnlyWhenTheirFileIsNotWritableForGood)
 {
     TTempDir hostFolder;
     SetRecommendedIniFile(hostFolder.File(u"lsplugin.ini"));
@@ -267,21 +286,35 @@ TEST(Options, SettingsMoveToTheRecommendedFolderWhenTheirFileIsNotWritable)
     const std::u16string recommended = hostFolder.File(u"PinshotLister.ini");
     EXPECT_EQ(IniPath(), beside) << "nothing in the recommended folder yet";
 
-    ASSERT_TRUE(WriteFileText(beside, "[PinshotLister]\r\nthumbnailWorkers=7\r\nhome=1,2\r\n"));
-    bool readOnly = false;
-    {
-        const TWriteBlock block(beside);
-        readOnly = block.Blocks();
-        if (!readOnly) return;
-        EXPECT_TRUE(SaveHomePosition(true, 48.5, 11.25));
-        EXPECT_EQ(IniPath(), recommended);
-        TGeoOptions o;
-        LoadOptions(o);
-        EXPECT_EQ(o.ThumbnailWorkers, 7) << "the other settings came along";
-        EXPECT_DOUBLE_EQ(o.HomeLatitude, 48.5);
+    int blocked = 0;
+    const struct {
+        const char* name;
+        TBlockKind kind;
+        std::string body;
+        bool moves;
+    } cases[] = {
+        {"held by another program", TBlockKind::HeldOpen, "[PinshotLister]\r\nthumbnailWorkers=7\r\nhome=1,2\r\n", false},
+        {"read-only", TBlockKind::ReadOnly, "[PinshotLister]\r\nthumbnailWorkers=7\r\nhome=1,2\r\n", true},
+        {"read-only and empty", TBlockKind::ReadOnly, "", true},
+        {"a folder in its place (access denied)", TBlockKind::Folder, "", true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteFileText(beside, c.body));
+        {
+            const TWriteBlock block(beside, c.kind);
+            if (!block.Blocks()) continue;
+            ++blocked;
+            EXPECT_EQ(SaveHomePosition(true, 48.5, 11.25), c.moves) << c.name;
+            EXPECT_EQ(IniPath(), c.moves ? recommended : beside) << c.name;
+            TGeoOptions o;
+            LoadOptions(o);
+            EXPECT_EQ(o.ThumbnailWorkers, c.body.empty() ? 2 : 7) << c.name << ": the other settings came along";
+            EXPECT_EQ(o.HomeLatitude, c.moves ? 48.5 : 1.0) << c.name;
+        }
         TGeoOptions old;
         LoadOptionsFromFile(beside, old);
-        EXPECT_DOUBLE_EQ(old.HomeLatitude, 1) << "the file beside the plug-in is untouched";
+        EXPECT_EQ(old.HomeLatitude, c.body.empty() ? 0.0 : 1.0) << c.name << ": the file beside the plug-in is untouched";
+        plat::DeleteFilePath(recommended);
     }
     plat::DeleteFilePath(beside);
 
@@ -292,9 +325,10 @@ TEST(Options, SettingsMoveToTheRecommendedFolderWhenTheirFileIsNotWritable)
     EXPECT_EQ(o.ThumbnailWorkers, 3);
     EXPECT_TRUE(SaveHomePosition(true, 1, 2));
     EXPECT_FALSE(plat::FileExists(beside));
+    plat::DeleteFilePath(recommended);
     SetRecommendedIniFile(u"");
     EXPECT_EQ(IniPath(), beside);
-    if (!readOnly) GTEST_SKIP() << "a read-only file stays writable for this user";
+    if (blocked == 0) GTEST_SKIP() << "no file could be kept from this user's writes";
 }
 
 TEST(Options, NumberKeysTable)

@@ -215,6 +215,13 @@ TEST(StatusTexts, KeySummary)
               u"   [TC-Auswahl nicht übertragen]");
     EXPECT_EQ(StatusFirstPartRight(500, 96), 470);
     EXPECT_EQ(StatusFirstPartRight(20, 96), 0);
+
+        // List entries refused for where they lie lead the summary.
+    f.s.Photos->RefusedEntries = 1234;
+    EXPECT_TRUE(StatusBarText(f.s).starts_with(u"[1.234 Listeneinträge abgelehnt (nicht lokal)]   Ctrl+D: "));
+    f.s.GermanUI = false;
+    f.s.Photos->RefusedEntries = 1;
+    EXPECT_TRUE(StatusBarText(f.s).starts_with(u"[1 list entry refused (not local)]   Ctrl+D: "));
 }
 
 TEST(StatusTexts, HintsThatDoNotFitAreLeftOutWhole)

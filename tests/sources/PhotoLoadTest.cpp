@@ -12,11 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include "model/uSeams.h"
 #include "PhotoFixtures.h"
 #include "photos/uPhotoLoad.h"
 #include "model/uThumbnailImage.h"
 #include "photos/uPhotoSources.h"
+#include "SeamsGuard.h"
 #include "TestSupport.h"
+#include "uReaderLimits.h"
+#include "uStrings.h"
 #include "uTextFiles.h"
 
 namespace {
@@ -76,6 +80,45 @@ TEST(PhotoLoad, GivesTheListOfTheBlockingLoad)
     TPinshotList fromManifest;
     LoadPhotoSource(manifest, fromManifest, TGeoOptions{});
     EXPECT_EQ(fromManifest.Count(), 4);
+}
+
+int gDriveQueries = 0;
+bool CountingIsLocalDrive(const std::u16string&)
+{
+    ++gDriveQueries;
+    return true;
+}
+
+// The host waits for the check before opening a source, so of a manifest of
+// any size it reads the beginning and looks up no entry; the load's thread
+// reads the whole file.
+TEST(PhotoLoad, BigManifestIsReadOnTheLoadThreadNotByTheCheck)
+{
+    TTempDir dir;
+    WritePhotoFiles(dir.Path(), {{u"last.jpg", 48.1, 11.5}});
+    TLines lines{ManifestFileHeader};
+    for (int i = 0; i < 40000; ++i) lines.push_back(dir.File(u"missing-" + U16(std::to_string(i)) + u".jpg"));
+    lines.push_back(dir.File(u"last.jpg"));
+    const std::u16string manifest = dir.File(u"big.pinshotlist");
+    SaveTextLinesUTF8(manifest, lines);
+
+    TSeamsGuard guard(Seams());
+    Seams().IsLocalDrive = &CountingIsLocalDrive;
+    gDriveQueries = 0;
+    const std::uint64_t bytes = plat::BytesRead(), lookups = plat::PathLookups();
+    TPhotoSource source = ReadPhotoSource(manifest);
+    EXPECT_TRUE(PhotoSourceHasPhoto(source));
+    EXPECT_FALSE(PhotoSourceIsFolder(source));
+    EXPECT_LE(plat::BytesRead() - bytes, MaxManifestHeadBytes);
+    EXPECT_EQ(plat::PathLookups() - lookups, 2u) << "is it a folder, and its head";
+    EXPECT_EQ(gDriveQueries, 0);
+
+    TPhotoLoad load(std::move(source), TGeoOptions{}, nullptr);
+    const auto photos = Finish(load);
+    ASSERT_TRUE(photos);
+    ASSERT_EQ(photos->Count(), 1);
+    EXPECT_EQ(photos->GetPhoto(0).DisplayName, u"last.jpg");
+    EXPECT_TRUE(photos->GetPhoto(0).Selected && photos->GetPhoto(0).HasPosition);
 }
 
 // A reader that blocks until the test opens the gate, counting its calls; it

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Fixtures.h"
+#include "model/uSeams.h"
 #include "PhotoFixtures.h"
+#include "SeamsGuard.h"
 #include "photos/uPhotoSources.h"
 #include "TestSupport.h"
 #include "tracks/uTrackFile.h"
@@ -100,15 +102,15 @@ TEST(PhotoSources, PathsWithoutMediaYieldFalse)
     for (const auto& path : {late, gifOnly, gifOnly + plat::PathSeparator() + u"late.jpg"})
         EXPECT_TRUE(PhotoSourceHasPhoto(ReadPhotoSource(path))) << Show(path);
 
-    // The check looks at a bounded number of entries before the photo.
-    for (const std::size_t before : {MaxProbeEntries - 1, MaxProbeEntries}) {
-        std::vector<std::u16string> lines{ManifestFileHeader};
-        for (std::size_t i = 0; i < before; ++i)
-            lines.push_back(dir.File(u"missing" + Utf8ToUtf16(std::to_string(i)) + u".jpg"));
-        lines.push_back(gifOnly + plat::PathSeparator() + u"late.jpg");
-        WriteManifest(late, lines);
-        EXPECT_EQ(PhotoSourceHasPhoto(ReadPhotoSource(late)), before < MaxProbeEntries) << before;
-    }
+    // The check before opening reads the manifest's beginning only: entries
+    // that can never be opened there, and a usable one only after it, are no.
+    std::vector<std::u16string> lines{ManifestFileHeader, u"relative.jpg", u"\\\\.\\C:\\x.jpg"};
+    WriteManifest(late, lines);
+    EXPECT_FALSE(PhotoSourceHasPhoto(ReadPhotoSource(late)));
+    while (lines.size() < MaxManifestHeadBytes / 10) lines.push_back(u"relative.jpg");
+    lines.push_back(gifOnly + plat::PathSeparator() + u"late.jpg");
+    WriteManifest(late, lines);
+    EXPECT_FALSE(PhotoSourceHasPhoto(ReadPhotoSource(late)));
 }
 
 TEST(PhotoSources, SingleFileIsReadWithItsPosition)
@@ -381,11 +383,9 @@ TEST(PhotoSources, ManifestIsParsedOnceIntoHeaderOriginAndEntries)
         {"a header after a path line still counts", {u"a.jpg", u"PINSHOTLIST/1;SOURCE=FOLDER"},
          TManifestHeader::Folder, 0, {u"a.jpg"}},
         {"empty", {}, TManifestHeader::None, 0, {}},
-        {"device paths are refused, shares and long paths kept",
-         {u"\\\\.\\PhysicalDrive0", u"//./C:", u"\\??\\C:\\x.jpg", u"\\\\?\\GLOBALROOT\\Device\\x.jpg",
-          u"\\\\server\\share\\a.jpg", u"\\\\?\\C:\\long\\b.jpg", u"\\\\?\\unc\\server\\share\\c.jpg"},
-         TManifestHeader::None, 0,
-         {u"\\\\server\\share\\a.jpg", u"\\\\?\\C:\\long\\b.jpg", u"\\\\?\\unc\\server\\share\\c.jpg"}},
+        {"every path line is an entry; where it may lie is the filter's matter",
+         {u"\\\\.\\PhysicalDrive0", u"\\\\server\\share\\a.jpg"}, TManifestHeader::None, 0,
+         {u"\\\\.\\PhysicalDrive0", u"\\\\server\\share\\a.jpg"}},
     };
     for (const auto& c : cases) {
         const TManifest m = ParseManifest(c.lines);
@@ -461,4 +461,107 @@ TEST(PhotoSources, TrackPointsAreCappedPerSource)
     EXPECT_TRUE(photos.Tracks[1].Lines.empty());
     EXPECT_EQ(photos.Tracks[2].Status, TTrackStatus::Ok);
     EXPECT_EQ(TrackPointCount(photos.Tracks[2]), 1u);
+}
+
+// ---- where entries may lie -------------------------------------------------------
+
+namespace {
+
+// Drives as the fake sees them: C: fixed, D: removable, Z: a network drive.
+std::vector<std::u16string> gDriveQueries;
+bool FakeIsLocalDrive(const std::u16string& root)
+{
+    gDriveQueries.push_back(root);
+    return root != u"z:\\";
+}
+
+}  // namespace
+
+TEST(PhotoSources, EntriesAreOpenedOnlyOnLocalDrivesAndTheManifestsOwnShare)
+{
+    TSeamsGuard guard(Seams());
+    Seams().IsLocalDrive = &FakeIsLocalDrive;
+    const bool posix = plat::PathSeparator() == u'/';
+    const struct {
+        std::u16string entry;
+        bool allowed;    // in a manifest on \\nas\photos
+        bool fromLauncher;  // in the launcher's manifest (live origin): every drive and share
+    } cases[] = {
+        {uR"(C:\pics\a.jpg)", true, true},
+        {u"c:/pics/a.jpg", true, true},
+        {uR"(D:\a.jpg)", true, true},
+        {uR"(\\?\C:\long\a.jpg)", true, true},
+        {uR"(Z:\a.jpg)", false, true},
+        {uR"(\\nas\photos\2023\a.jpg)", true, true},
+        {u"//NAS/Photos/a.jpg", true, true},
+        {uR"(\\?\UNC\nas\photos\a.jpg)", true, true},
+        {uR"(\\nas\other\a.jpg)", false, true},
+        {uR"(\\server\share\a.jpg)", false, true},
+        {uR"(\\?\unc\server\share\a.jpg)", false, true},
+        {uR"(\\nas\photos\..\..\server\share\a.jpg)", false, false},
+        {uR"(\\nas)", false, false},
+        {uR"(\\nas\)", false, false},
+        {uR"(\\.\PhysicalDrive0)", false, false},
+        {uR"(\\.\C:\a.jpg)", false, false},
+        {uR"(\\?\GLOBALROOT\Device\HarddiskVolume1\a.jpg)", false, false},
+        {uR"(\\?\Volume{01234567-89ab-cdef-0123-456789abcdef}\a.jpg)", false, false},
+        {uR"(\??\C:\a.jpg)", false, false},
+        {u"a.jpg", false, false},
+        {uR"(pics\a.jpg)", false, false},
+        {uR"(..\a.jpg)", false, false},
+        {uR"(\pics\a.jpg)", false, false},
+        {u"C:a.jpg", false, false},
+        {uR"(C:\pics\CON)", false, false},
+        {uR"(C:\pics\nul.jpg)", false, false},
+        {uR"(C:\com1.jpg)", false, false},
+        {uR"(C:\LPT9 .jpg)", false, false},
+        {uR"(C:\pics\conout$)", false, false},
+        {u"C:\\pics\\com\u00B9.jpg", false, false},
+        {uR"(\\nas\photos\aux\a.jpg)", false, false},
+        {uR"(C:\pics\console.jpg)", true, true},
+        {uR"(C:\pics\com10.jpg)", true, true},
+        {u"/pics/a.jpg", posix, posix},
+    };
+    for (const bool fromLauncher : {false, true}) {
+        gDriveQueries.clear();
+        TEntryFilter filter(uR"(\\nas\photos\lists\m.pinshotlist)", fromLauncher);
+        for (const auto& c : cases)
+            EXPECT_EQ(filter.Allows(c.entry), fromLauncher ? c.fromLauncher : c.allowed)
+                << Show(c.entry) << (fromLauncher ? " (launcher)" : "");
+        // Each drive is asked about once, and only where the answer matters.
+        std::vector<std::u16string> expected;
+        if (!fromLauncher) expected = {u"c:\\", u"d:\\", u"z:\\"};
+        if (!fromLauncher && posix) expected.push_back(u"/");
+        EXPECT_EQ(gDriveQueries, expected);
+    }
+
+    // A manifest on a network drive may name files on that drive.
+    TEntryFilter onZ(uR"(Z:\lists\m.pinshotlist)", false);
+    EXPECT_TRUE(onZ.Allows(uR"(z:\pics\a.jpg)"));
+    EXPECT_FALSE(onZ.Allows(uR"(\\nas\photos\a.jpg)"));
+}
+
+TEST(PhotoSources, RefusedEntriesAreCountedAndNeverLookedUp)
+{
+    TFolderX f;
+    TSeamsGuard guard(Seams());
+    Seams().IsLocalDrive = &FakeIsLocalDrive;
+    const std::u16string manifest = f.dir.File(u"m.pinshotlist");
+    const TLines refused{uR"(\\server\share\a.jpg)", uR"(\\.\COM1)", u"b.jpg", uR"(Z:\c.jpg)"};
+    TLines lines{ManifestFileHeader};
+    lines.insert(lines.end(), refused.begin(), refused.end());
+    WriteManifest(manifest, lines);
+    TPinshotList photos;
+    const std::uint64_t lookups = plat::PathLookups();
+    EXPECT_FALSE(LoadPhotoSource(manifest, photos, TGeoOptions{}));
+    EXPECT_EQ(photos.RefusedEntries, 4);
+    EXPECT_EQ(plat::PathLookups() - lookups, 3u) << "the manifest only: is it a folder, its head, the whole";
+
+    lines.push_back(f.a);  // a local file still loads
+    WriteManifest(manifest, lines);
+    EXPECT_TRUE(LoadPhotoSource(manifest, photos, TGeoOptions{}));
+    EXPECT_EQ(Names(photos), std::vector<std::string>{"a.jpg*"});
+    EXPECT_EQ(photos.RefusedEntries, 4);
+    photos.Clear();
+    EXPECT_EQ(photos.RefusedEntries, 0);
 }

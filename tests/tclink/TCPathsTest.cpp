@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <random>
+#include <vector>
 
 #include "link/uTCPaths.h"
 #include "TestSupport.h"
+#include "uTCProtocol.h"
 
 TEST(TCPaths, ComparePathTextIsOrdinalAfterUpperCasing)
 {
@@ -109,4 +111,38 @@ TEST(TCPaths, ContainsNameIgnoresCase)
     EXPECT_TRUE(ContainsName(names, u"\u00C4.JPG"));
     EXPECT_FALSE(ContainsName(names, u"img_0003.jpg"));
     EXPECT_FALSE(ContainsName({}, u"a"));
+}
+
+TEST(TCPaths, PathReplyIsTextUpToItsFirstZeroWithinItsBounds)
+{
+    const auto bytesOf = [](std::u16string_view text) {
+        return std::vector<unsigned char>(reinterpret_cast<const unsigned char*>(text.data()),
+                                          reinterpret_cast<const unsigned char*>(text.data() + text.size()));
+    };
+    const struct {
+        const char* name;
+        std::uintptr_t tag;
+        std::vector<unsigned char> bytes;
+        bool ok;
+        std::u16string path;
+    } cases[] = {
+        {"folder with its zero", TCPathReplyTag, bytesOf(std::u16string_view(u"C:\\Fotos\\\0", 10)), true, u"C:\\Fotos\\"},
+        {"no zero", TCPathReplyTag, bytesOf(u"D:\\"), true, u"D:\\"},
+        {"text after the zero is dropped", TCPathReplyTag, bytesOf(std::u16string_view(u"E:\\\0junk", 8)), true, u"E:\\"},
+        {"only a zero", TCPathReplyTag, bytesOf(std::u16string_view(u"\0", 1)), true, u""},
+        {"other tag", TCPathRequestTag, bytesOf(u"C:\\"), false, u""},
+        {"odd count", TCPathReplyTag, {'C', 0, ':'}, false, u""},
+        {"one byte", TCPathReplyTag, {'C'}, false, u""},
+        {"empty", TCPathReplyTag, {}, false, u""},
+        {"too long", TCPathReplyTag, std::vector<unsigned char>(MaxTCReplyBytes + 2, 'a'), false, u""},
+    };
+    for (const auto& c : cases) {
+        std::u16string path = u"before";
+        // One byte in, so the text is not aligned for char16_t.
+        std::vector<unsigned char> buffer(c.bytes.size() + 1);
+        std::copy(c.bytes.begin(), c.bytes.end(), buffer.begin() + 1);
+        EXPECT_EQ(ParseTCPathReply(c.tag, c.bytes.empty() ? nullptr : buffer.data() + 1, c.bytes.size(), path), c.ok)
+            << c.name;
+        EXPECT_EQ(path, c.ok ? c.path : u"before") << c.name;
+    }
 }

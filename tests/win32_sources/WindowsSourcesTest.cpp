@@ -215,3 +215,16 @@ TEST(WindowsSources, NamesOutsideTheAnsiCodePageAreFoundAndKept)
     EXPECT_EQ(photos.GetPhoto(0).FileName, plat::ExpandFullPath(folder + u"\\" + name));
     EXPECT_TRUE(photos.GetPhoto(0).Selected);
 }
+
+TEST(WindowsSources, DriveKindsOfTheSystem)
+{
+    TTempDir dir;
+    EXPECT_TRUE(plat::IsLocalDrive(PathRoot(dir.Path()).Key)) << Show(dir.Path());
+    // A letter without a drive is not local.
+    for (wchar_t letter = L'Y'; letter > L'D'; --letter) {
+        const std::u16string root{static_cast<char16_t>(letter), u':', u'\\'};
+        if (GetDriveTypeW(W(root)) != DRIVE_NO_ROOT_DIR) continue;
+        EXPECT_FALSE(plat::IsLocalDrive(root)) << Show(root);
+        break;
+    }
+}

@@ -1,8 +1,21 @@
 #include "link/uTCPaths.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "uPlatform.h"
+#include "uTCProtocol.h"
+
+bool ParseTCPathReply(std::uintptr_t tag, const void* data, std::size_t bytes, std::u16string& path)
+{
+    if (tag != TCPathReplyTag || !data || bytes < 2 || bytes > MaxTCReplyBytes || bytes % 2 != 0) return false;
+    std::u16string text(bytes / 2, u'\0');
+    std::memcpy(text.data(), data, bytes);  // the sender's buffer need not be aligned
+    text.resize(std::min(text.find(u'\0'), text.size()));
+    path = std::move(text);
+    return true;
+}
 
 bool SamePathText(std::u16string_view a, std::u16string_view b) { return ComparePathText(a, b) == 0; }
 

@@ -3,10 +3,19 @@
 // ignored), splitting paths, and the sorted name list of a selection transfer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Largest WM_COPYDATA path reply taken, in bytes.
+inline constexpr std::size_t MaxTCReplyBytes = 65536;
+// The folder of the file manager's WM_COPYDATA path reply (tag, data, byte
+// count): UTF-16 text up to its first zero. False, with path untouched, for
+// another tag than TCPathReplyTag, no data, an odd count, fewer than 2 or more
+// than MaxTCReplyBytes bytes.
+bool ParseTCPathReply(std::uintptr_t tag, const void* data, std::size_t bytes, std::u16string& path);
 
 // Equal by ComparePathText.
 bool SamePathText(std::u16string_view a, std::u16string_view b);

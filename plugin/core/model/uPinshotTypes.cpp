@@ -25,6 +25,7 @@ void TPinshotList::Clear()
 {
     while (!items_.empty()) items_.pop_back();
     Tracks.clear();
+    RefusedEntries = 0;
 }
 
 std::u16string MetadataSourceName(TMetadataSource source)

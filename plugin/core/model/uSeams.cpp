@@ -19,6 +19,7 @@ std::int64_t SystemSeconds()
 
 TCoreSeams& Seams()
 {
-    static TCoreSeams seams{&NeverGerman, &NoShellThumbnail, {}, &plat::TickCount, &SystemSeconds};
+    static TCoreSeams seams{&NeverGerman, &NoShellThumbnail, {}, &plat::TickCount, &SystemSeconds,
+                            &plat::IsLocalDrive};
     return seams;
 }

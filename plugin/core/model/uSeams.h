@@ -38,6 +38,9 @@ struct TCoreSeams {
     std::uint64_t (*TileClock)();
     // Seconds since 1970 for tile freshness and the disk cache. Default: the system clock.
     std::int64_t (*TileWallClock)();
+    // Whether the drive of root ("c:\\") is local (fixed, removable, optical or
+    // RAM disk), so that a manifest's entries may lie on it. Default: plat::IsLocalDrive.
+    bool (*IsLocalDrive)(const std::u16string& root);
 };
 
 // The one record of the process, made on first use (so a seam may be set from

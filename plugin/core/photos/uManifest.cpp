@@ -1,8 +1,11 @@
 #include "photos/uManifest.h"
 
+#include <algorithm>
 #include <limits>
 
+#include "model/uSeams.h"
 #include "uDecimal.h"
+#include "uReaderLimits.h"
 #include "uStrings.h"
 #include "uTCProtocol.h"
 
@@ -19,19 +22,102 @@ bool IsSlash(char16_t c) { return c == u'\\' || c == u'/'; }
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
+bool IsDosDeviceName(std::u16string_view component)
+{
+    // Windows opens the device for these names, whatever extension follows.
+    std::u16string_view base = component.substr(0, component.find_first_of(u".:"));
+    while (!base.empty() && base.back() == u' ') base.remove_suffix(1);
+    for (const char16_t* name : {u"con", u"prn", u"aux", u"nul", u"conin$", u"conout$"})
+        if (SameTextAscii(base, name)) return true;
+    if (base.size() != 4) return false;
+    const char16_t n = base[3];
+    const bool digit = (n >= u'0' && n <= u'9') || n == u'\u00B9' || n == u'\u00B2' || n == u'\u00B3';
+    return digit && (SameTextAscii(base.substr(0, 3), u"com") || SameTextAscii(base.substr(0, 3), u"lpt"));
+}
+
+// The components of path between separators.
+std::vector<std::u16string_view> Components(std::u16string_view path)
+{
+    std::vector<std::u16string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && !IsSlash(path[i])) continue;
+        if (i > start) parts.push_back(path.substr(start, i - start));
+        start = i + 1;
+    }
+    return parts;
+}
+
+bool NamesADevice(std::u16string_view path)
+{
+    for (const auto part : Components(path))
+        if (IsDosDeviceName(part)) return true;
+    return false;
+}
+
+// "\\server\share" of "server\share\rest" (the part after the two leading
+// separators), lower-cased; empty when server or share is missing or the path
+// has a "." or ".." component (a share must not be left by its path).
+std::u16string ShareKey(std::u16string_view afterSlashes)
+{
+    const std::size_t serverEnd = std::min(afterSlashes.find_first_of(u"\\/"), afterSlashes.size());
+    const std::u16string_view server = afterSlashes.substr(0, serverEnd);
+    const std::u16string_view rest = afterSlashes.substr(std::min(serverEnd + 1, afterSlashes.size()));
+    const std::u16string_view share = rest.substr(0, rest.find_first_of(u"\\/"));
+    if (server.empty() || share.empty()) return {};
+    for (const auto part : Components(afterSlashes))
+        if (part == u"." || part == u"..") return {};
+    return AsciiLowerCase(u"\\\\" + std::u16string(server) + u"\\" + std::u16string(share));
+}
+
+TPathRoot DriveRoot(char16_t letter)
+{
+    return {TPathPlace::Drive, AsciiLowerCase(std::u16string{letter, u':', u'\\'})};
+}
+
+bool IsDrivePath(std::u16string_view path)
+{
+    return path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == u':' && IsSlash(path[2]);
+}
+
 }  // namespace
 
-bool IsDeviceNamespacePath(std::u16string_view path)
+TPathRoot PathRoot(std::u16string_view path)
 {
-    if (path.size() >= 4 && path[0] == u'\\' && path[1] == u'?' && path[2] == u'?' && path[3] == u'\\') return true;
-    if (path.size() < 4 || !IsSlash(path[0]) || !IsSlash(path[1]) || !IsSlash(path[3])) return false;
-    if (path[2] == u'.') return true;
-    if (path[2] != u'?') return false;
-    // \\?\ long-path forms of a drive or a share stay usable.
+    if (path.empty() || NamesADevice(path)) return {};
+    if (IsDrivePath(path)) return DriveRoot(path[0]);
+    const bool posixAbsolute = plat::PathSeparator() == u'/' && path[0] == u'/' && (path.size() == 1 || path[1] != u'/');
+    if (posixAbsolute) return {TPathPlace::Drive, u"/"};
+    if (path.size() < 3 || !IsSlash(path[0]) || !IsSlash(path[1])) return {};  // relative, or \??\...
+    if (path[2] != u'?' && path[2] != u'.') {
+        std::u16string key = ShareKey(path.substr(2));
+        return key.empty() ? TPathRoot{} : TPathRoot{TPathPlace::Share, std::move(key)};
+    }
+    // \\?\ long-path forms of a drive or a share; every other \\?\ and \\.\ path is a device.
+    if (path[2] != u'?' || path.size() < 4 || !IsSlash(path[3])) return {};
     const std::u16string_view rest = path.substr(4);
-    const bool drive = rest.size() >= 3 && IsAsciiLetter(rest[0]) && rest[1] == u':' && IsSlash(rest[2]);
-    const bool share = rest.size() >= 4 && SameTextAscii(rest.substr(0, 3), u"UNC") && IsSlash(rest[3]);
-    return !drive && !share;
+    if (IsDrivePath(rest)) return DriveRoot(rest[0]);
+    if (rest.size() >= 4 && SameTextAscii(rest.substr(0, 3), u"UNC") && IsSlash(rest[3])) {
+        std::u16string key = ShareKey(rest.substr(4));
+        return key.empty() ? TPathRoot{} : TPathRoot{TPathPlace::Share, std::move(key)};
+    }
+    return {};
+}
+
+TEntryFilter::TEntryFilter(const std::u16string& manifestPath, bool anyVolume)
+    : ownKey_(PathRoot(manifestPath).Key), anyVolume_(anyVolume)
+{
+}
+
+bool TEntryFilter::Allows(std::u16string_view entry)
+{
+    const TPathRoot root = PathRoot(entry);
+    if (root.Place == TPathPlace::None) return false;
+    if (anyVolume_ || (!ownKey_.empty() && root.Key == ownKey_)) return true;
+    if (root.Place != TPathPlace::Drive) return false;
+    const auto [known, added] = localDrives_.try_emplace(root.Key, false);
+    if (added) known->second = Seams().IsLocalDrive(root.Key);
+    return known->second;
 }
 
 bool HasManifestExtension(const std::u16string& path) { return EndsWithAscii(path, ManifestExtension); }
@@ -54,8 +140,7 @@ TManifest ParseManifest(const TLines& lines)
             else if (StartsWith(entry, ManifestLinePrefix))
                 m.Header = TManifestHeader::Other;
         }
-        if (!entry.empty() && !StartsWith(entry, ManifestLinePrefix) && !IsDeviceNamespacePath(entry))
-            m.Entries.emplace_back(entry);
+        if (!entry.empty() && !StartsWith(entry, ManifestLinePrefix)) m.Entries.emplace_back(entry);
     }
     return m;
 }
@@ -64,6 +149,19 @@ TManifest ReadManifest(const std::u16string& path)
 {
     TLines lines;
     LoadTextLinesAuto(path, lines);
+    return ParseManifest(lines);
+}
+
+TManifest ReadManifestHead(const std::u16string& path)
+{
+    plat::TReadFile file;
+    const auto size = file.Open(path) ? file.Size() : std::nullopt;
+    if (!size) return {};
+    TByteArray head(static_cast<std::size_t>(std::min<std::uint64_t>(*size, MaxManifestHeadBytes)));
+    head.resize(head.empty() ? 0 : file.ReadAt(0, head.data(), head.size()));
+    TLines lines;
+    DecodeTextLines(head, lines);
+    if (*size > head.size() && !lines.empty()) lines.pop_back();  // it may be cut off
     return ParseManifest(lines);
 }
 
@@ -101,7 +199,7 @@ TManifestOrigin LiveTCOrigin(const TManifest& manifest)
 bool ManifestTCOrigin(const std::u16string& path, plat::TWindowHandle& tcWindow, std::uint32_t& tcPid,
                       std::int32_t& side)
 {
-    const TManifestOrigin origin = HasManifestExtension(path) ? LiveTCOrigin(ReadManifest(path)) : TManifestOrigin{};
+    const TManifestOrigin origin = HasManifestExtension(path) ? LiveTCOrigin(ReadManifestHead(path)) : TManifestOrigin{};
     tcWindow = origin.TCWindow;
     tcPid = origin.TCPid;
     side = origin.Side;

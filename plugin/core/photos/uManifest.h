@@ -1,13 +1,16 @@
 // The ".pinshotlist" manifest: a text file of paths with a header line and an
 // optional origin line (the file-manager window, process and panel the
 // selection came from). The file is read once into a TManifest; every reader
-// works on that record. The launcher writes the lines with ManifestHeaderLine
-// and ManifestOriginLine.
+// works on that record. The host's check before opening reads only the
+// manifest's beginning (ReadManifestHead); the load reads it whole. Entries
+// are opened only where TEntryFilter allows. The launcher writes the lines
+// with ManifestHeaderLine and ManifestOriginLine.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "uPlatform.h"
@@ -37,14 +40,45 @@ struct TManifest {
     // checked against the live window), else all 0.
     TManifestOrigin Origin;
     // Path lines in file order, trimmed: every non-empty line that does not
-    // begin with "PINSHOTLIST/" and names no device (IsDeviceNamespacePath).
+    // begin with "PINSHOTLIST/".
     std::vector<std::u16string> Entries;
 };
 
-// Paths into the device namespace (\\.\..., \??\..., \\?\GLOBALROOT...) that a
-// manifest from elsewhere must not make the viewer open. Shares (\\server\share)
-// and the long-path forms \\?\C:\... and \\?\UNC\... are ordinary paths.
-bool IsDeviceNamespacePath(std::u16string_view path);
+// Where a path lies, read from its text alone (no file-system call).
+enum class TPathPlace {
+    None,   // never opened: relative ("a.jpg", "\a.jpg", "C:a.jpg"), the device namespace
+            // (\\.\..., \??\..., \\?\ but for a drive or UNC), a device name (CON, NUL,
+            // COM1.jpg ...) as a component, or "." or ".." in a share path
+    Drive,  // a drive letter's absolute path, also as \\?\C:\...; on POSIX a path from "/"
+    Share,  // \\server\share\..., also as //server/share/... or \\?\UNC\server\share\...
+};
+struct TPathRoot {
+    TPathPlace Place = TPathPlace::None;
+    // "c:\", "\\server\share" (ASCII lower case, "\" separators) or "/":
+    // two paths lie on one drive or share when their keys are equal.
+    std::u16string Key;
+};
+TPathRoot PathRoot(std::u16string_view path);
+
+// Decides, before any file-system call on it, whether an entry of one
+// manifest may be opened: on a local drive (fixed, removable, optical or RAM
+// disk: Seams().IsLocalDrive, asked once per drive), or on the drive or share
+// the manifest itself lies on. anyVolume allows every drive and share: the
+// manifest is the launcher's record of the user's own selection (it names a
+// live file-manager window, LiveTCOrigin). Other shares are never contacted, so
+// a manifest from elsewhere cannot make the host wait for a server or send it
+// the user's login.
+class TEntryFilter {
+public:
+    // manifestPath: full (expanded) path of the manifest.
+    TEntryFilter(const std::u16string& manifestPath, bool anyVolume);
+    bool Allows(std::u16string_view entry);
+
+private:
+    std::u16string ownKey_;
+    bool anyVolume_;
+    std::unordered_map<std::u16string, bool> localDrives_;  // drive key -> local
+};
 
 // True when the extension of path is ".pinshotlist" (ASCII case ignored).
 bool HasManifestExtension(const std::u16string& path);
@@ -54,6 +88,9 @@ TManifest ParseManifest(const TLines& lines);
 // Reads path (any encoding LoadTextLinesAuto reads) once; an unreadable file
 // gives an empty record.
 TManifest ReadManifest(const std::u16string& path);
+// The record of the complete lines in the first MaxManifestHeadBytes bytes of
+// path: header, origin and the first entries, whatever the file's size.
+TManifest ReadManifestHead(const std::u16string& path);
 
 // The fields of an origin line after "PINSHOTLIST/TC=": exactly three plain
 // decimal numbers separated by ";" (window handle of the build's pointer size,
@@ -63,8 +100,9 @@ bool ParseTCOrigin(std::u16string_view fields, plat::TWindowHandle& tcWindow, st
 // The manifest's origin when its window still exists, belongs to that process
 // and is the file manager's main window; else all 0.
 TManifestOrigin LiveTCOrigin(const TManifest& manifest);
-// LiveTCOrigin of the manifest at path (nothing for another extension); true
-// when an origin was found. Outputs are 0 unless it returns true.
+// LiveTCOrigin of the manifest at path (nothing for another extension), read
+// from its beginning; true when an origin was found. Outputs are 0 unless it
+// returns true.
 bool ManifestTCOrigin(const std::u16string& path, plat::TWindowHandle& tcWindow, std::uint32_t& tcPid,
                       std::int32_t& side);
 

@@ -92,13 +92,15 @@ void TPhotoCollector::AddDirectory(const std::u16string& path)
     });
 }
 
-void TPhotoCollector::AddManifest(const std::u16string& path) { AddManifest(ReadManifest(path)); }
-
-void TPhotoCollector::AddManifest(const TManifest& manifest)
+void TPhotoCollector::AddManifest(const std::u16string& path)
 {
+    const TManifest manifest = ReadManifest(path);
+    TEntryFilter filter(plat::ExpandFullPath(path), LiveTCOrigin(manifest).Side != 0);
     for (const auto& entry : manifest.Entries) {
         if (Cancelled()) return;
-        if (plat::DirectoryExists(entry))
+        if (!filter.Allows(entry))
+            ++photos_.RefusedEntries;
+        else if (plat::DirectoryExists(entry))
             AddDirectory(entry);
         else if (IsTrackFile(entry))
             AddTrack(entry);
@@ -132,7 +134,7 @@ TPhotoSource ReadPhotoSource(const std::u16string& path)
         source.Kind = TPhotoSourceKind::Folder;
     } else if (HasManifestExtension(path)) {
         source.Kind = TPhotoSourceKind::Manifest;
-        source.Manifest = ReadManifest(path);
+        source.Manifest = ReadManifestHead(path);
     }
     return source;
 }
@@ -169,12 +171,8 @@ bool PhotoSourceHasPhoto(const TPhotoSource& source)
     case TPhotoSourceKind::Folder: return FolderHasPhoto(source.Path, budget);
     case TPhotoSourceKind::File: return FileIsPhotoOrTrack(source.Path);
     case TPhotoSourceKind::Manifest:
-        for (const auto& entry : source.Manifest.Entries) {
-            if (budget == 0) return false;
-            --budget;
-            if (plat::DirectoryExists(entry) ? FolderHasPhoto(entry, budget) : FileIsPhotoOrTrack(entry)) return true;
-        }
-        return false;
+        return std::any_of(source.Manifest.Entries.begin(), source.Manifest.Entries.end(),
+                           [](const std::u16string& entry) { return PathRoot(entry).Place != TPathPlace::None; });
     }
     return false;
 }
@@ -196,7 +194,7 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
     TPhotoCollector collector(photos, progress);
     switch (source.Kind) {
     case TPhotoSourceKind::Folder: collector.AddDirectory(source.Path); break;
-    case TPhotoSourceKind::Manifest: collector.AddManifest(source.Manifest); break;
+    case TPhotoSourceKind::Manifest: collector.AddManifest(source.Path); break;
     case TPhotoSourceKind::File:
         if (IsTrackFile(source.Path))
             collector.AddTrack(source.Path);

@@ -27,23 +27,27 @@ void AddPhoto(const std::u16string& path, TPinshotList& photos, bool initiallySe
 // Adds the media files directly inside a folder, in the order the file system
 // returns them, unselected.
 void AddDirectory(const std::u16string& path, TPinshotList& photos);
-// Adds the folders (unselected) and media files (selected) a manifest lists.
+// Adds the folders (unselected) and media files (selected) a manifest lists
+// where TEntryFilter allows them, and counts the others in RefusedEntries.
 void AddManifest(const std::u16string& path, TPinshotList& photos);
 
 // The path Lister hands over, looked at once: an existing folder, a manifest
-// (read here, once) or anything else, taken as a single media file.
+// or anything else, taken as a single media file. Of a manifest only the
+// beginning is read here (ReadManifestHead); the load reads it whole.
 enum class TPhotoSourceKind { Folder, Manifest, File };
 struct TPhotoSource {
     std::u16string Path;
     TPhotoSourceKind Kind = TPhotoSourceKind::File;
-    TManifest Manifest;  // read when Kind is Manifest
+    TManifest Manifest;  // the manifest's beginning when Kind is Manifest
 };
 TPhotoSource ReadPhotoSource(const std::u16string& path);
 
 // Whether the source yields at least one photo or track file, decided without
 // the full listing: stops at the first one found. The host waits for it, so it
-// looks at no more than MaxProbeEntries folder and list entries and answers no
-// when they run out first; otherwise the same answer as a load's "not empty".
+// looks at no more than MaxProbeEntries folder entries and answers no when
+// they run out first. A manifest is taken when its beginning holds an entry
+// that may lie on a drive or share (PathRoot): no entry is looked up, so
+// neither the manifest's size nor a server can make the host wait.
 bool PhotoSourceHasPhoto(const TPhotoSource& source);
 
 // What a running load shares with the threads that watch it: a request to
@@ -71,8 +75,8 @@ public:
     // Adds an existing track file once (up to MaxTrackFiles), not yet read.
     void AddTrack(const std::u16string& path);
     void AddDirectory(const std::u16string& path);
+    // Reads the whole manifest; its entries go through a TEntryFilter first.
     void AddManifest(const std::u16string& path);
-    void AddManifest(const TManifest& manifest);
 
 private:
     void AddExpanded(const std::u16string& fullPath, bool initiallySelected);

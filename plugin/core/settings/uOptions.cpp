@@ -31,12 +31,18 @@ std::u16string RecommendedIniPath()
     return RecommendedFolder.empty() ? std::u16string() : RecommendedFolder + IniFileName;
 }
 
+bool IsEmptyFile(const std::u16string& path)
+{
+    plat::TReadFile file;
+    return file.Open(path) && file.Size() == std::uint64_t{0};
+}
+
 // Copies the settings file from to to (through a temporary file, so no partial
-// file carries the name); a missing source gives an empty file.
+// file carries the name); a missing or empty source gives an empty file.
 bool CopySettingsFile(const std::u16string& from, const std::u16string& to)
 {
     const TByteArray bytes = plat::FileExists(from) ? ReadFileBytesW(from) : TByteArray();
-    if (bytes.empty() && plat::FileExists(from)) return false;
+    if (bytes.empty() && plat::FileExists(from) && !IsEmptyFile(from)) return false;
     const std::u16string temporary = to + u".part";
     bool written = false;
     {
@@ -56,7 +62,7 @@ void SetRecommendedIniFile(const std::u16string& hostIniFile)
     RecommendedFolder = FolderOf(hostIniFile.substr(0, 1024));
 }
 
-std::u16string PluginIniPath() { return FolderOf(plat::ModulePath().substr(0, 260)) + IniFileName; }
+std::u16string PluginIniPath() { return FolderOf(plat::ModulePath()) + IniFileName; }
 
 std::u16string IniPath()
 {
@@ -333,21 +339,30 @@ static std::u16string FormatFixed8(double value)
     return ec == std::errc() ? U16(std::string_view(buf, static_cast<std::size_t>(end - buf))) : u"nan";
 }
 
-bool SaveHomePositionToFile(const std::u16string& iniFile, bool hasHome, double latitude, double longitude)
+static plat::TWriteResult WriteHome(const std::u16string& iniFile, bool hasHome, double latitude, double longitude)
 {
     if (!hasHome) return plat::IniWriteString(iniFile, IniSection, HomeKey, std::nullopt);
     const std::u16string text = FormatFixed8(latitude) + u"," + FormatFixed8(longitude);
     double lat, lon;
-    if (!ParseHome(text, lat, lon)) return false;
+    if (!ParseHome(text, lat, lon)) return plat::TWriteResult::Failed;
     return plat::IniWriteString(iniFile, IniSection, HomeKey, text);
+}
+
+bool SaveHomePositionToFile(const std::u16string& iniFile, bool hasHome, double latitude, double longitude)
+{
+    return WriteHome(iniFile, hasHome, latitude, longitude) == plat::TWriteResult::Written;
 }
 
 bool SaveHomePosition(bool hasHome, double latitude, double longitude)
 {
     const std::u16string inUse = IniPath();
-    if (SaveHomePositionToFile(inUse, hasHome, latitude, longitude)) return true;
-    // Not writable where it is (a plug-in folder under Program Files): from now
-    // on a copy in the file manager's settings folder is used.
+    const plat::TWriteResult result = WriteHome(inUse, hasHome, latitude, longitude);
+    if (result == plat::TWriteResult::Written) return true;
+    // Not writable where it is for good (a plug-in folder under Program Files,
+    // a write-protected medium): from now on a copy in the file manager's
+    // settings folder is used. A file held by another program a moment (an
+    // editor, a sync client) stays where it is.
+    if (result != plat::TWriteResult::Denied) return false;
     const std::u16string recommended = RecommendedIniPath();
     if (recommended.empty() || recommended == inUse || !CopySettingsFile(inUse, recommended)) return false;
     return SaveHomePositionToFile(recommended, hasHome, latitude, longitude);

@@ -115,8 +115,8 @@ std::vector<std::u16string> SettingKeys();
 // the map. Latitude and Longitude keep what had parsed before a failure.
 bool ParseHome(const std::u16string& value, double& latitude, double& longitude);
 // Writes or (hasHome false) deletes "home" in the settings file in use; when
-// that cannot be written, into a copy of it in the recommended folder, which
-// is then the file in use. False when the value would not read back or no
-// write succeeded.
+// this user may not write that file (access denied, write-protected), into a
+// copy of it in the recommended folder, which is then the file in use. False
+// when the value would not read back or no write succeeded.
 bool SaveHomePosition(bool hasHome, double latitude, double longitude);
 bool SaveHomePositionToFile(const std::u16string& iniFile, bool hasHome, double latitude, double longitude);

@@ -69,6 +69,11 @@ TShortcutHelpLines BuildHelpLines(const TViewerState& s)
     return lines;
 }
 
+TShortcutHelpLine SettingsFileHelpLine(const TViewerState& s)
+{
+    return {s.GermanUI ? u"Einstellungen" : u"Settings", s.SettingsFile};
+}
+
 std::u16string HelpTitle(bool german) { return german ? u"Tastaturhilfe" : u"Keyboard shortcuts"; }
 
 bool HelpBoxRect(const TRect& mapR, int keyWidth, int descWidth, int rowCount, int dpi, TRect& box)

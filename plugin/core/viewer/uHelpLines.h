@@ -28,6 +28,8 @@ std::u16string BracketedValue(const TViewerState& s, TKeyValue value);
 
 // The rows in the UI language of s: 10, or 11 with manual selection transfer.
 TShortcutHelpLines BuildHelpLines(const TViewerState& s);
+// The row under them that names the settings file in use.
+TShortcutHelpLine SettingsFileHelpLine(const TViewerState& s);
 std::u16string HelpTitle(bool german);
 
 // The help box at dpi centred in mapR for the widest key and description

@@ -76,6 +76,15 @@ std::u16string TrackProblemNote(const TViewerState& s)
 
 }  // namespace
 
+std::u16string RefusedEntriesNote(int count, bool german)
+{
+    if (count <= 0) return {};
+    const std::u16string number = GroupedNumber(count, german ? u'.' : u',');
+    if (german)
+        return u"[" + number + (count == 1 ? u" Listeneintrag" : u" Listeneinträge") + u" abgelehnt (nicht lokal)]   ";
+    return u"[" + number + (count == 1 ? u" list entry" : u" list entries") + u" refused (not local)]   ";
+}
+
 std::u16string LoadProgressText(int read, int found, bool german)
 {
     const char16_t separator = german ? u'.' : u',';
@@ -98,7 +107,7 @@ std::vector<std::u16string> StatusHints(const TViewerState& s)
     return hints;
 }
 
-// The track note, the first hintCount hints and the notes after them.
+// The track and refused-entries notes, the first hintCount hints and the notes after them.
 std::u16string StatusLine(const TViewerState& s, const std::vector<std::u16string>& hints, std::size_t hintCount)
 {
     std::u16string text = TrackProblemNote(s);
@@ -106,6 +115,7 @@ std::u16string StatusLine(const TViewerState& s, const std::vector<std::u16strin
         if (!text.empty() && !text.ends_with(u' ')) text += u"   ";
         text += part;
     };
+    if (s.Photos && s.Photos->RefusedEntries > 0) add(RefusedEntriesNote(s.Photos->RefusedEntries, s.GermanUI));
     for (std::size_t i = 0; i < hintCount && i < hints.size(); ++i) add(hints[i]);
     if (s.TCSyncFailed) add(s.GermanUI ? u"[TC-Auswahl nicht übertragen]" : u"[TC selection not transferred]");
     if (s.TileCacheUnavailable) add(s.GermanUI ? u"[Kachel-Cache nicht verfügbar]" : u"[Tile cache unavailable]");

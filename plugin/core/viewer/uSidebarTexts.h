@@ -16,12 +16,16 @@ std::u16string TrackSidebarText(const TTrack& track, bool german);
 // "track file too large" and the like; empty for a readable file.
 std::u16string TrackProblemText(TTrackStatus status, bool german);
 // The key summary of the status bar's first part, in the UI language,
-// after the problem of the first track file that could not be shown.
+// after the problem of the first track file that could not be shown and the
+// count of refused list entries.
 std::u16string StatusBarText(const TViewerState& s);
 // The same within width screen pixels as measure gives them: key hints that
 // do not fit are left out from the end, whole, the notes stay. Without a
 // measure, the whole text.
 std::u16string StatusBarText(const TViewerState& s, int width, const TTextMeasure& measure);
+// "[3 list entries refused (not local)]" (German "[3 Listeneinträge abgelehnt
+// (nicht lokal)]"); empty for none.
+std::u16string RefusedEntriesNote(int count, bool german);
 // The status text while a load runs: "Reading positions… 2,345 of 10,000"
 // (German: "Lese Positionen… 2.345 von 10.000").
 std::u16string LoadProgressText(int read, int found, bool german);

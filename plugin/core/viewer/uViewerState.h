@@ -54,6 +54,7 @@ public:
     TGeoOptions Options;                   // the viewer's own copy
     std::int32_t Dpi = 96;                 // the window's DPI, which every size is scaled to
     std::uintptr_t UiFont = 0;             // GDI font at Dpi, owned; 0 until the window makes it
+    std::u16string SettingsFile;           // the settings file in use (IniPath), named by the help
     std::int32_t Zoom = 13;
     double CenterX = 0;  // world pixel at Zoom shown at the centre of the map area
     double CenterY = 0;
