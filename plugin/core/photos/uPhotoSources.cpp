@@ -92,10 +92,25 @@ void TPhotoCollector::AddDirectory(const std::u16string& path)
     });
 }
 
+namespace {
+
+// The launcher writes its manifests into the user's temporary folder and names
+// the live file manager that asked for them; a list downloaded or unpacked
+// elsewhere cannot pass for one by guessing a window alone.
+bool IsLauncherManifest(const std::u16string& fullPath, const TManifest& manifest)
+{
+    const std::u16string temp = plat::TempFolder();
+    return LiveTCOrigin(manifest).Side != 0 && !temp.empty() && fullPath.size() > temp.size() &&
+           plat::CompareOrdinalIgnoreCase(std::u16string_view(fullPath).substr(0, temp.size()), temp) == 0;
+}
+
+}  // namespace
+
 void TPhotoCollector::AddManifest(const std::u16string& path)
 {
     const TManifest manifest = ReadManifest(path);
-    TEntryFilter filter(plat::ExpandFullPath(path), LiveTCOrigin(manifest).Side != 0);
+    const std::u16string fullPath = plat::ExpandFullPath(path);
+    TEntryFilter filter(fullPath, IsLauncherManifest(fullPath, manifest));
     for (const auto& entry : manifest.Entries) {
         if (Cancelled()) return;
         if (!filter.Allows(entry))
