@@ -247,8 +247,8 @@ TEST(ExtractExifThumbnail, Cases)
     // At most 1 MiB: the EXIF block of a WebP or PNG file has no segment to bound it.
     for (const std::int64_t size : {MaxEmbeddedThumbnail, MaxEmbeddedThumbnail + 1}) {
         const TBytes big = TinyJpeg(static_cast<std::size_t>(size));
-        EXPECT_EQ(ExtractExifThumbnail(TTiffBuilder().Thumbnail(big).Build(), 0, thumbnail), size == MaxEmbeddedThumbnail)
-            << size;
+        const TBytes tiff = TTiffBuilder().Thumbnail(big).Build();
+        EXPECT_EQ(ExtractExifThumbnail(tiff, 0, thumbnail), size == MaxEmbeddedThumbnail) << size;
     }
 }
 

@@ -222,7 +222,8 @@ TEST(Thumbnails, ExifThumbnailDecodedAtTheDctScale)
     TTempDir dir;
     const std::u16string photo = dir.File(u"photo.jpg");
     const auto mainJpeg = EncodeJpeg(640, 480, SolidPixels(640, 480, 0xFFFFFFFF), 90);
-    ASSERT_TRUE(WriteFileBytes(photo, JpegWithExifThumbnail(mainJpeg, EncodeJpeg(320, 240, SolidPixels(320, 240, Gray), 90))));
+    const auto exifJpeg = EncodeJpeg(320, 240, SolidPixels(320, 240, Gray), 90);
+    ASSERT_TRUE(WriteFileBytes(photo, JpegWithExifThumbnail(mainJpeg, exifJpeg)));
     struct TCase {
         int MinSize, Width, Height;
     };

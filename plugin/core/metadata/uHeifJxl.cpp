@@ -199,7 +199,8 @@ struct TJxlFinds {
 
     bool Wants(const char* type) const
     {
-        return (std::memcmp(type, "Exif", 4) == 0 && Exif.empty()) || (std::memcmp(type, "xml ", 4) == 0 && Xmp.empty());
+        return (std::memcmp(type, "Exif", 4) == 0 && Exif.empty()) ||
+               (std::memcmp(type, "xml ", 4) == 0 && Xmp.empty());
     }
     bool Complete() const { return !Exif.empty() && !Xmp.empty(); }
     // Keeps the payload of a box of a wanted type when it is usable.
@@ -233,7 +234,8 @@ void ReadJxlMetadata(TByteSource& source, std::vector<std::uint8_t>& exifData, s
     WalkTopLevelBoxes(source, TMinimumBoxSize::HeaderSize, [&](const TTopLevelBox& box) {
         TBytes payload;
         if (box.Is("brob")) TakeBrobBox(source, box, finds);
-        else if (finds.Wants(box.Name) && ReadJxlBoxPayload(source, box, payload)) finds.Take(box.Name, std::move(payload));
+        else if (finds.Wants(box.Name) && ReadJxlBoxPayload(source, box, payload))
+            finds.Take(box.Name, std::move(payload));
         return !finds.Complete();
     });
     if (CancelRequested()) {

@@ -231,7 +231,8 @@ bool DecodeJpegForSize(std::span<const std::uint8_t> bytes, int targetSize, TDec
     try {
         std::uint64_t need = 0;
         ok = ReadJpegHeader(bytes, targetSize, cinfo, err, progress, maxSide, need) &&
-             need <= static_cast<std::uint64_t>(MaxJpegWorkMemory) && turn.Take(need) && ReadJpegPixels(cinfo, err, image);
+             need <= static_cast<std::uint64_t>(MaxJpegWorkMemory) && turn.Take(need) &&
+             ReadJpegPixels(cinfo, err, image);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
