@@ -6,12 +6,21 @@
 #include <cstddef>
 #include <cstdint>
 
+// A 32-bit host shares its 2 GiB of address space with the file manager and
+// its other plug-ins: the decoders keep to smaller budgets there.
+inline constexpr bool Is32BitProcess = sizeof(void*) == 4;
+
 // ---- whole files -------------------------------------------------------------
 inline constexpr std::uint64_t MaxReadableFileSize = 0x4000000;  // bytes of a file read whole (64 MiB, inclusive)
 inline constexpr std::size_t MaxTextLines = 1'000'000;             // lines taken from one text file; the rest is dropped
+// Bytes of an XMP sidecar read (4 MiB on 32-bit; real ones are a few KiB).
+inline constexpr std::uint64_t MaxSidecarSize = Is32BitProcess ? 4194304 : MaxReadableFileSize;
 
 // ---- EXIF ---------------------------------------------------------------------
 inline constexpr std::uint32_t MaxIfdEntries = 1024;  // entries of one image file directory
+// IFD1 thumbnail JPEG of an EXIF block (1 MiB; in a JPEG file its APP1 segment
+// bounds it to 64 KiB, in WebP and PNG files only this does).
+inline constexpr std::int64_t MaxEmbeddedThumbnail = 1048576;
 
 // ---- TIFF-structured camera files and RAF -------------------------------------------
 inline constexpr int MaxRawReadRounds = 48;               // seeks of one camera file reader (a read each)
@@ -25,6 +34,7 @@ inline constexpr std::uint64_t MaxHeifMetaBox = 33554432;    // "meta" box loade
 inline constexpr std::uint64_t MaxHeifExifItem = 16777216;   // assembled HEIF EXIF item (16 MiB)
 inline constexpr std::uint64_t MaxJxlBoxPayload = 16777216;  // one JPEG XL "Exif" or "xml " payload (16 MiB)
 inline constexpr std::size_t MaxBrobOutput = 1048576;         // decompressed JPEG XL "brob" payload (1 MiB)
+inline constexpr std::size_t MaxBrobFileOutput = 4194304;     // decompressed "brob" payloads of one file (4 MiB)
 inline constexpr std::uint32_t MaxTopLevelBoxes = 10000;  // boxes walked in one file or box (real files have a few)
 inline constexpr std::uint64_t MaxIlocItems = 100000;        // items in "iloc"
 inline constexpr std::uint64_t MaxIlocExtents = 4096;        // extents per "iloc" item
@@ -48,7 +58,11 @@ inline constexpr std::uint64_t MaxDecodedPixels = 200'000'000;  // pixels of an 
 inline constexpr std::size_t MaxTileBodyBytes = 4194304;         // tile body from the server or the cache (4 MiB)
 inline constexpr int MaxJpegScans = 500;                          // scans of a progressive JPEG (real files have about 10)
 inline constexpr int MaxJpegWarnings = 64;                        // corrupt-data warnings before a JPEG counts as broken
-inline constexpr long MaxJpegWorkMemory = 512L * 1024 * 1024;     // libjpeg's own working memory (coefficients, buffers)
+// libjpeg's working memory (coefficients, buffers) and, checked from the header
+// before decoding, the decoded pixels of one decode.
+inline constexpr long MaxJpegWorkMemory = (Is32BitProcess ? 128L : 512L) * 1024 * 1024;
+// On 32-bit, JPEG decodes that need more than this run one at a time in the process.
+inline constexpr std::uint64_t LargeDecodeBytes = Is32BitProcess ? 16777216 : UINT64_MAX;
 inline constexpr std::uint32_t MaxImageSide = 65535;              // width or height of a decoded image, pixels
 inline constexpr std::uint32_t MaxTileSide = 1024;               // width or height of a decoded map tile, pixels
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "BoxFixtures.h"
+#include "metadata/uBrob.h"
 #include "metadata/uHeifJxl.h"
 #include "TestSupport.h"
+#include "uCancel.h"
 
 using namespace std::literals;
 
@@ -43,10 +45,10 @@ TEST(JxlMetadata, Boxes)
          {TiffB, Packet}},
         {"Exif with its Exif NUL NUL prefix", Cat({Head, Box("Exif", ExifPayload(6, Cat({Str("Exif\0\0"sv), TiffA})))}),
          {TiffA, {}}},
-        {"the later Exif box wins", Cat({Head, Box("Exif", ExifPayload(0, TiffA)), Box("Exif", ExifPayload(0, TiffB))}),
-         {TiffB, {}}},
-        {"an Exif box with a bad offset keeps the earlier one",
-         Cat({Head, Box("Exif", ExifPayload(0, TiffA)), Box("Exif", ExifPayload(TiffB.size() + 1, TiffB))}),
+        {"the first Exif box is kept",
+         Cat({Head, Box("Exif", ExifPayload(0, TiffA)), Box("Exif", ExifPayload(0, TiffB))}), {TiffA, {}}},
+        {"an Exif box with a bad offset is passed over",
+         Cat({Head, Box("Exif", ExifPayload(TiffB.size() + 1, TiffB)), Box("Exif", ExifPayload(0, TiffA))}),
          {TiffA, {}}},
         {"an Exif box shorter than its offset field", Cat({Head, Box("Exif", Str("abc"))}), {{}, {}}},
         {"an empty xml box is ignored", Cat({Head, Box("xml ", Packet), Box("xml ", {})}), {{}, Packet}},
@@ -82,18 +84,54 @@ TEST(JxlMetadata, BrotliCompressedBoxes)
          {TiffA, Packet}},
         {"compressed Exif with its Exif NUL NUL prefix",
          Cat({Head, Brob("Exif", ExifPayload(6, Cat({Str("Exif\0\0"sv), TiffB})))}), {TiffB, {}}},
-        {"a compressed box replaces an earlier plain one",
-         Cat({Head, Box("xml ", Str("<old/>")), Brob("xml ", Packet)}), {{}, Packet}},
+        {"an earlier plain box is kept", Cat({Head, Box("xml ", Str("<old/>")), Brob("xml ", Packet)}),
+         {{}, Str("<old/>")}},
+        {"a compressed box after an unusable plain one",
+         Cat({Head, Box("Exif", Str("abc")), Brob("Exif", ExifPayload(0, TiffB))}), {TiffB, {}}},
         {"other compressed types are ignored", Cat({Head, Brob("jumb", Packet), Brob("Exi", Packet)}), {{}, {}}},
         {"output of exactly the cap", Cat({Head, Brob("xml ", atCap)}), {{}, atCap}},
-        {"output over the cap", Cat({Head, Box("xml ", Packet), Brob("xml ", overCap)}), {{}, Packet}},
-        {"corrupt stream", Cat({Head, Box("xml ", Packet), Box("brob", Cat({Str("xml "), corrupt}))}), {{}, Packet}},
+        {"output over the cap", Cat({Head, Brob("xml ", overCap), Box("xml ", Packet)}), {{}, Packet}},
+        {"corrupt stream", Cat({Head, Box("brob", Cat({Str("xml "), corrupt})), Box("xml ", Packet)}), {{}, Packet}},
         {"stream cut short", Cat({Head, Box("brob", Cat({Str("xml "), cut}))}), {{}, {}}},
         {"type without a stream", Cat({Head, Box("brob", Str("xml "))}), {{}, {}}},
         {"payload shorter than a type", Cat({Head, Box("brob", Str("xm"))}), {{}, {}}},
         {"empty output", Cat({Head, Brob("xml ", {})}), {{}, {}}},
     };
     for (const auto& c : cases) EXPECT_EQ(Read(c.file), c.expected) << c.name;
+}
+
+// A file of many small "brob" boxes unpacks at most 4 MiB in all: here each
+// wasted box unpacks the per-box cap before it fails, and the packet behind
+// them is found only while the file's budget lasts.
+TEST(JxlMetadata, BrotliOutputOfAFileIsCapped)
+{
+    const TBytes wasted = Brob("xml ", TBytes(MaxBrobOutput + 1, ' '));
+    const std::size_t boxesToSpendIt = MaxBrobFileOutput / MaxBrobOutput;
+    for (const std::size_t count : {boxesToSpendIt - 1, boxesToSpendIt}) {
+        TBytes file = Cat({Head, Brob("Exif", ExifPayload(0, TiffA))});
+        for (std::size_t i = 0; i < count; ++i) file.insert(file.end(), wasted.begin(), wasted.end());
+        const TBytes packet = Brob("xml ", Packet);
+        file.insert(file.end(), packet.begin(), packet.end());
+        const TJxlResult r = Read(file);
+        EXPECT_EQ(r.Exif, TiffA) << count;
+        EXPECT_EQ(r.Xmp, count < boxesToSpendIt ? Packet : TBytes{}) << count;
+    }
+}
+
+// A worker being stopped: the box walk visits nothing, Brotli unpacks nothing.
+TEST(JxlMetadata, CancelledReadsGiveNothing)
+{
+    const TBytes file = Cat({Head, Box("Exif", ExifPayload(0, TiffA)), Brob("xml ", Packet)});
+    const std::atomic<bool> cancelled{true};
+    const TCancelScope scope(cancelled);
+    EXPECT_EQ(Read(file), TJxlResult{});
+    TMemoryByteSource source(file);
+    int visited = 0;
+    WalkTopLevelBoxes(source, TMinimumBoxSize::HeaderSize, [&](const TTopLevelBox&) { return ++visited > 0; });
+    EXPECT_EQ(visited, 0);
+    TBytes out;
+    std::size_t budget = MaxBrobOutput;
+    EXPECT_FALSE(DecompressBrotli(BrotliCompress(Packet), out, budget));
 }
 
 TEST(JxlMetadata, PayloadsOver16MiBAreSkipped)

@@ -6,6 +6,7 @@
 #include "BoxFixtures.h"
 #include "metadata/uWebpPng.h"
 #include "TestSupport.h"
+#include "uCancel.h"
 #include "uTextFiles.h"
 
 using namespace std::literals;
@@ -165,6 +166,19 @@ TEST(WebpPngMetadata, InflateStopsAtTheCap)
     EXPECT_EQ(InflateCapped(Zlib(text), 1000), text);
     EXPECT_FALSE(InflateCapped(Zlib(text), 999));
     EXPECT_FALSE(InflateCapped(Truncated(Zlib(text), 3), 1000));
+}
+
+// A worker being stopped gets nothing from the chunk walks and the inflater.
+TEST(WebpPngMetadata, CancelledReadsGiveNothing)
+{
+    const TBytes text(1000, 'x');
+    const TBytes png = PngFile({PngChunk("eXIf", TiffA)});
+    const TBytes webp = WebpFile({RiffChunk("EXIF", TiffB)});
+    const std::atomic<bool> cancelled{true};
+    const TCancelScope scope(cancelled);
+    EXPECT_FALSE(InflateCapped(Zlib(text), 1000));
+    EXPECT_EQ(Read(png, false), TResult{});
+    EXPECT_EQ(Read(webp, true), TResult{});
 }
 
 TEST(WebpPngMetadata, ImageDataIsSkippedNotRead)

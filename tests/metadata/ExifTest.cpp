@@ -243,6 +243,13 @@ TEST(ExtractExifThumbnail, Cases)
         EXPECT_TRUE(thumbnail.empty()) << c.name;
     }
     EXPECT_FALSE(ExtractExifThumbnail(TBytes(8, 'I'), 0, thumbnail)) << "header only";
+
+    // At most 1 MiB: the EXIF block of a WebP or PNG file has no segment to bound it.
+    for (const std::int64_t size : {MaxEmbeddedThumbnail, MaxEmbeddedThumbnail + 1}) {
+        const TBytes big = TinyJpeg(static_cast<std::size_t>(size));
+        const TBytes tiff = TTiffBuilder().Thumbnail(big).Build();
+        EXPECT_EQ(ExtractExifThumbnail(tiff, 0, thumbnail), size == MaxEmbeddedThumbnail) << size;
+    }
 }
 
 TEST(JpegSegmentWalk, VisitsSegmentsInsideTheFile)

@@ -10,6 +10,7 @@
 #include "metadata/uExif.h"
 #include "metadata/uMetadata.h"
 #include "TestSupport.h"
+#include "uCancel.h"
 #include "uPlatform.h"
 #include "uTextFiles.h"
 
@@ -334,27 +335,55 @@ TEST(ReadPhotoMetadata, OffsetsBeyondTheSegmentFollowTheWholeFile)
     }
 }
 
-TEST(LoadExifThumbnail, ThumbnailBeyondTheSegment)
+// A worker being stopped keeps no position, whatever its readers gave.
+TEST(ReadPhotoMetadata, CancelledReadGivesNoPosition)
 {
-    // The IFD1 thumbnail offset points past the APP1 segment to the end of a
-    // 2 MiB file, where a JPEG thumbnail sits.
-    constexpr std::size_t size = 2 * 1024 * 1024;
-    const TBytes jpeg = TinyJpeg(32);
-    TBytes tiff = TTiffBuilder().Thumbnail(jpeg).Build();
-    const std::size_t offsetField = tiff.size() - jpeg.size() - 4 - 12 - 4;  // value of tag 513
-    tiff.resize(tiff.size() - jpeg.size());
-    constexpr std::size_t tiffAt = 2 + 4 + 6;
-    const auto offset = static_cast<std::uint32_t>(size - jpeg.size() - tiffAt);
-    for (int i = 0; i < 4; ++i) tiff[offsetField + i] = static_cast<std::uint8_t>(offset >> (8 * i));
-    TBytes file = TJpegBuilder().Exif(tiff).Scan(size).Build();
-    file.resize(size - jpeg.size());
-    file.insert(file.end(), jpeg.begin(), jpeg.end());
-
     TTempDir dir;
-    ASSERT_TRUE(WriteFileBytes(dir.File(u"t.jpg"), file));
-    std::vector<std::uint8_t> thumbnail;
-    EXPECT_TRUE(LoadExifThumbnail(dir.File(u"t.jpg"), thumbnail));
-    EXPECT_EQ(thumbnail, jpeg);
+    const auto path = dir.File(u"gps.jpg");
+    ASSERT_TRUE(WriteFileBytes(path, TJpegBuilder().Exif(GpsExif(48.1, 11.5)).Build()));
+    EXPECT_TRUE(ResolveFile(path).hasPosition);
+    const std::atomic<bool> cancelled{true};
+    const TCancelScope scope(cancelled);
+    EXPECT_FALSE(ResolveFile(path).hasPosition);
+}
+
+// The IFD1 thumbnail must lie inside its APP1 segment: an offset into the
+// rest of the file would let a small file's thumbnail be a huge image.
+TEST(LoadExifThumbnail, ThumbnailMustLieInsideItsSegment)
+{
+    const TBytes jpeg = TinyJpeg(32);
+    const TBytes tiff = TTiffBuilder().Thumbnail(jpeg).Build();
+    const std::size_t offsetField = tiff.size() - jpeg.size() - 4 - 12 - 4;  // value of tag 513
+    const std::size_t lengthField = offsetField + 12;                          // value of tag 514
+    constexpr std::size_t tiffAt = 2 + 4 + 6;                                  // SOI, APP1 header, "Exif" NUL NUL
+
+    // The thumbnail offset pointing past the segment to a copy at the end of a 2 MiB file.
+    constexpr std::size_t size = 2 * 1024 * 1024;
+    TBytes far(tiff.begin(), tiff.end() - static_cast<std::ptrdiff_t>(jpeg.size()));
+    const auto offset = static_cast<std::uint32_t>(size - jpeg.size() - tiffAt);
+    for (int i = 0; i < 4; ++i) far[offsetField + i] = static_cast<std::uint8_t>(offset >> (8 * i));
+    TBytes farFile = TJpegBuilder().Exif(far).Scan(size).Build();
+    farFile.resize(size - jpeg.size());
+    farFile.insert(farFile.end(), jpeg.begin(), jpeg.end());
+
+    TBytes longer = tiff;
+    ++longer[lengthField];
+    struct Case {
+        const char* name;
+        TBytes file;
+        bool found;
+    } cases[] = {
+        {"ending at the segment's end", TJpegBuilder().Exif(tiff).Scan(100).Build(), true},
+        {"one byte past the segment", TJpegBuilder().Exif(longer).Scan(100).Build(), false},
+        {"at the end of the file", farFile, false},
+    };
+    TTempDir dir;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteFileBytes(dir.File(u"t.jpg"), c.file)) << c.name;
+        std::vector<std::uint8_t> thumbnail;
+        EXPECT_EQ(LoadExifThumbnail(dir.File(u"t.jpg"), thumbnail), c.found) << c.name;
+        EXPECT_EQ(thumbnail, c.found ? jpeg : TBytes{}) << c.name;
+    }
 }
 
 TEST(ReadFilePrefix, FilesOverTheLimitReadAsEmpty)

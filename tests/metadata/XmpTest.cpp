@@ -5,6 +5,7 @@
 #include "Fixtures.h"
 #include "metadata/uXmp.h"
 #include "TestSupport.h"
+#include "uReaderLimits.h"
 #include "uStrings.h"
 
 namespace {
@@ -150,6 +151,22 @@ TEST(XmpText, SidecarTextInAnyEncoding)
         EXPECT_NEAR(photo.Longitude, 13.41, Tolerance);
     }
     EXPECT_EQ(LoadSidecarText(dir.File(u"missing.xmp")), u"");
+}
+
+// On 32-bit, sidecars are read up to 4 MiB: many metadata workers each
+// holding a large one would exhaust the host's address space.
+TEST(XmpText, SidecarsOverTheLimitReadAsEmpty)
+{
+    if (!Is32BitProcess) GTEST_SKIP() << "64-bit: the whole-file limit of 64 MiB";
+    TTempDir dir;
+    const auto path = dir.File(u"s.xmp");
+    for (const std::uint64_t size : {MaxSidecarSize, MaxSidecarSize + 1}) {
+        TBytes file = Bytes(XmpPacket("52.5", "13.25"));
+        file.resize(static_cast<std::size_t>(size), ' ');
+        ASSERT_TRUE(WriteFileBytes(path, file));
+        TPinshot photo;
+        EXPECT_EQ(ParseXmp(LoadSidecarText(path), photo), size == MaxSidecarSize) << size;
+    }
 }
 
 }  // namespace

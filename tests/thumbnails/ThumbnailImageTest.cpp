@@ -6,6 +6,7 @@
 #include "Fixtures.h"
 #include "ImageFixtures.h"
 #include "TestSupport.h"
+#include "uCancel.h"
 #include "thumbnails/uThumbnails.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
@@ -215,6 +216,84 @@ TEST(Thumbnails, DctScaleIsTheSmallestThatCoversTheTarget)
     EXPECT_NEAR(Red(t.Pixels[100]), 0x40, 3);
 }
 
+// The EXIF thumbnail too is decoded at the smallest DCT scale that covers the size asked for.
+TEST(Thumbnails, ExifThumbnailDecodedAtTheDctScale)
+{
+    TTempDir dir;
+    const std::u16string photo = dir.File(u"photo.jpg");
+    const auto mainJpeg = EncodeJpeg(640, 480, SolidPixels(640, 480, 0xFFFFFFFF), 90);
+    const auto exifJpeg = EncodeJpeg(320, 240, SolidPixels(320, 240, Gray), 90);
+    ASSERT_TRUE(WriteFileBytes(photo, JpegWithExifThumbnail(mainJpeg, exifJpeg)));
+    struct TCase {
+        int MinSize, Width, Height;
+    };
+    for (const TCase& c : {TCase{40, 40, 30}, TCase{64, 80, 60}, TCase{100, 160, 120}, TCase{320, 320, 240}}) {
+        TDecodedImage image;
+        ASSERT_TRUE(LoadEmbeddedThumbImage(photo, c.MinSize, image)) << c.MinSize;
+        EXPECT_EQ(image.Width, c.Width) << c.MinSize;
+        EXPECT_EQ(image.Height, c.Height) << c.MinSize;
+    }
+    TDecodedImage image;
+    EXPECT_FALSE(LoadEmbeddedThumbImage(photo, 321, image));
+}
+
+// A JPEG claiming size x size pixels, from a small real one: its frame header
+// (baseline or progressive) rewritten, its scans far too short for that size.
+TBytes JpegClaiming(bool progressive, int size)
+{
+    TBytes jpeg = EncodeJpeg(16, 16, SolidPixels(16, 16, Gray), 90, progressive);
+    const std::uint8_t frame = progressive ? 0xC2 : 0xC0;
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == frame) {
+            for (const std::size_t at : {i + 5, i + 7}) {  // height, then width, big-endian
+                jpeg[at] = static_cast<std::uint8_t>(size >> 8);
+                jpeg[at + 1] = static_cast<std::uint8_t>(size);
+            }
+            return jpeg;
+        }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+// A progressive JPEG keeps the coefficients of every block until its last
+// scan: one whose header asks for more than the decode budget is refused
+// before anything is allocated, while a baseline one of the same size decodes
+// at 1/8 in a few megabytes.
+TEST(Thumbnails, DecodesBeyondTheMemoryBudgetAreRefused)
+{
+    TDecodedImage image;
+    EXPECT_FALSE(DecodeJpegForSize(JpegClaiming(true, 14000), 64, image));  // about 590 MB of coefficients
+    EXPECT_TRUE(image.Pixels.empty());
+    ASSERT_TRUE(DecodeJpegForSize(JpegClaiming(false, 14000), 64, image));
+    EXPECT_EQ(image.Width, 1750);
+    EXPECT_TRUE(DecodeJpegForSize(JpegClaiming(true, 1000), 64, image));
+
+    // 32-bit hosts get the smaller budgets.
+    constexpr std::uint64_t MiB = 1024 * 1024;
+    EXPECT_EQ(MaxJpegWorkMemory, static_cast<long>((Is32BitProcess ? 128 : 512) * MiB));
+    EXPECT_EQ(LargeDecodeBytes, Is32BitProcess ? 16 * MiB : UINT64_MAX);
+    EXPECT_EQ(MaxSidecarSize, Is32BitProcess ? 4 * MiB : MaxReadableFileSize);
+}
+
+// A worker being stopped: the decode gives up (libjpeg's progress monitor),
+// and the thumbnail is empty rather than made from part of an image.
+TEST(Thumbnails, CancelledDecodeGivesNothing)
+{
+    TTempDir dir;
+    const std::u16string photo = dir.File(u"progressive.jpg");
+    const TBytes progressive = EncodeJpeg(64, 48, SolidPixels(64, 48, Gray), 90, true);
+    ASSERT_TRUE(WriteFileBytes(photo, progressive));
+    TDecodedImage image;
+    ASSERT_TRUE(DecodeJpeg(progressive, image));
+    ASSERT_FALSE(FromFile(photo, 32, true).Pixels.empty());
+
+    const std::atomic<bool> cancelled{true};
+    const TCancelScope scope(cancelled);
+    EXPECT_FALSE(DecodeJpeg(progressive, image));
+    EXPECT_TRUE(image.Pixels.empty());
+    EXPECT_TRUE(FromFile(photo, 32, true).Pixels.empty());
+}
+
 // A 48 x 32 grey picture with a red top-left corner, stored with each EXIF
 // orientation, as the main image and as the EXIF thumbnail: the thumbnail
 // shows the corner where the upright picture has it.
@@ -266,9 +345,11 @@ TEST(Thumbnails, ExifThumbnailUsedWhenLargeEnough)
 
     auto isGray = [](const TThumb& t) { return !t.Pixels.empty() && (t.Pixels[t.Pixels.size() / 2] & 0xFF) < 0xC0; };
 
-    TThumb t = FromFile(photo, 64, true);  // from the trimmed EXIF thumbnail
+    // From the trimmed EXIF thumbnail, decoded at 1/2: a row there mixes the
+    // bar's edge and the picture, so 80 x 46 remain rather than 80 x 45.
+    TThumb t = FromFile(photo, 64, true);
     EXPECT_EQ(t.Width, 64);
-    EXPECT_EQ(t.Height, 36);
+    EXPECT_EQ(t.Height, 37);
     EXPECT_TRUE(isGray(t));
 
     t = FromFile(photo, 200, true);  // the EXIF thumbnail is too small: full decode
@@ -306,8 +387,8 @@ TEST(Thumbnails, ExifThumbnailOfWebpAndPng)
     ASSERT_TRUE(WriteFileBytes(webp, WebpFile({RiffChunk("VP8 ", TBytes(64, 1)), RiffChunk("EXIF", tiff)})));
     ASSERT_TRUE(WriteFileBytes(png, PngFile({PngChunk("IDAT", TBytes(64, 1)), PngChunk("eXIf", tiff)})));
     for (const auto& path : {webp, png}) {
-        const TThumb t = FromFile(path, 64, true, 6);  // trimmed to 160 x 90, then turned upright
-        EXPECT_EQ(t.Width, 36) << Show(path);
+        const TThumb t = FromFile(path, 64, true, 6);  // decoded at 1/2, trimmed to 80 x 46, turned upright
+        EXPECT_EQ(t.Width, 37) << Show(path);
         EXPECT_EQ(t.Height, 64) << Show(path);
         EXPECT_TRUE(FromFile(path, 64, false).Pixels.empty()) << Show(path);  // the shell: none in tests
         EXPECT_TRUE(FromFile(path, 200, true).Pixels.empty()) << Show(path);  // too small: the shell

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "uCancel.h"
+
 bool TBoxHeader::Is(const char (&name)[5]) const { return std::memcmp(Name, name, 4) == 0; }
 bool TTopLevelBox::Is(const char (&name)[5]) const { return std::memcmp(Name, name, 4) == 0; }
 
@@ -77,7 +79,7 @@ void WalkBoxes(TByteSource& source, std::uint64_t begin, std::uint64_t end, TMin
     std::uint64_t start = begin;
     for (std::uint32_t count = 0; count < MaxTopLevelBoxes && end >= 8 && start <= end - 8; ++count) {
         std::uint8_t header[16];
-        if (!headers.Read(start, header, 8)) return;
+        if (CancelRequested() || !headers.Read(start, header, 8)) return;
         TTopLevelBox box;
         box.Start = start;
         box.HeaderSize = 8;

@@ -47,7 +47,8 @@ enum class TMinimumBoxSize { HeaderSize, Eight };
 
 // Walks the top-level boxes of source from offset 0; visit returns false to
 // stop. The walk also stops at a header that does not read, a box that does
-// not fit in the file, or after MaxTopLevelBoxes boxes.
+// not fit in the file, after MaxTopLevelBoxes boxes, or when the thread's
+// cancel flag is set.
 void WalkTopLevelBoxes(TByteSource& source, TMinimumBoxSize minimum,
                        const std::function<bool(const TTopLevelBox&)>& visit);
 // The same walk over the boxes that lie in [begin, end) of source, such as the

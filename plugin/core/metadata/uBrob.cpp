@@ -5,6 +5,7 @@
 
 #include <brotli/decode.h>
 
+#include "uCancel.h"
 #include "uReaderLimits.h"
 
 namespace {
@@ -14,7 +15,7 @@ struct TDecoderDeleter {
 };
 using TDecoder = std::unique_ptr<BrotliDecoderState, TDecoderDeleter>;
 
-bool Decompress(std::span<const std::uint8_t> stream, std::vector<std::uint8_t>& out)
+bool Decompress(std::span<const std::uint8_t> stream, std::vector<std::uint8_t>& out, std::size_t maxOutput)
 {
     const TDecoder decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
     if (!decoder) return false;
@@ -23,8 +24,8 @@ bool Decompress(std::span<const std::uint8_t> stream, std::vector<std::uint8_t>&
     for (;;) {
         // The output grows by doubling up to the cap, so a small stream costs a small buffer.
         const std::size_t used = out.size();
-        if (used == MaxBrobOutput) return false;
-        out.resize(std::min(MaxBrobOutput, std::max<std::size_t>(2 * used, 4096)));
+        if (used == maxOutput || CancelRequested()) return false;
+        out.resize(std::min(maxOutput, std::max<std::size_t>(2 * used, 4096)));
         std::size_t availableOut = out.size() - used;
         std::uint8_t* nextOut = out.data() + used;
         const BrotliDecoderResult result =
@@ -37,10 +38,12 @@ bool Decompress(std::span<const std::uint8_t> stream, std::vector<std::uint8_t>&
 
 }  // namespace
 
-bool DecompressBrotli(std::span<const std::uint8_t> stream, std::vector<std::uint8_t>& out)
+bool DecompressBrotli(std::span<const std::uint8_t> stream, std::vector<std::uint8_t>& out, std::size_t& budget)
 {
     out.clear();
-    if (Decompress(stream, out)) return true;
+    const bool ok = Decompress(stream, out, std::min(MaxBrobOutput, budget));
+    budget -= out.size();
+    if (ok) return true;
     out.clear();
     return false;
 }

@@ -226,7 +226,7 @@ bool ExtractExifThumbnail(const TByteView& data, std::int64_t tiff, std::vector<
         return false;
     const std::int64_t start = tiff + InPlaceValue(data, offsetEntry, le);
     const std::int64_t count = InPlaceValue(data, lengthEntry, le);
-    if (count < 4 || start > length - count) return false;
+    if (count < 4 || count > MaxEmbeddedThumbnail || start > length - count) return false;
     const auto soi = data.Bytes(start, 2);
     if (!soi || (*soi)[0] != 0xFF || (*soi)[1] != 0xD8) return false;
     const auto bytes = data.Bytes(start, count);
@@ -257,6 +257,20 @@ void WalkJpegSegments(const TByteView& b, const std::function<bool(const TJpegSe
     }
 }
 
+namespace {
+
+// The thumbnail of an EXIF segment, read with the segment as the whole buffer:
+// its TIFF structure and thumbnail must lie inside the segment, so that an
+// offset into the rest of the file cannot make a small file decode a large image.
+bool ExtractSegmentThumbnail(const TByteView& b, const TJpegSegment& segment, std::vector<std::uint8_t>& thumbnail)
+{
+    constexpr std::int64_t tiffInSegment = 10;  // marker, length, "Exif" NUL NUL
+    const auto tiff = b.Bytes(segment.Position + tiffInSegment, segment.Length + 2 - tiffInSegment);
+    return tiff && ExtractExifThumbnail(TByteView(*tiff), 0, thumbnail);
+}
+
+}  // namespace
+
 bool LoadExifThumbnail(const std::u16string& fileName, std::vector<std::uint8_t>& thumbnail)
 {
     if (const TMediaKind kind = MediaKindOf(fileName); kind == TMediaKind::Webp || kind == TMediaKind::Png) {
@@ -270,7 +284,7 @@ bool LoadExifThumbnail(const std::u16string& fileName, std::vector<std::uint8_t>
         found = false;
         if (b.Length() < 4) return;
         WalkJpegSegments(b, [&](const TJpegSegment& segment) {
-            found = segment.Exif && ExtractExifThumbnail(b, segment.Position + 10, thumbnail);
+            found = segment.Exif && ExtractSegmentThumbnail(b, segment, thumbnail);
             return !found;
         });
     });

@@ -51,7 +51,8 @@ bool ParseExif(const TByteView& data, std::int64_t tiff, TPinshot& photo, TTiffM
 // Reads Latitude, Longitude and Altitude of a TIFF structure whose first IFD
 // is itself the GPS IFD (as Canon's CR3 files store it); true as ParseExif.
 bool ParseGpsTiff(const TByteView& data, std::int64_t tiff, TPinshot& photo);
-// Copies the IFD1 thumbnail JPEG; thumbnail is empty when this returns false.
+// Copies the IFD1 thumbnail JPEG (at most MaxEmbeddedThumbnail bytes);
+// thumbnail is empty when this returns false.
 bool ExtractExifThumbnail(const TByteView& data, std::int64_t tiff, std::vector<std::uint8_t>& thumbnail);
 
 // One segment met by the JPEG segment walk: marker byte, position P of its
@@ -69,8 +70,8 @@ struct TJpegSegment {
 // wholly inside the buffer; visit returns false to stop.
 void WalkJpegSegments(const TByteView& b, const std::function<bool(const TJpegSegment&)>& visit);
 
-// The thumbnail of the first EXIF segment of the file that has one; for WebP
-// and PNG files that of their EXIF block.
+// The thumbnail of the first EXIF segment of the file that has one wholly
+// inside that segment; for WebP and PNG files that of their EXIF block.
 bool LoadExifThumbnail(const std::u16string& fileName, std::vector<std::uint8_t>& thumbnail);
 
 // The container reader of JPEG files, and of every name no other reader

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "metadata/uBrob.h"
+#include "uCancel.h"
 
 // ---- HEIF -----------------------------------------------------------------
 
@@ -178,26 +179,49 @@ bool ReadHeifExif(const std::u16string& fileName, std::vector<std::uint8_t>& exi
 
 namespace {
 
-// The payload of a JPEG XL metadata box, with its type: an "Exif" or "xml "
-// box as stored, or one unpacked from a "brob" box. False for other boxes.
-bool ReadJxlMetadataBox(TByteSource& source, const TTopLevelBox& box, char (&type)[4], TBytes& payload)
+// The payload of a box; false when it is empty, larger than
+// MaxJxlBoxPayload or does not read whole.
+bool ReadJxlBoxPayload(TByteSource& source, const TTopLevelBox& box, TBytes& payload)
 {
     const std::uint64_t payloadSize = box.Size - box.HeaderSize;
-    if (!box.Is("Exif") && !box.Is("xml ") && !box.Is("brob")) return false;
     if (payloadSize == 0 || payloadSize > MaxJxlBoxPayload) return false;
     payload.resize(static_cast<std::size_t>(payloadSize));
-    if (source.ReadAt(box.Start + box.HeaderSize, payload.data(), payload.size()) != payload.size()) return false;
-    if (!box.Is("brob")) {
-        std::memcpy(type, box.Name, 4);
-        return true;
+    return source.ReadAt(box.Start + box.HeaderSize, payload.data(), payload.size()) == payload.size();
+}
+
+// What the walk over a JPEG XL file has found so far, and the Brotli output
+// it may still unpack: a file of many small "brob" boxes must not cost more
+// than a few.
+struct TJxlFinds {
+    TBytes& Exif;
+    TBytes& Xmp;
+    std::size_t BrobBudget = MaxBrobFileOutput;
+
+    bool Wants(const char* type) const
+    {
+        return (std::memcmp(type, "Exif", 4) == 0 && Exif.empty()) ||
+               (std::memcmp(type, "xml ", 4) == 0 && Xmp.empty());
     }
-    if (payload.size() < 4) return false;
-    std::memcpy(type, payload.data(), 4);
-    const bool known = std::memcmp(type, "Exif", 4) == 0 || std::memcmp(type, "xml ", 4) == 0;
-    TBytes unpacked;
-    if (!known || !DecompressBrotli(std::span(payload).subspan(4), unpacked) || unpacked.empty()) return false;
-    payload = std::move(unpacked);
-    return true;
+    bool Complete() const { return !Exif.empty() && !Xmp.empty(); }
+    // Keeps the payload of a box of a wanted type when it is usable.
+    void Take(const char* type, TBytes payload)
+    {
+        if (std::memcmp(type, "xml ", 4) == 0) Xmp = std::move(payload);
+        else if (TakeTiffPart(payload)) Exif = std::move(payload);
+    }
+};
+
+// A "brob" box: the type of the box it packs, then a Brotli stream of that
+// box's payload. Unpacked only when that type is still wanted.
+void TakeBrobBox(TByteSource& source, const TTopLevelBox& box, TJxlFinds& finds)
+{
+    char packed[4];
+    if (box.Size - box.HeaderSize < 4 || source.ReadAt(box.Start + box.HeaderSize, packed, 4) != 4) return;
+    if (!finds.Wants(packed) || finds.BrobBudget == 0) return;
+    TBytes stream, unpacked;
+    if (!ReadJxlBoxPayload(source, box, stream)) return;
+    if (DecompressBrotli(std::span(stream).subspan(4), unpacked, finds.BrobBudget) && !unpacked.empty())
+        finds.Take(packed, std::move(unpacked));
 }
 
 }  // namespace
@@ -206,15 +230,18 @@ void ReadJxlMetadata(TByteSource& source, std::vector<std::uint8_t>& exifData, s
 {
     exifData.clear();
     xmpData.clear();
-    // Every box is visited, so a later box of a type replaces an earlier one.
+    TJxlFinds finds{exifData, xmpData};
     WalkTopLevelBoxes(source, TMinimumBoxSize::HeaderSize, [&](const TTopLevelBox& box) {
-        char type[4] = {};
         TBytes payload;
-        if (!ReadJxlMetadataBox(source, box, type, payload)) return true;
-        if (std::memcmp(type, "xml ", 4) == 0) xmpData = std::move(payload);
-        else if (TakeTiffPart(payload)) exifData = std::move(payload);
-        return true;
+        if (box.Is("brob")) TakeBrobBox(source, box, finds);
+        else if (finds.Wants(box.Name) && ReadJxlBoxPayload(source, box, payload))
+            finds.Take(box.Name, std::move(payload));
+        return !finds.Complete();
     });
+    if (CancelRequested()) {
+        exifData.clear();
+        xmpData.clear();
+    }
 }
 
 void ReadJxlMetadata(const std::u16string& fileName, std::vector<std::uint8_t>& exifData,

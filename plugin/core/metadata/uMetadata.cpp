@@ -12,6 +12,7 @@
 #include "metadata/uWebpPng.h"
 #include "metadata/uXmp.h"
 #include "model/uMediaKinds.h"
+#include "uCancel.h"
 #include "uPlatform.h"
 
 namespace {
@@ -148,6 +149,7 @@ void ReadPhotoMetadata(TPinshot& photo, const TGeoOptions& options)
 
     const TContainerReader read = ReaderFor(MediaKindOf(photo.FileName));
     const TMetadataBlocks blocks = read(photo.FileName, TBlockRequest{options.ReadEmbeddedXmp});
+    if (CancelRequested()) return;
     TParsed parsed;
     ParseBlocks(blocks, options, parsed);
     if (parsed.MetExif) photo.Orientation = parsed.Scratch.Orientation;

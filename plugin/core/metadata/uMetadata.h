@@ -16,5 +16,7 @@ struct TCoordinateCandidate {
 
 // Fills HasPosition, IsZeroIsland, MetadataSource and, when a source gave a
 // position, Latitude, Longitude and Altitude; Orientation from the EXIF block.
-// Reads FileName. Never throws on bad data.
+// Reads FileName. Never throws on bad data. When the thread's cancel flag is
+// set meanwhile, the photo ends without a position, as readers that stopped
+// early may have given part of the file.
 void ReadPhotoMetadata(TPinshot& photo, const TGeoOptions& options);

@@ -7,6 +7,7 @@
 
 #include "model/uMediaKinds.h"
 #include "uBytes.h"
+#include "uCancel.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ std::optional<std::vector<std::uint8_t>> InflateCapped(std::span<const std::uint
     z.avail_in = static_cast<uInt>(compressed.size());
     TBytes out;
     // One byte beyond maxOutput shows a stream that does not end in time.
-    while (out.size() <= maxOutput) {
+    while (out.size() <= maxOutput && !CancelRequested()) {
         const std::size_t used = out.size();
         out.resize(std::min(maxOutput + 1, std::max<std::size_t>(4096, used * 2)));
         z.next_out = out.data() + used;
@@ -215,7 +216,7 @@ void ReadWebpMetadata(TByteSource& source, std::vector<std::uint8_t>& exifData, 
     std::uint64_t at = 12;
     for (std::uint32_t count = 0; count < MaxRiffChunks && BytesFit(fileSize, at, 8); ++count) {
         std::uint8_t chunk[8];
-        if (source.ReadAt(at, chunk, 8) != 8) return;
+        if (CancelRequested() || source.ReadAt(at, chunk, 8) != 8) return;
         const std::uint64_t payload = at + 8;
         const std::uint64_t size = LoadLittleEndian(chunk + 4, 4);
         if (!BytesFit(fileSize, payload, size)) return;
@@ -240,7 +241,7 @@ void ReadPngMetadata(TByteSource& source, std::vector<std::uint8_t>& exifData, s
     std::uint64_t at = 8;
     for (std::uint32_t count = 0; count < MaxPngChunks && BytesFit(fileSize, at, 8); ++count) {
         std::uint8_t chunk[8];
-        if (source.ReadAt(at, chunk, 8) != 8) return;
+        if (CancelRequested() || source.ReadAt(at, chunk, 8) != 8) return;
         const std::uint64_t payload = at + 8;
         const std::uint64_t size = BigEndian32(chunk);
         const std::uint8_t* type = chunk + 4;

@@ -25,8 +25,8 @@ void ReadPngMetadata(TByteSource& source, std::vector<std::uint8_t>& exifData, s
 void ReadWebpPngMetadata(const std::u16string& fileName, std::vector<std::uint8_t>& exifData,
                          std::vector<std::uint8_t>& xmpData);
 
-// zlib data inflated whole; nullopt when it is damaged, truncated or would
-// exceed maxOutput bytes.
+// zlib data inflated whole; nullopt when it is damaged, truncated, would
+// exceed maxOutput bytes or the thread's cancel flag is set.
 std::optional<std::vector<std::uint8_t>> InflateCapped(std::span<const std::uint8_t> compressed,
                                                        std::size_t maxOutput);
 // The bytes of an ImageMagick raw profile text ("\n<name>\n<length>\n<hex

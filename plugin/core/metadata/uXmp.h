@@ -35,5 +35,5 @@ std::u16string FileExtension(const std::u16string& fileName);
 // ".xmp" (appended when it has none).
 std::u16string SidecarPath(const std::u16string& fileName);
 // Text of the sidecar file, lines joined with CR LF; empty when it cannot be
-// read.
+// read or is larger than MaxSidecarSize.
 std::u16string LoadSidecarText(const std::u16string& sidecarPath);

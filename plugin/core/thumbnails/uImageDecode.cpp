@@ -1,13 +1,17 @@
 #include "thumbnails/uImageDecode.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include <jpeglib.h>
 #include <png.h>
+
+#include "uCancel.h"
 
 namespace {
 
@@ -51,16 +55,36 @@ void JpegCountWarnings(j_common_ptr cinfo, int level)
     if (level < 0 && ++cinfo->err->num_warnings > MaxJpegWarnings) JpegErrorExit(cinfo);
 }
 
-// A progressive JPEG may repeat scans without end, each one a pass over the
-// whole image.
-void JpegLimitScans(j_common_ptr cinfo)
+// Called by libjpeg per row group and, for a progressive JPEG, per scan row
+// while it gathers the scans: a progressive JPEG may repeat scans without
+// end, each one a pass over the whole image, and a worker being stopped must
+// not finish the decode.
+void JpegProgress(j_common_ptr cinfo)
 {
-    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MaxJpegScans) JpegErrorExit(cinfo);
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MaxJpegScans || CancelRequested())
+        JpegErrorExit(cinfo);
 }
 
-// The setjmp frame holds no object with a destructor; image lives in the caller.
-bool DecodeJpegInto(std::span<const std::uint8_t> bytes, int targetSize, TDecodedImage& image,
-                    jpeg_decompress_struct& cinfo, TJpegError& err, jpeg_progress_mgr& progress, std::uint32_t maxSide)
+// Bytes a decode of the header's image at its output size needs: the decoded
+// pixels and, for a JPEG of several scans, the coefficients of every block,
+// which libjpeg keeps until the last scan.
+std::uint64_t JpegDecodeBytes(jpeg_decompress_struct& cinfo)
+{
+    std::uint64_t bytes = std::uint64_t{cinfo.output_width} * cinfo.output_height * 4;
+    if (jpeg_has_multiple_scans(&cinfo))
+        for (int i = 0; i < cinfo.num_components; ++i) {
+            const jpeg_component_info& component = cinfo.comp_info[i];
+            bytes += std::uint64_t{component.width_in_blocks} * component.height_in_blocks * sizeof(JBLOCK);
+        }
+    return bytes;
+}
+
+// The setjmp frames hold no object with a destructor; image lives in the caller.
+
+// Reads the header and sets the output size: the DCT scale that still covers
+// targetSize (full size when targetSize <= 0); need is what decoding it takes.
+bool ReadJpegHeader(std::span<const std::uint8_t> bytes, int targetSize, jpeg_decompress_struct& cinfo,
+                    TJpegError& err, jpeg_progress_mgr& progress, std::uint32_t maxSide, std::uint64_t& need)
 {
     cinfo.err = jpeg_std_error(&err.Manager);
     err.Manager.error_exit = &JpegErrorExit;
@@ -68,7 +92,7 @@ bool DecodeJpegInto(std::span<const std::uint8_t> bytes, int targetSize, TDecode
     if (setjmp(err.Jump)) return false;
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = MaxJpegWorkMemory;
-    progress.progress_monitor = &JpegLimitScans;
+    progress.progress_monitor = &JpegProgress;
     cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
@@ -81,8 +105,16 @@ bool DecodeJpegInto(std::span<const std::uint8_t> bytes, int targetSize, TDecode
     }
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA: our pixel layout, alpha 255
+    jpeg_calc_output_dimensions(&cinfo);
+    need = JpegDecodeBytes(cinfo);
+    return SizeAllowed(cinfo.output_width, cinfo.output_height, maxSide) && cinfo.output_components == 4;
+}
+
+bool ReadJpegPixels(jpeg_decompress_struct& cinfo, TJpegError& err, TDecodedImage& image)
+{
+    if (setjmp(err.Jump)) return false;
+    const bool cmyk = cinfo.out_color_space == JCS_CMYK;
     jpeg_start_decompress(&cinfo);
-    if (!SizeAllowed(cinfo.output_width, cinfo.output_height, maxSide)) return false;
     const int width = static_cast<int>(cinfo.output_width);
     if (cinfo.output_components != 4) return false;
     image.Pixels.resize(static_cast<std::size_t>(width) * cinfo.output_height);
@@ -97,6 +129,29 @@ bool DecodeJpegInto(std::span<const std::uint8_t> bytes, int targetSize, TDecode
     image.Height = static_cast<int>(cinfo.output_height);
     return true;
 }
+
+// Several workers each holding a large decode would exhaust a 32-bit host's
+// address space: a decode above LargeDecodeBytes waits for its turn, and
+// gives up when its worker is stopped meanwhile. The turn ends with the object.
+class TLargeDecodeTurn {
+public:
+    bool Take(std::uint64_t bytes)
+    {
+        if (bytes <= LargeDecodeBytes) return true;
+        lock_ = std::unique_lock<std::timed_mutex>(Gate(), std::defer_lock);
+        while (!lock_.try_lock_for(std::chrono::milliseconds(50)))
+            if (CancelRequested()) return false;
+        return true;
+    }
+
+private:
+    static std::timed_mutex& Gate()
+    {
+        static std::timed_mutex gate;
+        return gate;
+    }
+    std::unique_lock<std::timed_mutex> lock_;
+};
 
 // ---- PNG -----------------------------------------------------------------
 
@@ -171,9 +226,13 @@ bool DecodeJpegForSize(std::span<const std::uint8_t> bytes, int targetSize, TDec
     jpeg_decompress_struct cinfo {};
     TJpegError err {};
     jpeg_progress_mgr progress {};
+    TLargeDecodeTurn turn;  // held until libjpeg has freed its memory
     bool ok = false;
     try {
-        ok = DecodeJpegInto(bytes, targetSize, image, cinfo, err, progress, maxSide);
+        std::uint64_t need = 0;
+        ok = ReadJpegHeader(bytes, targetSize, cinfo, err, progress, maxSide, need) &&
+             need <= static_cast<std::uint64_t>(MaxJpegWorkMemory) && turn.Take(need) &&
+             ReadJpegPixels(cinfo, err, image);
     } catch (const std::bad_alloc&) {
         ok = false;
     }

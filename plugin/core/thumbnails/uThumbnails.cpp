@@ -9,6 +9,7 @@
 #include "metadata/uWebpPng.h"
 #include "model/uMediaKinds.h"
 #include "model/uSeams.h"
+#include "uCancel.h"
 #include "uTextFiles.h"
 
 // ---- making one thumbnail ----------------------------------------------------
@@ -183,7 +184,7 @@ bool LoadEmbeddedThumbImage(const std::u16string& fileName, int minSize, TDecode
 {
     image = TDecodedImage{};
     TByteArray bytes;
-    if (!LoadExifThumbnail(fileName, bytes) || !DecodeJpeg(bytes, image)) return false;
+    if (!LoadExifThumbnail(fileName, bytes) || !DecodeJpegForSize(bytes, minSize, image)) return false;
     if (std::max(image.Width, image.Height) >= minSize) return true;
     image = TDecodedImage{};
     return false;
@@ -213,11 +214,14 @@ TDecodedImage CreateThumb(const std::u16string& fileName, int maxSize, bool useE
         return shell;
     }
     TDecodedImage image;
-    // The full image is decoded at the DCT scale that still covers maxSize, and
-    // trimmed at that scale: a band edge may move by one decoded pixel, which
-    // is at most one thumbnail pixel whenever the scale reaches 2 x maxSize.
-    // EXIF thumbnails are small and decoded whole.
-    if (!useExifThumbnail || !LoadEmbeddedThumbImage(fileName, maxSize, image))
+    // The EXIF thumbnail or the full image is decoded at the DCT scale that
+    // still covers maxSize, and trimmed at that scale: a band edge may move by
+    // one decoded pixel, which is at most one thumbnail pixel whenever the
+    // scale reaches 2 x maxSize.
+    if (!useExifThumbnail || !LoadEmbeddedThumbImage(fileName, maxSize, image)) {
+        if (CancelRequested()) return {};
         DecodeJpegForSize(ReadFileBytesW(fileName), maxSize, image);  // leaves the image empty on failure
+    }
+    if (CancelRequested()) return {};
     return ThumbnailFromImage(image, maxSize, orientation);
 }

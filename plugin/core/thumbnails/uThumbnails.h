@@ -18,13 +18,15 @@ inline constexpr std::uint16_t BLACKTHRESHOLD = 0x1818;
 // JPEG, WebP or PNG is used when useExifThumbnail is set and it is at least
 // maxSize; a camera RAW file then gives the best of its JPEG previews, else
 // the shell thumbnail. orientation is the photo's EXIF orientation (1 to 8,
-// others count as 1).
+// others count as 1). Empty when the thread's cancel flag is set meanwhile
+// (uCancel.h): a stopped worker keeps no partly decoded image.
 TDecodedImage CreateThumb(const std::u16string& fileName, int maxSize, bool useExifThumbnail, int orientation);
 // The trimmed, area-averaged and upright thumbnail of a decoded image (the
 // JPEG path of CreateThumb after loading); empty for an empty image.
 TDecodedImage ThumbnailFromImage(const TDecodedImage& image, int maxSize, int orientation);
-// The decoded EXIF thumbnail of a JPEG file when its longer side is at least
-// minSize; otherwise false and image is empty.
+// The EXIF thumbnail of a JPEG, WebP or PNG file, decoded at the DCT scale
+// that still covers minSize, when its longer side is at least minSize;
+// otherwise false and image is empty.
 bool LoadEmbeddedThumbImage(const std::u16string& fileName, int minSize, TDecodedImage& image);
 
 // Content rectangle of an image; Right and Bottom are exclusive.
