@@ -197,12 +197,10 @@ struct TJxlFinds {
     TBytes& Xmp;
     std::size_t BrobBudget = MaxBrobFileOutput;
 
-    bool Wants(const char* type) const
+    static bool Wants(const char* type)
     {
-        return (std::memcmp(type, "Exif", 4) == 0 && Exif.empty()) ||
-               (std::memcmp(type, "xml ", 4) == 0 && Xmp.empty());
+        return std::memcmp(type, "Exif", 4) == 0 || std::memcmp(type, "xml ", 4) == 0;
     }
-    bool Complete() const { return !Exif.empty() && !Xmp.empty(); }
     // Keeps the payload of a box of a wanted type when it is usable.
     void Take(const char* type, TBytes payload)
     {
@@ -212,12 +210,12 @@ struct TJxlFinds {
 };
 
 // A "brob" box: the type of the box it packs, then a Brotli stream of that
-// box's payload. Unpacked only when that type is still wanted.
+// box's payload. Unpacked only for a metadata type, while the budget lasts.
 void TakeBrobBox(TByteSource& source, const TTopLevelBox& box, TJxlFinds& finds)
 {
     char packed[4];
     if (box.Size - box.HeaderSize < 4 || source.ReadAt(box.Start + box.HeaderSize, packed, 4) != 4) return;
-    if (!finds.Wants(packed) || finds.BrobBudget == 0) return;
+    if (!TJxlFinds::Wants(packed) || finds.BrobBudget == 0) return;
     TBytes stream, unpacked;
     if (!ReadJxlBoxPayload(source, box, stream)) return;
     if (DecompressBrotli(std::span(stream).subspan(4), unpacked, finds.BrobBudget) && !unpacked.empty())
@@ -233,10 +231,11 @@ void ReadJxlMetadata(TByteSource& source, std::vector<std::uint8_t>& exifData, s
     TJxlFinds finds{exifData, xmpData};
     WalkTopLevelBoxes(source, TMinimumBoxSize::HeaderSize, [&](const TTopLevelBox& box) {
         TBytes payload;
+        // Every box is visited, so a later box of a type replaces an earlier one.
         if (box.Is("brob")) TakeBrobBox(source, box, finds);
-        else if (finds.Wants(box.Name) && ReadJxlBoxPayload(source, box, payload))
+        else if (TJxlFinds::Wants(box.Name) && ReadJxlBoxPayload(source, box, payload))
             finds.Take(box.Name, std::move(payload));
-        return !finds.Complete();
+        return true;
     });
     if (CancelRequested()) {
         exifData.clear();

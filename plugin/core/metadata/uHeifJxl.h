@@ -24,11 +24,11 @@ bool ReadHeifExif(TByteSource& source, std::vector<std::uint8_t>& exifData);
 // first box; stream is the open file for extents stored elsewhere in it.
 bool ExtractHeifExif(std::span<const std::uint8_t> b, plat::TReadFile& stream, std::vector<std::uint8_t>& exifData);
 bool ExtractHeifExif(std::span<const std::uint8_t> b, TByteSource& stream, std::vector<std::uint8_t>& exifData);
-// Reads the first usable "Exif" and "xml " box, also those stored
-// Brotli-compressed in "brob" boxes (at most MaxBrobFileOutput bytes unpacked
-// in all), and stops when it has both. Fills either output or both; an output
-// is empty when nothing usable was found, and both when the thread's cancel
-// flag is set.
+// Reads the "Exif" and "xml " boxes, also those stored Brotli-compressed in
+// "brob" boxes (at most MaxBrobFileOutput bytes unpacked in all); a later
+// usable box of a type replaces an earlier one. Fills either output or both;
+// an output is empty when nothing usable was found, and both when the
+// thread's cancel flag is set.
 void ReadJxlMetadata(const std::u16string& fileName, std::vector<std::uint8_t>& exifData,
                      std::vector<std::uint8_t>& xmpData);
 void ReadJxlMetadata(TByteSource& source, std::vector<std::uint8_t>& exifData, std::vector<std::uint8_t>& xmpData);
