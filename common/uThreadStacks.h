@@ -9,3 +9,5 @@ inline constexpr std::size_t MetadataWorkerStackSize = 4 * 1024 * 1024;
 inline constexpr std::size_t ThumbnailStackSize = 4 * 1024 * 1024;
 // The tile loader's threads: cache reads, downloads and tile decoding.
 inline constexpr std::size_t TileLoaderStackSize = 256 * 1024;
+// The track thinning worker: loops over heap vectors only.
+inline constexpr std::size_t TrackThinningStackSize = 256 * 1024;
