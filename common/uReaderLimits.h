@@ -61,6 +61,8 @@ inline constexpr std::size_t MaxTrackFiles = 100;             // track files of 
 // Line points of all track files of one photo source: bounds the memory and the
 // window thread's thinning of the lines at each new zoom.
 inline constexpr std::size_t MaxSourceTrackPoints = 2'000'000;
+// Waypoints of all track files of one photo source; the rest are dropped.
+inline constexpr std::size_t MaxSourceWaypoints = 10'000;
 // Folder and list entries the check before opening a source looks at (the host
 // waits for it).
 inline constexpr std::size_t MaxProbeEntries = 10'000;
