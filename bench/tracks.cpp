@@ -107,15 +107,16 @@ int main(int argc, char** argv)
     });
     const int zoom = FittingZoom(track);
     std::size_t kept = 0;
-    const double simplifyMs = MedianMs([&] { kept = SimplifyLine(track.Lines.at(0), zoom).size(); });
+    const double simplifyMs = MedianMs([&] { kept = ThinLine(track.Lines.at(0), zoom).Points.size(); });
     double sum = 0;
     const double projectMs = MedianMs([&] { sum += ProjectedSum(track.Lines.at(0), zoom); });
     const std::vector<TGeoPoint> zigZag = ZigZag(zigZagPoints);
     std::size_t zigZagKept = 0;
-    const double zigZagMs = MedianMs([&] { zigZagKept = SimplifyLine(zigZag, ZigZagZoom).size(); });
+    const double zigZagMs = MedianMs([&] { zigZagKept = ThinLine(zigZag, ZigZagZoom).Points.size(); });
     const double zigZagProjectMs = MedianMs([&] { sum += ProjectedSum(zigZag, ZigZagZoom); });
-    std::fprintf(stderr, "file_mb=%.1f zoom=%d kept=%zu zigzag_kept=%zu (%g)\n", gpx.size() / 1e6, zoom, kept,
-                 zigZagKept, sum);
+    std::fprintf(stderr, "file_mb=%.1f zoom=%d kept=%zu zigzag_kept=%zu zigzag_work_per_point=%.1f (%g)\n",
+                 gpx.size() / 1e6, zoom, kept, zigZagKept,
+                 static_cast<double>(ThinLine(zigZag, ZigZagZoom).Work) / zigZag.size(), sum);
     std::printf("tracks points=%zu parse_mb_s=%.1f simplify_ms=%.2f project_ms=%.2f zigzag_points=%d zigzag_ms=%.2f "
                 "zigzag_project_ms=%.2f\n",
                 TrackPointCount(track), gpx.size() / 1e6 / (parseMs / 1000), simplifyMs, projectMs, zigZagPoints,

@@ -41,7 +41,3 @@ struct TThinnedLine {
 // cancel flag is set.
 TThinnedLine ThinLine(const std::vector<TGeoPoint>& line, std::int32_t zoom,
                       std::size_t workPerPoint = ThinningWorkPerPoint);
-inline TPixelLine SimplifyLine(const std::vector<TGeoPoint>& line, std::int32_t zoom)
-{
-    return ThinLine(line, zoom).Points;
-}
