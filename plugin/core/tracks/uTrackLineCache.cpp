@@ -60,7 +60,9 @@ std::vector<TPixelLine> DecimatedLines(const TGeoLines& lines, std::int32_t zoom
     std::size_t total = 0;
     for (const auto& line : lines) total += line.size();
     const std::size_t stride = std::max<std::size_t>(1, (total + DecimatedPoints - 1) / DecimatedPoints);
-    const auto pixel = [zoom](const TGeoPoint& g) { return TPixelPoint{LonToX(g.Longitude, zoom), LatToY(g.Latitude, zoom)}; };
+    const auto pixel = [zoom](const TGeoPoint& g) {
+        return TPixelPoint{LonToX(g.Longitude, zoom), LatToY(g.Latitude, zoom)};
+    };
     std::vector<TPixelLine> decimated;
     decimated.reserve(lines.size());
     for (const auto& line : lines) {

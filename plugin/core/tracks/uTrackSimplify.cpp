@@ -89,7 +89,8 @@ private:
 void KeepByStride(std::vector<char>& keep, std::size_t first)
 {
     const std::size_t last = keep.size() - 1;
-    const std::size_t stride = std::max<std::size_t>(1, (last - first + StrideFallbackPoints - 1) / StrideFallbackPoints);
+    const std::size_t stride =
+        std::max<std::size_t>(1, (last - first + StrideFallbackPoints - 1) / StrideFallbackPoints);
     for (std::size_t i = first; i < last; i += stride) keep[i] = 1;
     keep[last] = 1;
 }
