@@ -1,15 +1,20 @@
 // Parsing and thinning a 100,000-point GPX track as a watch writes it
-// (elevation and time on every point), a winding ride of about 500 km.
+// (elevation and time on every point), a winding ride of about 500 km, and
+// thinning a crafted zig-zag of growing amplitude (every point a corner).
 // Prints one line:
-//   tracks points=N parse_mb_s=F simplify_ms=T
+//   tracks points=N parse_mb_s=F simplify_ms=T project_ms=P zigzag_points=Z zigzag_ms=T zigzag_project_ms=P
 // parse_mb_s: median parse throughput of ParseGpx; simplify_ms: median time of
-// thinning the whole track for the view that fits it into 1600 x 1000 pixels.
+// thinning the whole track for the view that fits it into 1600 x 1000 pixels;
+// zigzag_ms: thinning the zig-zag at zoom 16. The yardstick of each is its
+// project_ms: projecting the same points to world pixels, the one pass any
+// thinning makes.
 // Times are the thread's CPU time, so that other work on a busy machine does
 // not count.
 #include <algorithm>
 #include <ctime>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,7 @@ namespace {
 
 constexpr int PointCount = 100'000;
 constexpr int Runs = 9;
+constexpr int ZigZagZoom = 16;
 
 std::string GeneratedGpx()
 {
@@ -38,6 +44,25 @@ std::string GeneratedGpx()
         gpx += line;
     }
     return gpx + "</trkseg></trk>\n</gpx>\n";
+}
+
+// Corners i at world pixel (2i, ±i) from a base point at ZigZagZoom: every
+// Douglas-Peucker split of a range lands next to its end.
+std::vector<TGeoPoint> ZigZag(int n)
+{
+    const double x0 = LonToX(11.5, ZigZagZoom), y0 = LatToY(30.0, ZigZagZoom);
+    std::vector<TGeoPoint> line;
+    for (int i = 0; i < n; ++i)
+        line.push_back({YToLat(y0 + (i % 2 ? -i : i), ZigZagZoom), XToLon(x0 + 2.0 * i, ZigZagZoom)});
+    return line;
+}
+
+// Projecting every point to world pixels at zoom; the sum keeps the work.
+double ProjectedSum(const std::vector<TGeoPoint>& line, int zoom)
+{
+    double sum = 0;
+    for (const TGeoPoint& p : line) sum += LonToX(p.Longitude, zoom) + LatToY(p.Latitude, zoom);
+    return sum;
 }
 
 template <typename F>
@@ -71,8 +96,9 @@ int FittingZoom(const TTrack& track)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int zigZagPoints = argc > 1 ? std::atoi(argv[1]) : 20'000;
     const std::string gpx = GeneratedGpx();
     TTrack track;
     const double parseMs = MedianMs([&] {
@@ -81,9 +107,19 @@ int main()
     });
     const int zoom = FittingZoom(track);
     std::size_t kept = 0;
-    const double simplifyMs = MedianMs([&] { kept = SimplifyLine(track.Lines.at(0), zoom).size(); });
-    std::fprintf(stderr, "file_mb=%.1f zoom=%d kept=%zu\n", gpx.size() / 1e6, zoom, kept);
-    std::printf("tracks points=%zu parse_mb_s=%.1f simplify_ms=%.2f\n", TrackPointCount(track),
-                gpx.size() / 1e6 / (parseMs / 1000), simplifyMs);
+    const double simplifyMs = MedianMs([&] { kept = ThinLine(track.Lines.at(0), zoom).Points.size(); });
+    double sum = 0;
+    const double projectMs = MedianMs([&] { sum += ProjectedSum(track.Lines.at(0), zoom); });
+    const std::vector<TGeoPoint> zigZag = ZigZag(zigZagPoints);
+    std::size_t zigZagKept = 0;
+    const double zigZagMs = MedianMs([&] { zigZagKept = ThinLine(zigZag, ZigZagZoom).Points.size(); });
+    const double zigZagProjectMs = MedianMs([&] { sum += ProjectedSum(zigZag, ZigZagZoom); });
+    std::fprintf(stderr, "file_mb=%.1f zoom=%d kept=%zu zigzag_kept=%zu zigzag_work_per_point=%.1f (%g)\n",
+                 gpx.size() / 1e6, zoom, kept, zigZagKept,
+                 static_cast<double>(ThinLine(zigZag, ZigZagZoom).Work) / zigZag.size(), sum);
+    std::printf("tracks points=%zu parse_mb_s=%.1f simplify_ms=%.2f project_ms=%.2f zigzag_points=%d zigzag_ms=%.2f "
+                "zigzag_project_ms=%.2f\n",
+                TrackPointCount(track), gpx.size() / 1e6 / (parseMs / 1000), simplifyMs, projectMs, zigZagPoints,
+                zigZagMs, zigZagProjectMs);
     return 0;
 }

@@ -73,8 +73,10 @@ inline constexpr std::size_t MaxTrackWaypoints = 10'000;     // waypoints of one
 inline constexpr int MaxTrackNesting = 64;                    // element or bracket depth of a track file
 inline constexpr std::size_t MaxTrackFiles = 100;             // track files of one photo source
 // Line points of all track files of one photo source: bounds the memory and the
-// window thread's thinning of the lines at each new zoom.
+// thinning worker's work at each new zoom.
 inline constexpr std::size_t MaxSourceTrackPoints = 2'000'000;
+// Waypoints of all track files of one photo source; the rest are dropped.
+inline constexpr std::size_t MaxSourceWaypoints = 10'000;
 // Folder entries the check before opening a source looks at (the host waits
 // for it).
 inline constexpr std::size_t MaxProbeEntries = 10'000;

@@ -10,3 +10,5 @@ inline constexpr std::size_t ThumbnailStackSize = 4 * 1024 * 1024;
 // The tile loader's threads: cache reads, downloads (WinINet with proxy
 // scripts and certificate checks) and tile decoding.
 inline constexpr std::size_t TileLoaderStackSize = 1024 * 1024;
+// The track thinning worker: loops over heap vectors only.
+inline constexpr std::size_t TrackThinningStackSize = 256 * 1024;

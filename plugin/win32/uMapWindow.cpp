@@ -188,6 +188,10 @@ LRESULT DispatchViewerMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
         Repaint(*s);
         return 0;
     case WM_PHOTOS_LOADED: ShowLoadedPhotos(*s); return 0;
+    case WM_TRACK_LINES_READY:
+        s->TrackLines.TakeResult();
+        Repaint(*s);
+        return 0;
     case WM_TC_TRANSFER: ManualTransferSelection(*s); return 0;
     default: return DefWindowProcW(wnd, msg, wParam, lParam);
     }

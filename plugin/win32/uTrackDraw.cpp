@@ -6,15 +6,20 @@
 
 #include "map/uMapView.h"
 #include "map/uProjection.h"
+#include "tracks/uWaypointLabels.h"
 #include "uGdiObjects.h"
 #include "uHaloText.h"
 #include "viewer/uViewerMap.h"
+#include "viewer/uViewerMessages.h"
 
 namespace {
 
 constexpr int WaypointHalfSide = 4;
 // Screen coordinates are kept inside what GDI takes on every system.
 constexpr double MaxScreenCoordinate = 100'000'000;
+// Line points handed to GDI per paint; lines with more that may show are
+// decimated by stride, so that a hostile line cannot hold the paint.
+constexpr std::size_t MaxDrawnLinePoints = 50'000;
 
 POINT ScreenPoint(const TMapView& view, const TPixelPoint& p)
 {
@@ -29,16 +34,39 @@ bool SegmentMayShow(const POINT& a, const POINT& b, const RECT& clip)
            std::min(a.y, b.y) <= clip.bottom;
 }
 
-// Draws the parts of line that may show as polylines of consecutive points.
-void DrawLine(HDC dc, const TMapView& view, const TPixelLine& line, const RECT& clip, std::vector<POINT>& run)
+// Segments of line that may show.
+std::size_t ShowingSegments(const TMapView& view, const TPixelLine& line, const RECT& clip)
 {
+    std::size_t count = 0;
+    POINT previous = line.empty() ? POINT{} : ScreenPoint(view, line.front());
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        const POINT current = ScreenPoint(view, line[i]);
+        if (SegmentMayShow(previous, current, clip)) ++count;
+        previous = current;
+    }
+    return count;
+}
+
+// The point after i when taking every stride-th point and the last; size
+// after the last.
+std::size_t NextPoint(std::size_t i, std::size_t stride, std::size_t size)
+{
+    return i + 1 == size ? size : std::min(i + stride, size - 1);
+}
+
+// Draws the parts of line that may show as polylines of consecutive points,
+// taking every stride-th point and the last.
+void DrawLine(HDC dc, const TMapView& view, const TPixelLine& line, const RECT& clip, std::size_t stride,
+              std::vector<POINT>& run)
+{
+    if (line.size() < 2) return;
     run.clear();
     auto flush = [&] {
         if (run.size() >= 2) Polyline(dc, run.data(), static_cast<int>(run.size()));
         run.clear();
     };
-    POINT previous = line.empty() ? POINT{} : ScreenPoint(view, line.front());
-    for (std::size_t i = 1; i < line.size(); ++i) {
+    POINT previous = ScreenPoint(view, line.front());
+    for (std::size_t i = NextPoint(0, stride, line.size()); i < line.size(); i = NextPoint(i, stride, line.size())) {
         const POINT current = ScreenPoint(view, line[i]);
         if (SegmentMayShow(previous, current, clip)) {
             if (run.empty()) run.push_back(previous);
@@ -51,6 +79,8 @@ void DrawLine(HDC dc, const TMapView& view, const TPixelLine& line, const RECT& 
     flush();
 }
 
+// Squares of the waypoints inside clip; a name only where it covers no name
+// drawn before it.
 void DrawWaypoints(const TViewerState& s, HDC dc, const TMapView& view, const RECT& clip, COLORREF color,
                    const TMapColors& colors)
 {
@@ -58,6 +88,9 @@ void DrawWaypoints(const TViewerState& s, HDC dc, const TMapView& view, const RE
     const TPen pen = SolidPen(1, colors.HaloColor);
     const TSelection selectedBrush(dc, brush.Get());
     const TSelection selectedPen(dc, pen.Get());
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    TLabelSpace labels;
     for (const TTrack& track : s.Photos->Tracks)
         for (const TWaypoint& w : track.Waypoints) {
             const POINT p = ScreenPoint(
@@ -65,8 +98,13 @@ void DrawWaypoints(const TViewerState& s, HDC dc, const TMapView& view, const RE
             if (p.x < clip.left || p.x > clip.right || p.y < clip.top || p.y > clip.bottom) continue;
             const int half = ScaleForDpi(WaypointHalfSide, s.Dpi);
             Rectangle(dc, p.x - half, p.y - half, p.x + half + 1, p.y + half + 1);
-            DrawHaloText(dc, p.x + half + ScaleForDpi(4, s.Dpi), p.y - ScaleForDpi(7, s.Dpi), w.Name, colors.TextColor,
-                         colors.HaloColor, s.Dpi);
+            if (w.Name.empty() || labels.Full()) continue;
+            const int x = p.x + half + ScaleForDpi(4, s.Dpi), y = p.y - ScaleForDpi(7, s.Dpi);
+            const int width = MeasureText(dc, w.Name);
+            // The halo reaches two pixels around the text.
+            const int halo = ScaleForDpi(2, s.Dpi);
+            if (width > 0 && labels.Take({x - halo, y - halo, x + width + halo, y + metrics.tmHeight + halo}))
+                DrawHaloText(dc, x, y, w.Name, colors.TextColor, colors.HaloColor, s.Dpi);
         }
 }
 
@@ -84,9 +122,14 @@ void DrawTracks(const TViewerState& s, HDC dc, const TRect& mapR, const TMapColo
     {
         const TPen pen = SolidPen(width, color);
         const TSelection selected(dc, pen.Get());
+        const auto& lines = s.TrackLines.Lines(s.Photos->Tracks, view.Zoom, [wnd = s.Wnd] {
+            plat::PostWindowMessage(wnd, WM_TRACK_LINES_READY, 0, 0);
+        });
+        std::size_t showing = 0;
+        for (const TPixelLine& line : lines) showing += ShowingSegments(view, line, clip);
+        const std::size_t stride = std::max<std::size_t>(1, (showing + MaxDrawnLinePoints - 1) / MaxDrawnLinePoints);
         std::vector<POINT> run;
-        for (const TPixelLine& line : s.TrackLines.Lines(s.Photos->Tracks, view.Zoom))
-            DrawLine(dc, view, line, clip, run);
+        for (const TPixelLine& line : lines) DrawLine(dc, view, line, clip, stride, run);
     }
     DrawWaypoints(s, dc, view, clip, color, colors);
 }

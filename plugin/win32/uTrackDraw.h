@@ -1,5 +1,6 @@
 // Painting the tracks of the shown source under the markers: lines thinned
-// for the zoom, waypoints as small labelled squares.
+// for the zoom (decimated until a worker has thinned them), waypoints as small
+// squares with names where they do not cover each other.
 #pragma once
 
 #include <windows.h>

@@ -565,3 +565,37 @@ TEST(PhotoSources, RefusedEntriesAreCountedAndNeverLookedUp)
     photos.Clear();
     EXPECT_EQ(photos.RefusedEntries, 0);
 }
+
+// The waypoints of all track files of a source are capped: the files are kept,
+// the waypoints past the cap dropped.
+TEST(PhotoSources, WaypointsAreCappedPerSource)
+{
+    const std::size_t room = MaxSourceWaypoints;
+    const struct {
+        const char* Name;
+        std::vector<std::size_t> Waypoints;  // per file, in list order
+        std::vector<std::size_t> Kept;
+    } cases[] = {
+        {"under the cap", {3, 4}, {3, 4}},
+        {"exactly the cap", {room - 1, 1}, {room - 1, 1}},
+        {"the file that passes it is cut, later ones are empty", {room / 2, room / 2 + 5, 7}, {room / 2, room / 2, 0}},
+    };
+    for (const auto& c : cases) {
+        TTempDir dir;
+        std::vector<std::u16string> manifestLines{ManifestFileHeader};
+        for (std::size_t f = 0; f < c.Waypoints.size(); ++f) {
+            std::string gpx = "<gpx>";
+            for (std::size_t i = 0; i < c.Waypoints[f]; ++i) gpx += R"(<wpt lat="48" lon="11"><name>w</name></wpt>)";
+            const std::u16string file = dir.File(u"w" + std::u16string(1, static_cast<char16_t>(u'0' + f)) + u".gpx");
+            ASSERT_TRUE(WriteFileText(file, gpx + "</gpx>"));
+            manifestLines.push_back(file);
+        }
+        const std::u16string manifest = dir.File(u"m.pinshotlist");
+        WriteManifest(manifest, manifestLines);
+        TPinshotList photos;
+        ASSERT_TRUE(LoadPhotoSource(manifest, photos, TGeoOptions())) << c.Name;
+        std::vector<std::size_t> kept;
+        for (const TTrack& t : photos.Tracks) kept.push_back(t.Waypoints.size());
+        EXPECT_EQ(kept, c.Kept) << c.Name;
+    }
+}

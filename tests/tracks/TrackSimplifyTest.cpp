@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
+#include "TrackFixtures.h"
 #include "map/uProjection.h"
 #include "tracks/uTrackSimplify.h"
 
@@ -20,6 +22,19 @@ std::vector<TGeoPoint> WigglyTrack(int n)
     return line;
 }
 
+// A random walk of n steps of up to about 10 m from Munich.
+std::vector<TGeoPoint> RandomWalk(int n)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> step(-0.0001, 0.0001);
+    std::vector<TGeoPoint> line{{48.1, 11.5}};
+    while (static_cast<int>(line.size()) < n) line.push_back({line.back().Latitude + step(random),
+                                                              line.back().Longitude + step(random)});
+    return line;
+}
+
+TPixelPoint Pixel(const TGeoPoint& g, int zoom) { return {LonToX(g.Longitude, zoom), LatToY(g.Latitude, zoom)}; }
+
 double SegmentDistance(const TPixelPoint& p, const TPixelPoint& a, const TPixelPoint& b)
 {
     const double dx = b.X - a.X, dy = b.Y - a.Y, length2 = dx * dx + dy * dy;
@@ -27,13 +42,15 @@ double SegmentDistance(const TPixelPoint& p, const TPixelPoint& a, const TPixelP
     return std::hypot(p.X - (a.X + t * dx), p.Y - (a.Y + t * dy));
 }
 
+double Distance(const TPixelPoint& a, const TPixelPoint& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
+
 // The largest distance of a full-track point from the thinned line.
 double LargestDeviation(const std::vector<TGeoPoint>& line, const TPixelLine& thinned, int zoom)
 {
     double largest = 0;
     for (const TGeoPoint& g : line) {
-        const TPixelPoint p{LonToX(g.Longitude, zoom), LatToY(g.Latitude, zoom)};
-        double nearest = 1e300;
+        const TPixelPoint p = Pixel(g, zoom);
+        double nearest = thinned.size() == 1 ? Distance(p, thinned[0]) : 1e300;
         for (std::size_t i = 1; i < thinned.size(); ++i)
             nearest = std::min(nearest, SegmentDistance(p, thinned[i - 1], thinned[i]));
         largest = std::max(largest, nearest);
@@ -41,32 +58,70 @@ double LargestDeviation(const std::vector<TGeoPoint>& line, const TPixelLine& th
     return largest;
 }
 
-TEST(TrackSimplify, StaysWithinOnePixelOfTheFullTrackAtEveryZoom)
+// Half a pixel's diagonal: how far snapping moves a point.
+constexpr double SnapDistance = 0.7072;
+
+TEST(TrackSimplify, StaysNearTheFullTrackAndKeepsItsEnds)
 {
-    const std::vector<TGeoPoint> line = WigglyTrack(3000);
-    for (const int zoom : {3, 10, 14, 18}) {
-        SCOPED_TRACE(zoom);
-        const TPixelLine thinned = SimplifyLine(line, zoom);
-        EXPECT_LE(LargestDeviation(line, thinned, zoom), 1.0);
-        EXPECT_DOUBLE_EQ(thinned.front().X, LonToX(line.front().Longitude, zoom));
-        EXPECT_DOUBLE_EQ(thinned.back().Y, LatToY(line.back().Latitude, zoom));
-        if (zoom <= 10) {
-            EXPECT_LT(thinned.size(), line.size() / 10);
+    const struct {
+        const char* Name;
+        std::vector<TGeoPoint> Line;
+    } lines[] = {{"wiggly", WigglyTrack(3000)}, {"random walk", RandomWalk(3000)}};
+    for (const auto& c : lines)
+        for (const int zoom : {3, 10, 14, 18}) {
+            SCOPED_TRACE(testing::Message() << c.Name << " at zoom " << zoom);
+            const TThinnedLine thinned = ThinLine(c.Line, zoom);
+            EXPECT_LE(LargestDeviation(c.Line, thinned.Points, zoom), ThinningDeviation);
+            EXPECT_LE(Distance(thinned.Points.front(), Pixel(c.Line.front(), zoom)), SnapDistance);
+            EXPECT_LE(Distance(thinned.Points.back(), Pixel(c.Line.back(), zoom)), SnapDistance);
+            EXPECT_FALSE(thinned.Strided);
+            if (zoom <= 10) {
+                EXPECT_LT(thinned.Points.size(), c.Line.size() / 10);
+            }
         }
+}
+
+// The zig-zag makes plain Douglas-Peucker quadratic; here the work per point
+// stays the same from 10,000 to 640,000 points, and as every point is a
+// corner, every point is kept.
+TEST(TrackSimplify, WorkIsLinearOnTheZigZag)
+{
+    constexpr int zoom = 16;
+    for (const std::size_t n : {10'000u, 40'000u, 160'000u, 640'000u}) {
+        SCOPED_TRACE(n);
+        const TThinnedLine thinned = ThinLine(ZigZagTrack(n, zoom), zoom);
+        EXPECT_LE(thinned.Work, n * (ThinningWindow / 2));
+        EXPECT_FALSE(thinned.Strided);
+        EXPECT_EQ(thinned.Points.size(), n);
     }
 }
 
-TEST(TrackSimplify, CacheKeepsOneResultPerZoomUntilReset)
+TEST(TrackSimplify, LargeRandomWalkStaysWithinTheBudget)
 {
-    TTrackList tracks(1);
-    tracks[0].Lines = {WigglyTrack(100), WigglyTrack(50)};
-    TTrackLineCache cache;
-    const auto& first = cache.Lines(tracks, 12);
-    ASSERT_EQ(first.size(), 2u);
-    EXPECT_EQ(&cache.Lines(tracks, 12), &first);
-    tracks[0].Lines.pop_back();
-    cache.Reset();
-    EXPECT_EQ(cache.Lines(tracks, 12).size(), 1u);
+    constexpr std::size_t n = 1'000'000;
+    const std::vector<TGeoPoint> line = RandomWalk(n);
+    for (const int zoom : {10, 18}) {
+        SCOPED_TRACE(zoom);
+        const TThinnedLine thinned = ThinLine(line, zoom);
+        EXPECT_FALSE(thinned.Strided);
+        EXPECT_LE(thinned.Work, n * (ThinningWindow / 2));
+    }
+}
+
+// A budget too small for the zig-zag: the rest of the line is decimated by
+// stride, and the line still runs from end to end.
+TEST(TrackSimplify, SpentBudgetFallsBackToStride)
+{
+    constexpr int zoom = 16;
+    constexpr std::size_t n = 200'000;
+    const std::vector<TGeoPoint> line = ZigZagTrack(n, zoom);
+    const TThinnedLine thinned = ThinLine(line, zoom, 1);
+    EXPECT_TRUE(thinned.Strided);
+    EXPECT_LE(thinned.Work, n);
+    // What the windows kept before the budget ran out, and the stride's share.
+    EXPECT_LE(thinned.Points.size(), 2 * StrideFallbackPoints);
+    EXPECT_LE(Distance(thinned.Points.front(), Pixel(line.front(), zoom)), SnapDistance);
+    EXPECT_LE(Distance(thinned.Points.back(), Pixel(line.back(), zoom)), SnapDistance);
 }
 
 }  // namespace

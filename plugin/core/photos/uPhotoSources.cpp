@@ -228,7 +228,7 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
 
 void LoadTrackFiles(TPinshotList& photos, TLoadProgress* progress)
 {
-    std::size_t sourcePoints = 0;
+    std::size_t sourcePoints = 0, sourceWaypoints = 0;
     for (TTrack& track : photos.Tracks) {
         if (progress && progress->Cancelled) return;
         TTrack loaded = LoadTrackFile(track.FileName);
@@ -241,6 +241,8 @@ void LoadTrackFiles(TPinshotList& photos, TLoadProgress* progress)
         } else {
             sourcePoints += points;
         }
+        loaded.Waypoints.resize(std::min(loaded.Waypoints.size(), MaxSourceWaypoints - sourceWaypoints));
+        sourceWaypoints += loaded.Waypoints.size();
         track = std::move(loaded);
     }
 }

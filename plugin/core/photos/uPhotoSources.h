@@ -91,7 +91,8 @@ private:
 };
 
 // Reads every listed track file of photos (stops between files once progress
-// is cancelled).
+// is cancelled). A file that would pass MaxSourceTrackPoints is refused as too
+// large; waypoints past MaxSourceWaypoints are dropped.
 void LoadTrackFiles(TPinshotList& photos, TLoadProgress* progress = nullptr);
 
 // True for an existing folder, and for a manifest whose first header line is

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "map/uProjection.h"
+#include "uCancel.h"
 
 namespace {
 
@@ -24,66 +25,100 @@ double SquaredSegmentDistance(const TPixelPoint& p, const TPixelPoint& a, const 
     return SquaredDistance(p, {a.X + t * dx, a.Y + t * dy});
 }
 
-TPixelLine ProjectRadialFiltered(const std::vector<TGeoPoint>& line, std::int32_t zoom)
+// The points at the centres of their pixels, one per run of consecutive
+// points in the same pixel.
+TPixelLine SnappedToPixels(const std::vector<TGeoPoint>& line, std::int32_t zoom)
 {
     TPixelLine points;
-    const double tolerance2 = RadialTolerance * RadialTolerance;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const TPixelPoint p{LonToX(line[i].Longitude, zoom), LatToY(line[i].Latitude, zoom)};
-        if (points.empty() || i + 1 == line.size() || SquaredDistance(p, points.back()) > tolerance2)
-            points.push_back(p);
+    for (const TGeoPoint& g : line) {
+        const TPixelPoint p{std::floor(LonToX(g.Longitude, zoom)) + 0.5, std::floor(LatToY(g.Latitude, zoom)) + 0.5};
+        if (points.empty() || p.X != points.back().X || p.Y != points.back().Y) points.push_back(p);
     }
     return points;
 }
 
-// Douglas-Peucker without recursion: a stack of ranges still to split.
-TPixelLine DouglasPeucker(const TPixelLine& points)
-{
-    if (points.size() < 3) return points;
-    std::vector<char> keep(points.size(), 0);
-    keep.front() = keep.back() = 1;
-    const double tolerance2 = LineTolerance * LineTolerance;
-    std::vector<std::pair<std::size_t, std::size_t>> ranges{{0, points.size() - 1}};
-    while (!ranges.empty()) {
-        const auto [first, last] = ranges.back();
-        ranges.pop_back();
-        double farthest2 = 0;
-        std::size_t farthest = first;
-        for (std::size_t i = first + 1; i < last; ++i) {
-            const double d2 = SquaredSegmentDistance(points[i], points[first], points[last]);
-            if (d2 > farthest2) {
-                farthest2 = d2;
-                farthest = i;
-            }
-        }
-        if (farthest2 <= tolerance2) continue;
-        keep[farthest] = 1;
-        ranges.push_back({first, farthest});
-        ranges.push_back({farthest, last});
+// Marks the points Douglas-Peucker keeps, window by window, counting the work.
+class TCornerFinder {
+public:
+    TCornerFinder(const TPixelLine& points, std::vector<char>& keep, std::size_t budget)
+        : points_(points), keep_(keep), budget_(budget)
+    {
     }
-    TPixelLine kept;
-    for (std::size_t i = 0; i < points.size(); ++i)
-        if (keep[i]) kept.push_back(points[i]);
-    return kept;
+
+    // Marks the corners between first and last (both kept by the caller);
+    // false when the budget does not cover the next range to scan.
+    bool Window(std::size_t first, std::size_t last)
+    {
+        const double tolerance2 = LineTolerance * LineTolerance;
+        ranges_.assign(1, {first, last});
+        while (!ranges_.empty()) {
+            const auto [a, b] = ranges_.back();
+            ranges_.pop_back();
+            if (b - a < 2) continue;
+            if (work_ + (b - a - 1) > budget_) return false;
+            work_ += b - a - 1;
+            double farthest2 = 0;
+            std::size_t farthest = a;
+            for (std::size_t i = a + 1; i < b; ++i) {
+                const double d2 = SquaredSegmentDistance(points_[i], points_[a], points_[b]);
+                if (d2 > farthest2) {
+                    farthest2 = d2;
+                    farthest = i;
+                }
+            }
+            if (farthest2 <= tolerance2) continue;
+            keep_[farthest] = 1;
+            ranges_.push_back({a, farthest});
+            ranges_.push_back({farthest, b});
+        }
+        return true;
+    }
+
+    std::size_t Work() const { return work_; }
+
+private:
+    const TPixelLine& points_;
+    std::vector<char>& keep_;
+    const std::size_t budget_;
+    std::size_t work_ = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges_;
+};
+
+// Marks every stride-th point from first on and the last one, so that at most
+// about StrideFallbackPoints of them are kept.
+void KeepByStride(std::vector<char>& keep, std::size_t first)
+{
+    const std::size_t last = keep.size() - 1;
+    const std::size_t stride =
+        std::max<std::size_t>(1, (last - first + StrideFallbackPoints - 1) / StrideFallbackPoints);
+    for (std::size_t i = first; i < last; i += stride) keep[i] = 1;
+    keep[last] = 1;
 }
 
 }  // namespace
 
-TPixelLine SimplifyLine(const std::vector<TGeoPoint>& line, std::int32_t zoom)
+TThinnedLine ThinLine(const std::vector<TGeoPoint>& line, std::int32_t zoom, std::size_t workPerPoint)
 {
-    return DouglasPeucker(ProjectRadialFiltered(line, zoom));
-}
-
-const std::vector<TPixelLine>& TTrackLineCache::Lines(const TTrackList& tracks, std::int32_t zoom)
-{
-    if (const auto found = byZoom_.find(zoom); found != byZoom_.end()) return found->second;
-    if (order_.size() >= MaxZooms) {
-        byZoom_.erase(order_.front());
-        order_.erase(order_.begin());
+    TThinnedLine result;
+    TPixelLine points = SnappedToPixels(line, zoom);
+    if (points.size() < 3 || CancelRequested()) {
+        result.Points = std::move(points);
+        return result;
     }
-    std::vector<TPixelLine> lines;
-    for (const TTrack& track : tracks)
-        for (const auto& line : track.Lines) lines.push_back(SimplifyLine(line, zoom));
-    order_.push_back(zoom);
-    return byZoom_[zoom] = std::move(lines);
+    std::vector<char> keep(points.size(), 0);
+    keep.front() = 1;
+    TCornerFinder corners(points, keep, workPerPoint * points.size());
+    for (std::size_t first = 0, last = 0; first + 1 < points.size() && !CancelRequested(); first = last) {
+        last = std::min(first + ThinningWindow - 1, points.size() - 1);
+        keep[last] = 1;
+        if (!corners.Window(first, last)) {
+            KeepByStride(keep, first);
+            result.Strided = true;
+            break;
+        }
+    }
+    result.Work = corners.Work();
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (keep[i]) result.Points.push_back(points[i]);
+    return result;
 }

@@ -12,6 +12,8 @@ inline constexpr unsigned WM_THUMBNAIL_READY = 0x8065;
 inline constexpr unsigned WM_TC_TRANSFER = 0x8066;
 // The background photo load has completed its list.
 inline constexpr unsigned WM_PHOTOS_LOADED = 0x8070;
+// The track thinning worker has lines waiting for the window (TTrackLineCache).
+inline constexpr unsigned WM_TRACK_LINES_READY = 0x8078;
 
 // Asks the tile loader for the wanted tiles and takes its results.
 inline constexpr std::uintptr_t TileTimer = 1;

@@ -16,7 +16,7 @@
 #include "thumbnails/uThumbnailWorkers.h"
 #include "tiles/uTileList.h"
 #include "tiles/uTileLoader.h"
-#include "tracks/uTrackSimplify.h"
+#include "tracks/uTrackLineCache.h"
 #include "uPlatform.h"
 
 inline constexpr char16_t ViewerClassName[] = u"PinshotListerMapWindow";
