@@ -113,8 +113,9 @@ TEST(PhotoLoad, BigManifestIsReadOnTheLoadThreadNotByTheCheck)
     EXPECT_EQ(plat::PathLookups() - lookups, 2u) << "is it a folder, and its head";
     EXPECT_EQ(gDriveQueries, 0);
 
-    TPhotoLoad load(std::move(source), TGeoOptions{}, nullptr);
-    const auto photos = Finish(load);
+    std::atomic<int> notices{0};
+    TPhotoLoad load(std::move(source), TGeoOptions{}, [&] { ++notices; });
+    const auto photos = Finish(load, notices);
     ASSERT_TRUE(photos);
     ASSERT_EQ(photos->Count(), 1);
     EXPECT_EQ(photos->GetPhoto(0).DisplayName, u"last.jpg");
