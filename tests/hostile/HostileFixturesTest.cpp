@@ -4,6 +4,8 @@
 // of the same builder shows the structure is accepted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 
@@ -97,18 +99,21 @@ TEST_F(HostileFolderTest, ManyScanJpegIsSmallHasAPositionAndItsScansDecode)
     EXPECT_FALSE(DecodeJpeg(ManyScanJpeg(64, 48, MaxJpegScans + 1, 48.1, 11.5), image));
 }
 
-TEST_F(HostileFolderTest, ExifThumbnailLiesOutsideItsSegmentAndIsAHugeJpeg)
+// IFD1 points past the EXIF segment at a huge JPEG later in the file: the
+// reader refuses a thumbnail outside its segment.
+TEST_F(HostileFolderTest, ExifThumbnailOutsideItsSegmentIsRefused)
 {
     const std::u16string path = File(u"thumbnail-outside-exif.jpg");
     EXPECT_LT(FileSize(path), 800'000u);
     double latitude = 0, longitude = 0;
     EXPECT_TRUE(PositionOf(path, latitude, longitude));
-    std::vector<std::uint8_t> thumbnail;
-    ASSERT_TRUE(LoadExifThumbnail(path, thumbnail));
-    EXPECT_EQ(thumbnail, FlatGrayJpeg(14000, 13440));
     const TBytes file = ReadAllBytes(path);
     const std::size_t app1End = 4 + (std::size_t{file[4]} << 8 | file[5]);
-    EXPECT_GT(file.size() - thumbnail.size(), app1End);  // it starts after the segment ends
+    const TBytes huge = FlatGrayJpeg(14000, 13440);
+    EXPECT_NE(std::search(file.begin() + static_cast<std::ptrdiff_t>(app1End), file.end(), huge.begin(), huge.end()),
+              file.end());
+    std::vector<std::uint8_t> thumbnail;
+    EXPECT_FALSE(LoadExifThumbnail(path, thumbnail));
     TDecodedImage image;
     ASSERT_TRUE(DecodeJpeg(FlatGrayJpeg(64, 48), image));  // the same coding, small
     EXPECT_EQ(image.Width, 64);
