@@ -10,6 +10,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <tlhelp32.h>
 #endif
 
 #include "uPlatform.h"
@@ -78,6 +80,19 @@ std::vector<std::uint8_t> Bytes(std::string_view text) { return std::vector<std:
 std::string Show(std::u16string_view text) { return Utf16ToUtf8(text); }
 
 #ifdef _WIN32
+int ThreadCount()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    int count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
 TTestWindow::TTestWindow(int clientWidth, int clientHeight)
 {
     static const ATOM atom = [] {

@@ -65,6 +65,8 @@ std::string Show(std::u16string_view text);
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
 #ifdef _WIN32
+// Threads of this process alive now; -1 when they cannot be counted.
+int ThreadCount();
 // Handles this thread's window messages for ms milliseconds.
 void PumpMessagesFor(int ms);
 // Runs commandLine with its standard output and error written to outputFile;

@@ -1,7 +1,6 @@
 #include "HostileSession.h"
 
 #include <psapi.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <atomic>
@@ -127,19 +126,6 @@ constexpr int ZoomLevels = 17;  // 3 to 19: this many steps in, then out, covers
 constexpr int ZoomStepMs = 250;  // messages handled after each step: tiles arrive, the map paints
 
 }  // namespace
-
-int ThreadCount()
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return -1;
-    int count = 0;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-    CloseHandle(snapshot);
-    return count;
-}
 
 TSessionResult RunViewerSession(const TSessionSetup& setup)
 {

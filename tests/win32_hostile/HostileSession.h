@@ -50,5 +50,3 @@ TSessionResult RunViewerSession(const TSessionSetup& setup);
 std::string SessionTableHeading();
 std::string SessionRow(const std::string& label, const TSessionResult& r);
 
-// Threads of this process alive now.
-int ThreadCount();

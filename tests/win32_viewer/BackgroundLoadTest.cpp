@@ -3,7 +3,6 @@
 // at once even while file reads block, and no thread or window stays behind.
 // Creation that fails after the window exists cleans up as well.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -24,20 +23,6 @@ namespace {
 const std::u16string PluginFile = Utf8ToUtf16(std::string_view(PINSHOT_PLUGIN_FILE));
 
 std::u16string PluginFolder() { return PluginFile.substr(0, PluginFile.find_last_of(u"\\/") + 1); }
-
-// Threads of this process alive now.
-int ThreadCount()
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return -1;
-    int count = 0;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-    CloseHandle(snapshot);
-    return count;
-}
 
 const TViewerState* PluginState(HWND viewer)
 {
