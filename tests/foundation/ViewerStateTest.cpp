@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "ImageFixtures.h"
 #include "PhotoFixtures.h"
 #include "TestSupport.h"
@@ -70,9 +67,7 @@ TEST(ViewerState, ThumbnailWorkersRunOverItsPhotosAndTellItsWindow)
     StartThumbnailWorkers(s);
     ASSERT_NE(s.ThumbnailJob, nullptr);
     EXPECT_EQ(s.ThumbnailJob->WorkerCount(), 2u);
-    // Polled without handling messages (WaitUntil would take the one checked below).
-    for (int i = 0; i < 3000 && !s.ThumbnailJob->Finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(s.ThumbnailJob->Finished());
+    ASSERT_TRUE(WaitLeavingMessages([&] { return s.ThumbnailJob->Finished(); }, 30000));
     for (int i = 0; i < 3; ++i) EXPECT_NE(s.Photos->GetPhoto(i).Thumbnail.load(), nullptr) << i;
     const auto messages = TakePostedMessages(wnd.Handle());
     ASSERT_EQ(messages.size(), 1u);

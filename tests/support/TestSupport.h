@@ -63,6 +63,9 @@ std::string Show(std::u16string_view text);
 // messages are handled meanwhile. A hang detector, not a timing check: false
 // only when the time ran out.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+// The same, leaving this thread's messages in its queue (for tests that look
+// at what was posted).
+bool WaitLeavingMessages(const std::function<bool()>& done, int timeoutMs = 10000);
 
 #ifdef _WIN32
 // Threads of this process alive now; -1 when they cannot be counted.

@@ -123,7 +123,7 @@ protected:
     void WaitForWorkers()
     {
         const long owners = job_ ? 2 : 1;
-        ASSERT_TRUE(WaitUntil([&] { return (!job_ || job_->Finished()) && photos_.use_count() == owners; }, 30000));
+        ASSERT_TRUE(WaitLeavingMessages([&] { return (!job_ || job_->Finished()) && photos_.use_count() == owners; }, 30000));
     }
 
     // Photos named by names, all with a position: "*.jpg" files are written

@@ -152,7 +152,7 @@ TEST_F(TileTest, TrimTouchesOnlyTheCacheOwnFiles)
         {downloads + OwnTile(1) + u".0000A001.part", true},
         {cache + u"level-editor.tile", true},
         {cache + u"notes.part", true},
-        {cache + u"0badf00d_0_3_1_0.tile", true},  // lower-case hash
+        {cache + u"0badf00d_0_3_9_0.tile", true},  // lower-case hash
         {cache + u"0BADF00D_0_3_1.tile", true},    // a field missing
         {cache + u"0BADF00D_0_3_x_0.tile", true},
         {cache + u"0BADF00D_0_3_1_0_5.tile", true},

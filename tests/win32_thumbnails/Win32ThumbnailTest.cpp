@@ -65,8 +65,7 @@ TEST(Win32Thumbnails, WorkersPostOneReadyMessageToTheWindow)
         TThumbnailJob job(shared, options,
                           [notice, w = wnd.Handle()](int index) { notice->Post(w, WM_THUMBNAIL_READY, index); });
         // Without handling messages, which would take the one to check.
-        for (int i = 0; i < 3000 && !job.Finished(); ++i) Sleep(10);
-        ASSERT_TRUE(job.Finished());
+        ASSERT_TRUE(WaitLeavingMessages([&] { return job.Finished(); }, 30000));
 
         const auto messages = TakePostedMessages(wnd.Handle());
         ASSERT_EQ(messages.size(), 1u);

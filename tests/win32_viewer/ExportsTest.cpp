@@ -179,7 +179,8 @@ TEST_F(ExportsTest, TheWindowClassGoesWithTheLibrary)
     EXPECT_TRUE(GetClassInfoExW(instance, L"PinshotListerMapWindow", &wc));
     host.CloseViewer();
     host.UnloadPlugin();
-    EXPECT_FALSE(GetClassInfoExW(instance, L"PinshotListerMapWindow", &wc));
+    // The library stays mapped until its last worker thread has let it go.
+    EXPECT_TRUE(WaitUntil([&] { return !GetClassInfoExW(instance, L"PinshotListerMapWindow", &wc); }, 30000));
 }
 
 TEST_F(ExportsTest, EscapeInTheViewerClosesLister)
