@@ -133,10 +133,11 @@ std::atomic<int> gFinishedReads{0};
 
 void BlockingReader(TPinshot& photo, const TGeoOptions&)
 {
-    ++gBlockedReads;
-    gGateChanged.notify_all();
     {
+        // Counted under the lock, so the test's wait cannot miss the wake-up.
         std::unique_lock lock(gGateMutex);
+        ++gBlockedReads;
+        gGateChanged.notify_all();
         gGateChanged.wait(lock, [] { return gGateOpen; });
     }
     photo.SetThumbnail(TThumbnailImage::Create(TDecodedImage{1, 1, {0}}));
