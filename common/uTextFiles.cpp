@@ -6,12 +6,12 @@
 #include "uPlatform.h"
 #include "uStrings.h"
 
-TByteArray ReadFileBytesW(const std::u16string& path)
+TByteArray ReadFileBytesW(const std::u16string& path, std::uint64_t maxSize)
 {
     plat::TReadFile file;
     if (!file.Open(path)) return {};
     const auto size = file.Size();
-    if (!size || *size > MaxReadableFileSize) return {};
+    if (!size || *size > maxSize) return {};
     TByteArray bytes(static_cast<std::size_t>(*size));
     if (!bytes.empty() && file.ReadAt(0, bytes.data(), bytes.size()) != bytes.size()) return {};
     return bytes;

@@ -13,8 +13,8 @@ using TByteArray = std::vector<std::uint8_t>;
 using TLines = std::vector<std::u16string>;
 
 // The whole file; empty when it cannot be opened or read, or is larger than
-// MaxReadableFileSize (an empty file reads as empty too).
-TByteArray ReadFileBytesW(const std::u16string& path);
+// maxSize (an empty file reads as empty too).
+TByteArray ReadFileBytesW(const std::u16string& path, std::uint64_t maxSize = MaxReadableFileSize);
 
 // Replaces Lines with the lines of a UTF-16 LE (FF FE), UTF-8 (EF BB BF) or
 // unsigned UTF-8 text file; invalid UTF-8 becomes "?". Empty on any failure.

@@ -133,26 +133,10 @@ std::u16string SidecarPath(const std::u16string& fileName)
     return fileName.substr(0, ExtensionStart(fileName)) + u".xmp";
 }
 
-namespace {
-
-// The sidecar's bytes; empty when it cannot be read or exceeds MaxSidecarSize.
-TByteArray ReadSidecarBytes(const std::u16string& sidecarPath)
-{
-    plat::TReadFile file;
-    if (!file.Open(sidecarPath)) return {};
-    const auto size = file.Size();
-    if (!size || *size > MaxSidecarSize) return {};
-    TByteArray bytes(static_cast<std::size_t>(*size));
-    if (!bytes.empty() && file.ReadAt(0, bytes.data(), bytes.size()) != bytes.size()) return {};
-    return bytes;
-}
-
-}  // namespace
-
 std::u16string LoadSidecarText(const std::u16string& sidecarPath)
 {
     TLines lines;
-    DecodeTextLines(ReadSidecarBytes(sidecarPath), lines);
+    DecodeTextLines(ReadFileBytesW(sidecarPath, MaxSidecarSize), lines);
     std::u16string text;
     for (const auto& line : lines) {
         text += line;
