@@ -40,25 +40,23 @@ TContainerReader ReaderFor(TMediaKind kind)
     return &ReadJpegBlocks;
 }
 
-// ---- blocks → candidates ------------------------------------------------------
+// ---- blocks → facts ------------------------------------------------------------
 
-// Slots 1..3, numbered as msExif, msEmbeddedXmp, msSidecarXmp; slot 0 unused.
-using TCandidates = std::array<TCoordinateCandidate, 4>;
-
-// What the blocks and the sidecar of one file gave: the candidates, the
-// scratch record every parse writes into (see uMetadataBlocks.h on order),
-// and whether an EXIF block was met, whose orientation then counts.
+// The facts being gathered and the scratch record every parse writes into
+// (see uMetadataBlocks.h on order).
 struct TParsed {
-    TCandidates Candidates{};
-    TMetadataSource ExifSlotSource = msExif;  // msContainer when the container's position fills it
+    TMetadataFacts Facts;
     TPinshot Scratch;
-    bool MetExif = false;
 };
 
 void Store(TParsed& parsed, TMetadataSource slot)
 {
     const TPinshot& value = parsed.Scratch;
-    parsed.Candidates[slot] = {true, value.Latitude, value.Longitude, value.Altitude};
+    TCoordinateCandidate& candidate = parsed.Facts.Candidates[slot];
+    candidate.Available = true;
+    candidate.Latitude = value.Latitude;
+    candidate.Longitude = value.Longitude;
+    candidate.Altitude = value.Altitude;
 }
 
 void ParsePacket(const TMetadataBlocks& blocks, const TMetadataBlock& block, TParsed& parsed)
@@ -77,11 +75,11 @@ void ParseBlock(const TMetadataBlocks& blocks, const TMetadataBlock& block, cons
     switch (block.Kind) {
     case TBlockKind::Exif:
         if (ParseExif(blocks.View(block), block.Offset, scratch, block.Magic)) Store(parsed, msExif);
-        parsed.MetExif = true;
+        parsed.Facts.HasOrientation = true;
         break;
     case TBlockKind::ExifOrientation:
         ParseExif(blocks.View(block), block.Offset, scratch, block.Magic);
-        parsed.MetExif = true;
+        parsed.Facts.HasOrientation = true;
         break;
     case TBlockKind::GpsTiff:
         if (ParseGpsTiff(blocks.View(block), block.Offset, scratch)) Store(parsed, msExif);
@@ -100,9 +98,10 @@ void ParseBlocks(const TMetadataBlocks& blocks, const TGeoOptions& options, TPar
         parsed.Scratch.Longitude = position->Longitude;
         parsed.Scratch.Altitude = position->Altitude;
         Store(parsed, msExif);
-        parsed.ExifSlotSource = msContainer;
+        parsed.Facts.ExifSlotSource = msContainer;
     }
     for (const TMetadataBlock& block : blocks.Blocks) ParseBlock(blocks, block, options, parsed);
+    if (parsed.Facts.HasOrientation) parsed.Facts.Orientation = parsed.Scratch.Orientation;
 }
 
 void ReadSidecar(const std::u16string& fileName, TParsed& parsed)
@@ -112,19 +111,27 @@ void ReadSidecar(const std::u16string& fileName, TParsed& parsed)
         Store(parsed, msSidecarXmp);
 }
 
-// ---- candidates → position ------------------------------------------------------
+// ---- facts → position ------------------------------------------------------
 
-void TakeByPriority(const TParsed& parsed, const TGeoOptions& options, TPinshot& photo)
+bool SlotEnabled(int slot, const TGeoOptions& options)
+{
+    if (slot == msEmbeddedXmp) return options.ReadEmbeddedXmp;
+    if (slot == msSidecarXmp) return options.ReadSidecarXmp;
+    return slot == msExif;
+}
+
+void TakeByPriority(const TMetadataFacts& facts, const TGeoOptions& options, TPinshot& photo)
 {
     const int count = std::clamp(options.MetadataPriorityCount, 0, 3);
     for (int i = 0; i < count; ++i) {
         const int slot = options.MetadataPriority[i];
-        if (slot < msExif || slot > msSidecarXmp || !parsed.Candidates[slot].Available) continue;
-        const TCoordinateCandidate& candidate = parsed.Candidates[slot];
+        if (slot < msExif || slot > msSidecarXmp || !SlotEnabled(slot, options) || !facts.Candidates[slot].Available)
+            continue;
+        const TCoordinateCandidate& candidate = facts.Candidates[slot];
         photo.Latitude = candidate.Latitude;
         photo.Longitude = candidate.Longitude;
         photo.Altitude = candidate.Altitude;
-        photo.MetadataSource = slot == msExif ? parsed.ExifSlotSource : static_cast<TMetadataSource>(slot);
+        photo.MetadataSource = slot == msExif ? facts.ExifSlotSource : static_cast<TMetadataSource>(slot);
         photo.HasPosition = true;
         return;
     }
@@ -141,19 +148,32 @@ void SetAsideZeroIsland(const TGeoOptions& options, TPinshot& photo)
 
 }  // namespace
 
-void ReadPhotoMetadata(TPinshot& photo, const TGeoOptions& options)
+TMetadataFacts ReadMetadataFacts(const std::u16string& fileName, const TGeoOptions& options)
+{
+    const TContainerReader read = ReaderFor(MediaKindOf(fileName));
+    const TMetadataBlocks blocks = read(fileName, TBlockRequest{options.ReadEmbeddedXmp});
+    TParsed parsed;
+    if (CancelRequested()) {
+        parsed.Facts.Complete = false;
+        return parsed.Facts;
+    }
+    ParseBlocks(blocks, options, parsed);
+    if (options.ReadSidecarXmp) ReadSidecar(fileName, parsed);
+    return parsed.Facts;
+}
+
+void ApplyMetadataFacts(const TMetadataFacts& facts, const TGeoOptions& options, TPinshot& photo)
 {
     photo.HasPosition = false;
     photo.IsZeroIsland = false;
     photo.MetadataSource = msNone;
-
-    const TContainerReader read = ReaderFor(MediaKindOf(photo.FileName));
-    const TMetadataBlocks blocks = read(photo.FileName, TBlockRequest{options.ReadEmbeddedXmp});
-    if (CancelRequested()) return;
-    TParsed parsed;
-    ParseBlocks(blocks, options, parsed);
-    if (parsed.MetExif) photo.Orientation = parsed.Scratch.Orientation;
-    if (options.ReadSidecarXmp) ReadSidecar(photo.FileName, parsed);
-    TakeByPriority(parsed, options, photo);
+    if (!facts.Complete) return;
+    if (facts.HasOrientation) photo.Orientation = facts.Orientation;
+    TakeByPriority(facts, options, photo);
     SetAsideZeroIsland(options, photo);
+}
+
+void ReadPhotoMetadata(TPinshot& photo, const TGeoOptions& options)
+{
+    ApplyMetadataFacts(ReadMetadataFacts(photo.FileName, options), options, photo);
 }

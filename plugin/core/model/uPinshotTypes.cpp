@@ -35,6 +35,7 @@ std::u16string MetadataSourceName(TMetadataSource source)
     case msEmbeddedXmp: return u"XMP";
     case msSidecarXmp: return u"XMP-Sidecar";
     case msContainer: return u"Container GPS";
+    case msTrack: return u"Track";
     default: return u"No Position";
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/uCaptureTime.h"
 #include "model/uThumbnailImage.h"
 #include "model/uTrack.h"
 #include "uPlatform.h"
@@ -17,6 +18,7 @@ enum TMetadataSource : std::uint8_t {
     msEmbeddedXmp = 2,  // XMP packet inside the file
     msSidecarXmp = 3,   // XMP sidecar file next to the media file
     msContainer = 4,    // position stored in the media container
+    msTrack = 5,        // placed on a loaded track by its capture time; never written anywhere
 };
 
 // One media file. Owns its thumbnail pixels and frees them exactly once.
@@ -36,6 +38,7 @@ public:
     bool IsZeroIsland = false;  // a 0,0 position was read and rejected
     std::int32_t Orientation = 1;
     TMetadataSource MetadataSource = msNone;
+    TCaptureTime CaptureTime;   // when it was taken; Valid false when no source gave a time
     bool Selected = false;
     // Set once by SetThumbnail (a thumbnail worker): sizes first, then the
     // pixels with release ordering; readers load the pixels with acquire

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "model/uCaptureTime.h"
+
 struct TGeoPoint {
     double Latitude = 0;
     double Longitude = 0;
@@ -22,6 +24,9 @@ struct TTrack {
     std::u16string FileName;     // expanded full path
     std::u16string DisplayName;  // file-name part of the path
     std::vector<std::vector<TGeoPoint>> Lines;  // segments, routes and line strings, in file order
+    // UTC milliseconds of each point of Lines (NoTrackTime where a point has
+    // none); empty when the file gives no times at all.
+    std::vector<std::vector<std::int64_t>> LineTimes;
     std::vector<TWaypoint> Waypoints;
     TTrackStatus Status = TTrackStatus::Ok;
 };
