@@ -18,6 +18,7 @@ inline constexpr std::uint64_t MaxSidecarSize = Is32BitProcess ? 4194304 : MaxRe
 
 // ---- EXIF ---------------------------------------------------------------------
 inline constexpr std::uint32_t MaxIfdEntries = 1024;  // entries of one image file directory
+inline constexpr std::uint32_t MaxExifTimeText = 64;  // bytes of a date, sub-second or offset text read (real ones have 20)
 // IFD1 thumbnail JPEG of an EXIF block (1 MiB; in a JPEG file its APP1 segment
 // bounds it to 64 KiB, in WebP and PNG files only this does).
 inline constexpr std::int64_t MaxEmbeddedThumbnail = 1048576;
@@ -52,6 +53,7 @@ inline constexpr std::uint64_t MaxMoovBox = 33554432;     // "moov" box loaded i
 inline constexpr int MaxScanDepth = 8;                    // box levels searched below the loaded "moov"
 inline constexpr std::uint32_t MaxKeysEntries = 100000;   // entries of a "keys" box
 inline constexpr std::size_t MaxIso6709Text = 256;        // bytes of one ISO 6709 location text
+inline constexpr std::size_t MaxCreationDateText = 64;    // bytes of one QuickTime creation date text
 
 // ---- images and tiles -------------------------------------------------------------
 inline constexpr std::uint64_t MaxDecodedPixels = 200'000'000;  // pixels of an image decoded (width x height)

@@ -14,6 +14,7 @@
 #include <windows.h>
 #endif
 
+#include "model/uCalendar.h"
 #include "photos/uPhotoSources.h"
 #include "settings/uOptions.h"
 #include "tracks/uTrackFile.h"
@@ -92,8 +93,17 @@ void AppendJsonString(std::string& out, std::u16string_view text)
 
 bool HasReadPosition(const TPinshot& p) { return p.HasPosition || p.IsZeroIsland; }
 
-// name, source, latitude, longitude, altitude, orientation, zero-island mark;
-// tab-separated, "-" for values the photo does not have.
+// The capture time in ISO 8601 as a JSON value: a string, or null.
+void AppendJsonTime(std::string& out, const TPinshot& p)
+{
+    if (p.CaptureTime.Valid)
+        out += '"' + FormatIso8601(p.CaptureTime) + '"';
+    else
+        out += "null";
+}
+
+// name, source, latitude, longitude, altitude, orientation, zero-island mark,
+// capture time; tab-separated, "-" for values the photo does not have.
 void AppendTextLine(std::string& out, const TPinshot& p)
 {
     out += Utf16ToUtf8(p.DisplayName);
@@ -108,7 +118,9 @@ void AppendTextLine(std::string& out, const TPinshot& p)
     }
     out += '\t';
     out += std::to_string(p.Orientation);
-    out += p.IsZeroIsland ? "\tzero-island\n" : "\t-\n";
+    out += p.IsZeroIsland ? "\tzero-island\t" : "\t-\t";
+    out += p.CaptureTime.Valid ? FormatIso8601(p.CaptureTime) : "-";
+    out += '\n';
 }
 
 void AppendJsonObject(std::string& out, const TPinshot& p)
@@ -132,6 +144,8 @@ void AppendJsonObject(std::string& out, const TPinshot& p)
     out += ",\"orientation\":" + std::to_string(p.Orientation);
     out += ",\"source\":";
     AppendJsonString(out, MetadataSourceName(p.MetadataSource));
+    out += ",\"time\":";
+    AppendJsonTime(out, p);
     out += p.Selected ? ",\"selected\":true}" : ",\"selected\":false}";
 }
 
@@ -150,6 +164,8 @@ void AppendFeature(std::string& out, const TPinshot& p)
     out += ",\"orientation\":" + std::to_string(p.Orientation);
     out += ",\"source\":";
     AppendJsonString(out, MetadataSourceName(p.MetadataSource));
+    out += ",\"time\":";
+    AppendJsonTime(out, p);
     out += p.Selected ? ",\"selected\":true}}" : ",\"selected\":false}}";
 }
 

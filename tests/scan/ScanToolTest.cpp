@@ -12,6 +12,7 @@
 #endif
 
 #include "Fixtures.h"
+#include "metadata/uExif.h"
 #include "photos/uPhotoSources.h"
 #include "TestSupport.h"
 #include "uStrings.h"
@@ -72,7 +73,8 @@ std::string JsonPath(const std::u16string& path)
 }
 
 // Three photos listed in a manifest, so the output order is fixed: one with
-// an EXIF position, one at 0°, 0° and one without metadata.
+// an EXIF position and a time with its offset, one at 0°, 0° with a time
+// without one, and one without metadata.
 struct TScanFolder {
     TTempDir dir;
     std::u16string manifest = dir.File(u"m.pinshotlist");
@@ -80,10 +82,20 @@ struct TScanFolder {
     TScanFolder()
     {
         WriteFileBytes(a, TJpegBuilder()
-                              .Exif(TTiffBuilder().Orientation(6).Gps(48.5, -11.25).Altitude(1041, 2).Build())
+                              .Exif(TTiffBuilder()
+                                        .Orientation(6)
+                                        .Gps(48.5, -11.25)
+                                        .Altitude(1041, 2)
+                                        .Ascii(TIfd::Exif, TagDateTimeOriginal, "2023:05:01 14:03:22")
+                                        .Ascii(TIfd::Exif, TagSubSecTimeOriginal, "5")
+                                        .Ascii(TIfd::Exif, TagOffsetTimeOriginal, "-03:30")
+                                        .Build())
                               .Scan(16)
                               .Build());
-        WriteFileBytes(zero, TJpegBuilder().Exif(TTiffBuilder().Gps(0, 0).Build()).Scan(16).Build());
+        WriteFileBytes(zero, TJpegBuilder()
+                                 .Exif(TTiffBuilder().Gps(0, 0).Ascii(TIfd::Ifd0, TagDateTime, "2001:02:03 04:05:06").Build())
+                                 .Scan(16)
+                                 .Build());
         WriteFileBytes(none, TJpegBuilder().Scan(16).Build());
         SaveTextLinesUTF8(manifest, {ManifestFileHeader, a, zero, none});
     }
@@ -100,13 +112,13 @@ TEST(ScanTool, JsonListsEveryPhotoInListOrder)
         "[\n"
         "{\"file\":\"" + JsonPath(f.a) + "\",\"name\":\"a.jpg\",\"hasPosition\":true,\"zeroIsland\":false,"
         "\"latitude\":48.5,\"longitude\":-11.25,\"altitude\":520.5,\"orientation\":6,\"source\":\"EXIF\","
-        "\"selected\":true},\n"
+        "\"time\":\"2023-05-01T14:03:22.500-03:30\",\"selected\":true},\n"
         "{\"file\":\"" + JsonPath(f.zero) + "\",\"name\":\"z\xC3\xA9ro.jpg\","
         "\"hasPosition\":false,\"zeroIsland\":true,\"latitude\":0,\"longitude\":0,\"altitude\":0,"
-        "\"orientation\":1,\"source\":\"EXIF\",\"selected\":true},\n"
+        "\"orientation\":1,\"source\":\"EXIF\",\"time\":\"2001-02-03T04:05:06\",\"selected\":true},\n"
         "{\"file\":\"" + JsonPath(f.none) + "\",\"name\":\"n.jpg\",\"hasPosition\":false,\"zeroIsland\":false,"
         "\"latitude\":null,\"longitude\":null,\"altitude\":null,\"orientation\":1,\"source\":\"No Position\","
-        "\"selected\":true}\n"
+        "\"time\":null,\"selected\":true}\n"
         "]\n";
     EXPECT_EQ(run.output, expected);
 }
@@ -117,9 +129,9 @@ TEST(ScanTool, TextAndGeoJsonForms)
     TRun run = RunTool({f.manifest}, f.dir.File(u"out.txt"));
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output,
-              "a.jpg\tEXIF\t48.5\t-11.25\t520.5\t6\t-\n"
-              "z\xC3\xA9ro.jpg\tEXIF\t0\t0\t0\t1\tzero-island\n"
-              "n.jpg\tNo Position\t-\t-\t-\t1\t-\n");
+              "a.jpg\tEXIF\t48.5\t-11.25\t520.5\t6\t-\t2023-05-01T14:03:22.500-03:30\n"
+              "z\xC3\xA9ro.jpg\tEXIF\t0\t0\t0\t1\tzero-island\t2001-02-03T04:05:06\n"
+              "n.jpg\tNo Position\t-\t-\t-\t1\t-\t-\n");
 
     run = RunTool({u"--geojson", f.manifest}, f.dir.File(u"out.txt"));
     EXPECT_EQ(run.exitCode, 0);
@@ -127,7 +139,7 @@ TEST(ScanTool, TextAndGeoJsonForms)
               "{\"type\":\"FeatureCollection\",\"features\":[\n"
               "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[-11.25,48.5]},"
               "\"properties\":{\"name\":\"a.jpg\",\"file\":\"" + JsonPath(f.a) + "\",\"altitude\":520.5,"
-              "\"orientation\":6,\"source\":\"EXIF\",\"selected\":true}}\n"
+              "\"orientation\":6,\"source\":\"EXIF\",\"time\":\"2023-05-01T14:03:22.500-03:30\",\"selected\":true}}\n"
               "]}\n");
 }
 
@@ -137,7 +149,7 @@ TEST(ScanTool, SettingsFileIsApplied)
     WriteFileText(f.dir.File(u"s.ini"), "[PinshotLister]\r\nignoreZeroIsland=0\r\n");
     const TRun run = RunTool({u"--ini", f.dir.File(u"s.ini"), f.zero}, f.dir.File(u"out.txt"));
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output, "z\xC3\xA9ro.jpg\tEXIF\t0\t0\t0\t1\t-\n");
+    EXPECT_EQ(run.output, "z\xC3\xA9ro.jpg\tEXIF\t0\t0\t0\t1\t-\t2001-02-03T04:05:06\n");
 }
 
 TEST(ScanTool, ExitCodes)

@@ -140,7 +140,7 @@ std::optional<std::int64_t> FileTiff(const TByteView& b)
 }
 
 // The EXIF structure of a camera file, with the pieces of the file (RAF: of
-// its JPEG) that ParseExif reaches in it.
+// its JPEG) that ParseExif and ReadExifCaptureTime reach in it.
 struct TRawExif {
     TLoadedBytes Bytes;
     std::int64_t Tiff = 0;
@@ -157,7 +157,9 @@ std::optional<TRawExif> FindRawExif(TByteSource& source)
     const auto read = [&](const TByteView& b) {
         tiff = raf ? JpegExifTiff(b) : FileTiff(b);
         TPinshot reach;  // parsed here so that the pieces it needs get loaded
-        if (tiff) ParseExif(b, *tiff, reach, magic);
+        if (!tiff) return;
+        ParseExif(b, *tiff, reach, magic);
+        ReadExifCaptureTime(b, *tiff, magic);
     };
     std::optional<TRangeSource> jpeg;
     if (raf) jpeg.emplace(source, *raf);

@@ -41,6 +41,7 @@ void ReadCanonBoxes(TByteSource& source, const TTopLevelBox& uuid, TCr3Metadata&
 {
     WalkBoxes(source, PayloadStart(uuid) + 16, BoxEnd(uuid), TMinimumBoxSize::HeaderSize, [&](const TTopLevelBox& box) {
         if (box.Is("CMT1")) metadata.Ifd0 = ReadPayload(source, box);
+        else if (box.Is("CMT2")) metadata.Exif = ReadPayload(source, box);
         else if (box.Is("CMT4")) metadata.Gps = ReadPayload(source, box);
         return true;
     });
@@ -84,6 +85,7 @@ TMetadataBlocks ReadCr3Blocks(const std::u16string& fileName, const TBlockReques
 {
     TCr3Metadata cr3 = ReadCr3Metadata(fileName);
     TMetadataBlocks blocks;
+    blocks.AddWhole(TBlockKind::ExifIfd, std::move(cr3.Exif));
     blocks.AddWhole(TBlockKind::ExifOrientation, std::move(cr3.Ifd0));
     blocks.AddWhole(TBlockKind::GpsTiff, std::move(cr3.Gps));
     return blocks;

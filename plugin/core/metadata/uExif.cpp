@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "metadata/uCaptureTimes.h"
 #include "metadata/uWebpPng.h"
 #include "model/uMediaKinds.h"
 #include "uBytes.h"
@@ -204,6 +205,97 @@ bool ParseGpsTiff(const TByteView& data, std::int64_t tiff, TPinshot& photo)
     return ReadTiffHeader(data, tiff, TTiffMagic::Standard, le, gps) && ReadGpsIfd(data, gps, tiff, le, photo);
 }
 
+namespace {
+
+// The text of a byte-typed entry up to its first NUL (at most MaxExifTimeText
+// bytes); empty when the entry is missing or unusable.
+std::string_view TextValue(const TByteView& b, std::int64_t ifd, std::uint16_t tag, std::int64_t tiff, bool le)
+{
+    std::int64_t entry = 0;
+    if (!FindTag(b, ifd, entry, tag, le) || TiffTypeSize(U16(b, entry + 2, le)) != 1) return {};
+    const std::int64_t at = EntryDataOffset(b, entry, tiff, le);
+    if (at < 0) return {};
+    const auto bytes = b.Bytes(at, std::min(U32(b, entry + 4, le), MaxExifTimeText));
+    if (!bytes) return {};
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    return text.substr(0, text.find('\0'));
+}
+
+// The directory a pointer entry of ifd names; -1 without one.
+std::int64_t SubIfd(const TByteView& b, std::int64_t ifd, std::uint16_t tag, std::int64_t tiff, bool le)
+{
+    std::int64_t entry = 0;
+    if (!FindTag(b, ifd, entry, tag, le)) return -1;
+    const std::uint32_t offset = InPlaceValue(b, entry, le);
+    return offset <= b.Length() - tiff ? tiff + offset : -1;
+}
+
+// UTC of GPSDateStamp and GPSTimeStamp in the GPS IFD.
+std::optional<std::int64_t> GpsTime(const TByteView& b, std::int64_t gps, std::int64_t tiff, bool le)
+{
+    const std::string_view date = TextValue(b, gps, TagGpsDateStamp, tiff, le);
+    std::int64_t entry = 0;
+    if (date.empty() || !FindTag(b, gps, entry, TagGpsTimeStamp, le)) return std::nullopt;
+    const std::int64_t at = EntryDataOffset(b, entry, tiff, le);
+    if (at < 0 || U16(b, entry + 2, le) != TypeRational || U32(b, entry + 4, le) < 3) return std::nullopt;
+    return GpsUtcMs(date, Rational(b, at, le), Rational(b, at + 8, le), Rational(b, at + 16, le));
+}
+
+// The directories a capture time is read from; -1 for one the structure lacks.
+struct TTimeIfds {
+    std::int64_t Ifd0 = -1;
+    std::int64_t Exif = -1;
+    std::int64_t Gps = -1;
+};
+
+// A date tag with the sub-second and offset tags that belong to it, in the
+// order they are tried.
+struct TTimeTags {
+    bool InIfd0;
+    std::uint16_t DateTime, SubSeconds, Offset;
+};
+constexpr TTimeTags TimeTags[] = {
+    {false, TagDateTimeOriginal, TagSubSecTimeOriginal, TagOffsetTimeOriginal},
+    {false, TagDateTimeDigitized, TagSubSecTimeDigitized, TagOffsetTimeDigitized},
+    {true, TagDateTime, TagSubSecTime, TagOffsetTime},
+};
+
+TCaptureTime CaptureTimeOf(const TByteView& b, std::int64_t tiff, bool le, const TTimeIfds& ifds)
+{
+    const std::string_view sharedOffset = TextValue(b, ifds.Exif, TagOffsetTime, tiff, le);
+    TCaptureTime time;
+    for (const TTimeTags& tags : TimeTags) {
+        const std::string_view offset = TextValue(b, ifds.Exif, tags.Offset, tiff, le);
+        time = ParseExifDateTime(TextValue(b, tags.InIfd0 ? ifds.Ifd0 : ifds.Exif, tags.DateTime, tiff, le),
+                                 TextValue(b, ifds.Exif, tags.SubSeconds, tiff, le),
+                                 offset.empty() ? sharedOffset : offset);
+        if (time.Valid) break;
+    }
+    if (time.Valid && !time.HasOffset)
+        if (const auto gps = GpsTime(b, ifds.Gps, tiff, le)) time = WithGpsOffset(time, *gps);
+    return time;
+}
+
+}  // namespace
+
+TCaptureTime ReadExifCaptureTime(const TByteView& data, std::int64_t tiff, TTiffMagic magic)
+{
+    bool le = false;
+    TTimeIfds ifds;
+    if (!ReadTiffHeader(data, tiff, magic, le, ifds.Ifd0)) return {};
+    ifds.Exif = SubIfd(data, ifds.Ifd0, TagExifIfd, tiff, le);
+    ifds.Gps = SubIfd(data, ifds.Ifd0, TagGpsIfd, tiff, le);
+    return CaptureTimeOf(data, tiff, le, ifds);
+}
+
+TCaptureTime ReadExifIfdCaptureTime(const TByteView& data, std::int64_t tiff)
+{
+    bool le = false;
+    TTimeIfds ifds;
+    if (!ReadTiffHeader(data, tiff, TTiffMagic::Standard, le, ifds.Exif)) return {};
+    return CaptureTimeOf(data, tiff, le, ifds);
+}
+
 bool ExtractExifThumbnail(const TByteView& data, std::int64_t tiff, std::vector<std::uint8_t>& thumbnail)
 {
     thumbnail.clear();
@@ -315,6 +407,7 @@ TMetadataBlocks ReadJpegBlocks(const std::u16string& fileName, const TBlockReque
                 // Parsed here too, so that the prefix grows to whatever the structure points at.
                 TPinshot reach;
                 ParseExif(b, segment.Position + 10, reach);
+                ReadExifCaptureTime(b, segment.Position + 10);
                 found.push_back({TBlockKind::Exif, 0, segment.Position + 10, 0, TTiffMagic::Standard});
             }
             if (request.Xmp) {

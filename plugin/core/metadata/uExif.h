@@ -21,6 +21,18 @@ inline constexpr std::uint16_t TagGpsLatitude = 2;
 inline constexpr std::uint16_t TagGpsLongitudeRef = 3;
 inline constexpr std::uint16_t TagGpsLongitude = 4;
 inline constexpr std::uint16_t TagGpsAltitude = 6;
+inline constexpr std::uint16_t TagGpsTimeStamp = 7;
+inline constexpr std::uint16_t TagGpsDateStamp = 29;
+inline constexpr std::uint16_t TagDateTime = 0x0132;
+inline constexpr std::uint16_t TagExifIfd = 0x8769;
+inline constexpr std::uint16_t TagDateTimeOriginal = 0x9003;
+inline constexpr std::uint16_t TagDateTimeDigitized = 0x9004;
+inline constexpr std::uint16_t TagOffsetTime = 0x9010;
+inline constexpr std::uint16_t TagOffsetTimeOriginal = 0x9011;
+inline constexpr std::uint16_t TagOffsetTimeDigitized = 0x9012;
+inline constexpr std::uint16_t TagSubSecTime = 0x9290;
+inline constexpr std::uint16_t TagSubSecTimeOriginal = 0x9291;
+inline constexpr std::uint16_t TagSubSecTimeDigitized = 0x9292;
 inline constexpr std::uint16_t TagJpegInterchangeFormat = 513;
 inline constexpr std::uint16_t TagJpegInterchangeFormatLength = 514;
 
@@ -51,6 +63,14 @@ bool ParseExif(const TByteView& data, std::int64_t tiff, TPinshot& photo, TTiffM
 // Reads Latitude, Longitude and Altitude of a TIFF structure whose first IFD
 // is itself the GPS IFD (as Canon's CR3 files store it); true as ParseExif.
 bool ParseGpsTiff(const TByteView& data, std::int64_t tiff, TPinshot& photo);
+// The capture time of the EXIF block whose TIFF header is at tiff:
+// DateTimeOriginal, else DateTimeDigitized, else DateTime, each with its
+// sub-seconds and its offset (else OffsetTime); without an offset, one
+// derived from GPSDateStamp and GPSTimeStamp. Not Valid when none reads.
+TCaptureTime ReadExifCaptureTime(const TByteView& data, std::int64_t tiff, TTiffMagic magic = TTiffMagic::Standard);
+// The same of a TIFF structure whose first IFD is itself the EXIF IFD (as
+// Canon's CR3 files store it), without DateTime and GPS.
+TCaptureTime ReadExifIfdCaptureTime(const TByteView& data, std::int64_t tiff);
 // Copies the IFD1 thumbnail JPEG (at most MaxEmbeddedThumbnail bytes);
 // thumbnail is empty when this returns false.
 bool ExtractExifThumbnail(const TByteView& data, std::int64_t tiff, std::vector<std::uint8_t>& thumbnail);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "metadata/uCameraRaw.h"
 #include "metadata/uCr3.h"
@@ -59,13 +60,26 @@ void Store(TParsed& parsed, TMetadataSource slot)
     candidate.Altitude = value.Altitude;
 }
 
+// The first capture time a slot's sources give is the slot's.
+void StoreTime(TParsed& parsed, TMetadataSource slot, const TCaptureTime& time)
+{
+    TCaptureTime& kept = parsed.Facts.Candidates[slot].Time;
+    if (!kept.Valid) kept = time;
+}
+
+void ParseXmpText(std::u16string_view text, TMetadataSource slot, TParsed& parsed)
+{
+    if (ParseXmp(text, parsed.Scratch)) Store(parsed, slot);
+    StoreTime(parsed, slot, ParseXmpTime(text));
+}
+
 void ParsePacket(const TMetadataBlocks& blocks, const TMetadataBlock& block, TParsed& parsed)
 {
     const auto packet = blocks.View(block).Bytes(block.Offset, block.Length);
     if (!packet || packet->empty()) return;
     const std::u16string text = XmpBytesToText(*packet);
     if (block.Kind == TBlockKind::App1Packet && !HasXmpMeta(text)) return;
-    if (ParseXmp(text, parsed.Scratch)) Store(parsed, msEmbeddedXmp);
+    ParseXmpText(text, msEmbeddedXmp, parsed);
 }
 
 void ParseBlock(const TMetadataBlocks& blocks, const TMetadataBlock& block, const TGeoOptions& options,
@@ -75,11 +89,16 @@ void ParseBlock(const TMetadataBlocks& blocks, const TMetadataBlock& block, cons
     switch (block.Kind) {
     case TBlockKind::Exif:
         if (ParseExif(blocks.View(block), block.Offset, scratch, block.Magic)) Store(parsed, msExif);
+        StoreTime(parsed, msExif, ReadExifCaptureTime(blocks.View(block), block.Offset, block.Magic));
         parsed.Facts.HasOrientation = true;
         break;
     case TBlockKind::ExifOrientation:
         ParseExif(blocks.View(block), block.Offset, scratch, block.Magic);
+        StoreTime(parsed, msExif, ReadExifCaptureTime(blocks.View(block), block.Offset, block.Magic));
         parsed.Facts.HasOrientation = true;
+        break;
+    case TBlockKind::ExifIfd:
+        StoreTime(parsed, msExif, ReadExifIfdCaptureTime(blocks.View(block), block.Offset));
         break;
     case TBlockKind::GpsTiff:
         if (ParseGpsTiff(blocks.View(block), block.Offset, scratch)) Store(parsed, msExif);
@@ -100,6 +119,7 @@ void ParseBlocks(const TMetadataBlocks& blocks, const TGeoOptions& options, TPar
         Store(parsed, msExif);
         parsed.Facts.ExifSlotSource = msContainer;
     }
+    StoreTime(parsed, msExif, blocks.Time);
     for (const TMetadataBlock& block : blocks.Blocks) ParseBlock(blocks, block, options, parsed);
     if (parsed.Facts.HasOrientation) parsed.Facts.Orientation = parsed.Scratch.Orientation;
 }
@@ -107,8 +127,7 @@ void ParseBlocks(const TMetadataBlocks& blocks, const TGeoOptions& options, TPar
 void ReadSidecar(const std::u16string& fileName, TParsed& parsed)
 {
     const std::u16string sidecar = SidecarPath(fileName);
-    if (plat::FileExists(sidecar) && ParseXmp(LoadSidecarText(sidecar), parsed.Scratch))
-        Store(parsed, msSidecarXmp);
+    if (plat::FileExists(sidecar)) ParseXmpText(LoadSidecarText(sidecar), msSidecarXmp, parsed);
 }
 
 // ---- facts → position ------------------------------------------------------
@@ -120,13 +139,22 @@ bool SlotEnabled(int slot, const TGeoOptions& options)
     return slot == msExif;
 }
 
-void TakeByPriority(const TMetadataFacts& facts, const TGeoOptions& options, TPinshot& photo)
+// The slots in priority order that the settings read, whatever they gave.
+std::vector<int> SlotsByPriority(const TGeoOptions& options)
 {
+    std::vector<int> slots;
     const int count = std::clamp(options.MetadataPriorityCount, 0, 3);
     for (int i = 0; i < count; ++i) {
         const int slot = options.MetadataPriority[i];
-        if (slot < msExif || slot > msSidecarXmp || !SlotEnabled(slot, options) || !facts.Candidates[slot].Available)
-            continue;
+        if (slot >= msExif && slot <= msSidecarXmp && SlotEnabled(slot, options)) slots.push_back(slot);
+    }
+    return slots;
+}
+
+void TakeByPriority(const TMetadataFacts& facts, const TGeoOptions& options, TPinshot& photo)
+{
+    for (const int slot : SlotsByPriority(options)) {
+        if (!facts.Candidates[slot].Available) continue;
         const TCoordinateCandidate& candidate = facts.Candidates[slot];
         photo.Latitude = candidate.Latitude;
         photo.Longitude = candidate.Longitude;
@@ -134,6 +162,16 @@ void TakeByPriority(const TMetadataFacts& facts, const TGeoOptions& options, TPi
         photo.MetadataSource = slot == msExif ? facts.ExifSlotSource : static_cast<TMetadataSource>(slot);
         photo.HasPosition = true;
         return;
+    }
+}
+
+void TakeTimeByPriority(const TMetadataFacts& facts, const TGeoOptions& options, TPinshot& photo)
+{
+    for (const int slot : SlotsByPriority(options)) {
+        if (facts.Candidates[slot].Time.Valid) {
+            photo.CaptureTime = facts.Candidates[slot].Time;
+            return;
+        }
     }
 }
 
@@ -167,9 +205,11 @@ void ApplyMetadataFacts(const TMetadataFacts& facts, const TGeoOptions& options,
     photo.HasPosition = false;
     photo.IsZeroIsland = false;
     photo.MetadataSource = msNone;
+    photo.CaptureTime = {};
     if (!facts.Complete) return;
     if (facts.HasOrientation) photo.Orientation = facts.Orientation;
     TakeByPriority(facts, options, photo);
+    TakeTimeByPriority(facts, options, photo);
     SetAsideZeroIsland(options, photo);
 }
 

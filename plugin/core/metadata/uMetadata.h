@@ -12,7 +12,7 @@
 
 // Raised whenever a reader comes to read more or otherwise: facts recorded by
 // an older generation are read again.
-inline constexpr std::int32_t MetadataReaderGeneration = 1;
+inline constexpr std::int32_t MetadataReaderGeneration = 2;
 
 // What one source of a file gave: a position (Available) and a capture time.
 struct TCoordinateCandidate {
@@ -50,7 +50,9 @@ struct TMetadataFacts {
 TMetadataFacts ReadMetadataFacts(const std::u16string& fileName, const TGeoOptions& options);
 // Fills HasPosition, IsZeroIsland, MetadataSource and, when a source gave a
 // position, Latitude, Longitude and Altitude, by the priority setting and the
-// zero-island rule; Orientation when an EXIF block was met.
+// zero-island rule; Orientation when an EXIF block was met; CaptureTime from
+// the first source in the same priority that gave a valid time (not Valid
+// when none did).
 void ApplyMetadataFacts(const TMetadataFacts& facts, const TGeoOptions& options, TPinshot& photo);
 
 // ReadMetadataFacts of the photo's FileName, then ApplyMetadataFacts. A

@@ -6,7 +6,8 @@
 //
 // The order is part of the result: every block is parsed into one scratch
 // photo, and a candidate keeps the altitude that an earlier block left there
-// (XMP carries none), as does the sidecar read after all blocks.
+// (XMP carries none), as does the sidecar read after all blocks. The first
+// block of a slot that gives a capture time gives the slot's.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "metadata/uByteSource.h"
+#include "model/uCaptureTime.h"
 
 // Which numbers a TIFF header may carry after its byte-order mark: 42 only
 // (EXIF blocks, TIFF files), or also those of the camera files that use a
@@ -24,8 +26,9 @@ enum class TTiffMagic { Standard, CameraRaw };
 
 // How a block is parsed.
 enum class TBlockKind : std::uint8_t {
-    Exif,             // TIFF/EXIF structure: a position (msExif) and the orientation
-    ExifOrientation,  // TIFF/EXIF structure read for its orientation only (CR3 CMT1)
+    Exif,             // TIFF/EXIF structure: a position (msExif), the orientation and a capture time
+    ExifOrientation,  // TIFF/EXIF structure read for its orientation and capture time only (CR3 CMT1)
+    ExifIfd,          // TIFF structure whose first IFD is the EXIF IFD (CR3 CMT2): a capture time (msExif)
     GpsTiff,          // TIFF structure whose first IFD is the GPS IFD (CR3 CMT4): a position (msExif)
     Xmp,              // XMP packet (msEmbeddedXmp), read when embedded XMP is on
     App1Packet,       // JPEG APP1 payload: as Xmp, but only when its text holds "<x:xmpmeta"
@@ -41,6 +44,7 @@ struct TMetadataBlock {
 
 // A position stored by the container, not in a block (videos): it fills the
 // EXIF slot and is reported as msContainer. Altitude 0 when none is stored.
+// The container's capture time (TMetadataBlocks::Time) fills the EXIF slot too.
 struct TContainerPosition {
     double Latitude = 0;
     double Longitude = 0;
@@ -51,6 +55,7 @@ struct TMetadataBlocks {
     std::vector<TLoadedBytes> Bytes;    // what the blocks are read from; several blocks may share one
     std::vector<TMetadataBlock> Blocks;  // in parse order
     std::optional<TContainerPosition> Position;  // taken before the blocks
+    TCaptureTime Time;                            // the container's; taken before the blocks
 
     // Keeps bytes that blocks added next refer to; returns their index.
     std::size_t AddBytes(TLoadedBytes bytes);

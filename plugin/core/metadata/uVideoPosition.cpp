@@ -6,11 +6,19 @@
 #include <vector>
 
 #include "metadata/uBoxWalk.h"
+#include "metadata/uCaptureTimes.h"
 #include "uDecimal.h"
 
 namespace {
 
 constexpr std::string_view LocationKeyName = "com.apple.quicktime.location.ISO6709";
+constexpr std::string_view CreationDateKeyName = "com.apple.quicktime.creationdate";
+
+// The 1-based indices of the keys of a "meta" box that are read; -1 for none.
+struct TKeyIndices {
+    std::int64_t Location = -1;
+    std::int64_t CreationDate = -1;
+};
 
 // Box types are printable ASCII; QuickTime item names may begin with the copyright sign.
 bool IsBoxName(const std::uint8_t* name)
@@ -21,7 +29,8 @@ bool IsBoxName(const std::uint8_t* name)
 }
 
 // The search over one call's "moov" boxes; a valid "loci" is kept aside
-// until all of them have been searched for a text.
+// until all of them have been searched for a text. The capture time is
+// gathered on the way: the creation date key's, else the "mvhd" one's.
 class TVideoSearch {
 public:
     explicit TVideoSearch(TPinshot& photo) : Photo(photo) {}
@@ -29,42 +38,53 @@ public:
     std::vector<std::uint8_t> Moov;  // the "moov" box being searched, header included
     bool LociAvailable = false;
     double LociLatitude = 0, LociLongitude = 0, LociAltitude = 0;
+    TCaptureTime KeyTime;   // com.apple.quicktime.creationdate (with its offset)
+    TCaptureTime MvhdTime;  // "mvhd" creation time (UTC)
 
-    bool Scan(std::size_t first, std::size_t last, int depth, std::int64_t locationKey);
+    bool TextFound = false;  // the position of an ISO 6709 text is in Photo
+    // Searches the boxes in [first, last) of Moov; the first text found wins.
+    void Scan(std::size_t first, std::size_t last, int depth, const TKeyIndices& keys);
 
 private:
     TPinshot& Photo;
 
     std::size_t MetaChildrenStart(const TBoxHeader& meta) const;
-    bool FindLocationKey(const TBoxHeader& meta, std::int64_t& keyIndex) const;
+    bool FindKeys(const TBoxHeader& meta, TKeyIndices& keys) const;
     bool IsLocationItem(const TBoxHeader& box, std::int64_t locationKey) const;
+    bool IsKeyItem(const TBoxHeader& box, std::int64_t key) const;
+    std::optional<std::string_view> ItemText(const TBoxHeader& item, std::size_t maxLength) const;
     bool ReadLocationText(const TBoxHeader& item);
+    void ReadCreationDate(const TBoxHeader& item);
+    void ReadMvhd(const TBoxHeader& mvhd);
     bool ParseIso(std::string_view s);
     bool ParseLoci(std::size_t first, std::size_t last, double& latitude, double& longitude, double& altitude) const;
     double Fixed16_16(std::size_t offset) const;
 };
 
-bool TVideoSearch::Scan(std::size_t first, std::size_t last, int depth, std::int64_t locationKey)
+void TVideoSearch::Scan(std::size_t first, std::size_t last, int depth, const TKeyIndices& keys)
 {
-    if (depth > MaxScanDepth) return false;
+    if (depth > MaxScanDepth) return;
     TBoxHeader box;
     for (std::size_t at = first; BoxAt(Moov, at, last, box); at = box.BoxEnd) {
         if (box.Is("moov") || box.Is("udta") || box.Is("ilst")) {
-            if (Scan(box.DataStart, box.BoxEnd, depth + 1, locationKey)) return true;
+            Scan(box.DataStart, box.BoxEnd, depth + 1, keys);
         } else if (box.Is("meta")) {
             // A malformed "meta" ends the search of its siblings.
-            if (box.PayloadSize() < 4) return false;
-            std::int64_t keyIndex = -1;
-            if (!FindLocationKey(box, keyIndex)) return false;
-            if (Scan(MetaChildrenStart(box), box.BoxEnd, depth + 1, keyIndex)) return true;
+            if (box.PayloadSize() < 4) return;
+            TKeyIndices metaKeys;
+            if (!FindKeys(box, metaKeys)) return;
+            Scan(MetaChildrenStart(box), box.BoxEnd, depth + 1, metaKeys);
         } else if (box.Is("loci")) {
             if (!LociAvailable)
                 LociAvailable = ParseLoci(box.DataStart, box.BoxEnd, LociLatitude, LociLongitude, LociAltitude);
-        } else if (IsLocationItem(box, locationKey) && ReadLocationText(box)) {
-            return true;
+        } else if (box.Is("mvhd")) {
+            ReadMvhd(box);
+        } else if (IsKeyItem(box, keys.CreationDate)) {
+            ReadCreationDate(box);
+        } else if (!TextFound && IsLocationItem(box, keys.Location)) {
+            TextFound = ReadLocationText(box);
         }
     }
-    return false;
 }
 
 // Where the children of a "meta" box begin. The full-box form carries a
@@ -79,9 +99,9 @@ std::size_t TVideoSearch::MetaChildrenStart(const TBoxHeader& meta) const
     return plainBox ? first : first + 4;
 }
 
-// The 1-based index of the location key among the "keys" children of meta
-// (the last match wins; -1 without one). False when a key list is too long.
-bool TVideoSearch::FindLocationKey(const TBoxHeader& meta, std::int64_t& keyIndex) const
+// The 1-based indices of the location and creation date keys among the
+// "keys" children of meta (the last match wins). False when a key list is too long.
+bool TVideoSearch::FindKeys(const TBoxHeader& meta, TKeyIndices& keys) const
 {
     TBoxHeader child;
     for (std::size_t at = MetaChildrenStart(meta); BoxAt(Moov, at, meta.BoxEnd, child); at = child.BoxEnd) {
@@ -91,9 +111,9 @@ bool TVideoSearch::FindLocationKey(const TBoxHeader& meta, std::int64_t& keyInde
         TBoxHeader entry;  // laid out as a box: size, namespace, key name
         std::size_t pos = child.DataStart + 8;
         for (std::uint32_t n = 1; n <= count && BoxAt(Moov, pos, child.BoxEnd, entry); ++n, pos = entry.BoxEnd) {
-            if (entry.PayloadSize() == LocationKeyName.size() &&
-                std::memcmp(&Moov[entry.DataStart], LocationKeyName.data(), LocationKeyName.size()) == 0)
-                keyIndex = n;
+            const std::string_view name(reinterpret_cast<const char*>(&Moov[entry.DataStart]), entry.PayloadSize());
+            if (name == LocationKeyName) keys.Location = n;
+            if (name == CreationDateKeyName) keys.CreationDate = n;
         }
     }
     return true;
@@ -101,20 +121,49 @@ bool TVideoSearch::FindLocationKey(const TBoxHeader& meta, std::int64_t& keyInde
 
 bool TVideoSearch::IsLocationItem(const TBoxHeader& box, std::int64_t locationKey) const
 {
-    if (std::memcmp(box.Name, "\xA9xyz", 4) == 0) return true;
-    return locationKey >= 1 && BigEndian32(reinterpret_cast<const std::uint8_t*>(box.Name)) == locationKey;
+    return std::memcmp(box.Name, "\xA9xyz", 4) == 0 || IsKeyItem(box, locationKey);
+}
+
+// An "ilst" item is named by the index of its key.
+bool TVideoSearch::IsKeyItem(const TBoxHeader& box, std::int64_t key) const
+{
+    return key >= 1 && BigEndian32(reinterpret_cast<const std::uint8_t*>(box.Name)) == key;
 }
 
 // The text is the value of a "data" child (after type and locale) or, in a
-// user-data item, what follows the 16-bit length and language code.
-bool TVideoSearch::ReadLocationText(const TBoxHeader& item)
+// user-data item, what follows the 16-bit length and language code; nullopt
+// when empty or longer than maxLength.
+std::optional<std::string_view> TVideoSearch::ItemText(const TBoxHeader& item, std::size_t maxLength) const
 {
     std::size_t v = item.DataStart + 4;
     TBoxHeader data;
     if (BoxAt(Moov, item.DataStart, item.BoxEnd, data) && data.Is("data") && data.PayloadSize() >= 8)
         v = data.DataStart + 8;
-    if (v >= item.BoxEnd || item.BoxEnd - v > MaxIso6709Text) return false;
-    return ParseIso(std::string_view(reinterpret_cast<const char*>(&Moov[v]), item.BoxEnd - v));
+    if (v >= item.BoxEnd || item.BoxEnd - v > maxLength) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(&Moov[v]), item.BoxEnd - v);
+}
+
+bool TVideoSearch::ReadLocationText(const TBoxHeader& item)
+{
+    const auto text = ItemText(item, MaxIso6709Text);
+    return text && ParseIso(*text);
+}
+
+// "2019-04-12T19:24:49+0200"; the first that reads is kept.
+void TVideoSearch::ReadCreationDate(const TBoxHeader& item)
+{
+    if (KeyTime.Valid) return;
+    if (const auto text = ItemText(item, MaxCreationDateText)) KeyTime = ParseIso8601(*text);
+}
+
+// A full box: version, flags, then the creation time in 32 bits (version 0)
+// or 64 bits (version 1). The first that reads is kept.
+void TVideoSearch::ReadMvhd(const TBoxHeader& mvhd)
+{
+    if (MvhdTime.Valid || mvhd.PayloadSize() < 4) return;
+    std::size_t at = mvhd.DataStart + 4;
+    std::uint64_t seconds = 0;
+    if (ReadN(Moov, at, mvhd.BoxEnd, seconds, Moov[mvhd.DataStart] == 1 ? 8 : 4)) MvhdTime = TimeFromMvhd(seconds);
 }
 
 // Reads latitude and longitude of an ISO 6709 text such as
@@ -167,9 +216,11 @@ bool ReadVideoPosition(TByteSource& source, TPinshot& photo)
         if (!box.Is("moov") || box.Size > MaxMoovBox) return true;
         search.Moov.resize(static_cast<std::size_t>(box.Size));
         if (source.ReadAt(box.Start, search.Moov.data(), search.Moov.size()) != search.Moov.size()) return true;
-        found = search.Scan(0, search.Moov.size(), 0, -1);
+        search.Scan(0, search.Moov.size(), 0, TKeyIndices{});
+        found = search.TextFound;
         return !found;
     });
+    photo.CaptureTime = search.KeyTime.Valid ? search.KeyTime : search.MvhdTime;
     if (!found && search.LociAvailable) {
         photo.Latitude = search.LociLatitude;
         photo.Longitude = search.LociLongitude;
@@ -192,5 +243,6 @@ TMetadataBlocks ReadVideoBlocks(const std::u16string& fileName, const TBlockRequ
     TMetadataBlocks blocks;
     TPinshot found;  // Altitude stays 0 unless a "loci" box gives one
     if (ReadVideoPosition(fileName, found)) blocks.Position = TContainerPosition{found.Latitude, found.Longitude, found.Altitude};
+    blocks.Time = found.CaptureTime;
     return blocks;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "metadata/uCaptureTimes.h"
 #include "uDecimal.h"
 #include "uPlatform.h"
 #include "uReaderLimits.h"
@@ -104,6 +105,15 @@ bool ParseXmp(std::u16string_view x, TPinshot& photo)
     photo.Latitude = latitude;
     photo.Longitude = longitude;
     return true;
+}
+
+TCaptureTime ParseXmpTime(std::u16string_view x)
+{
+    for (const char16_t* name : {u"exif:DateTimeOriginal", u"photoshop:DateCreated", u"xmp:CreateDate"}) {
+        const TCaptureTime time = ParseIso8601(Utf16ToUtf8(ExtractValue(x, name)));
+        if (time.Valid) return time;
+    }
+    return {};
 }
 
 std::u16string XmpBytesToText(std::span<const std::uint8_t> bytes)

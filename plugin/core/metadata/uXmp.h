@@ -1,6 +1,7 @@
-// GPS position from XMP text: a plain text search for exif:GPSLatitude and
-// exif:GPSLongitude (attribute or element form) and the coordinate notations
-// XMP writers use. Altitude is not read.
+// GPS position and capture time from XMP text: a plain text search for
+// exif:GPSLatitude and exif:GPSLongitude (attribute or element form) and the
+// coordinate notations XMP writers use, and for the date properties. Altitude
+// is not read.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,11 @@ bool ParseCoord(std::u16string_view s, bool isLat, double& v);
 // Reads both coordinates; on success writes photo.Latitude and
 // photo.Longitude and returns true, otherwise leaves photo untouched.
 bool ParseXmp(std::u16string_view x, TPinshot& photo);
+
+// The capture time of packet x: exif:DateTimeOriginal, else
+// photoshop:DateCreated, else xmp:CreateDate (ISO 8601, attribute or element
+// form); not Valid when none reads.
+TCaptureTime ParseXmpTime(std::u16string_view x);
 
 // Packet bytes of a JPEG APP1 segment or a JPEG XL "xml " box as text (the
 // system's ANSI code page).
