@@ -10,6 +10,7 @@
 #include "photos/uPhotoSources.h"
 #include "thumbnails/uThumbnails.h"
 #include "tiles/uTileDisk.h"
+#include "uDateFormat.h"
 #include "uGdiObjects.h"
 #include "uMapPaint.h"
 #include "uShellSeams.h"
@@ -37,6 +38,7 @@ bool GermanUILanguage() { return (GetUserDefaultUILanguage() & 0x3FF) == LANG_GE
 // when the library loads; tests replace them afterwards.
 const bool LanguageInstalled = (Seams().IsGermanUserLanguage = &GermanUILanguage, true);
 const bool ShellThumbnailInstalled = (Seams().ShellThumbnail = &ShellThumbnailWithDeadline, true);
+const bool DateFormatInstalled = (Seams().FormatDateTime = &UserDateTime, true);
 
 // The system services of the core's seams, unless a test installed its own.
 void InstallShellSeams()

@@ -11,6 +11,7 @@
 #include "uViewerFont.h"
 #include "uWinHelpers.h"
 #include "viewer/uKeyTable.h"
+#include "viewer/uPhotoTimes.h"
 #include "viewer/uSidebarTexts.h"
 #include "viewer/uViewerMap.h"
 
@@ -57,7 +58,7 @@ void TrackSidebarHover(HWND listBox, LPARAM lParam)
     const LRESULT data = SendMessageW(listBox, LB_GETITEMDATA, LOWORD(hit), 0);
     if (data < 0 || data >= PhotoCount(*s) || data == s->SidebarHoveredItem) return;
     s->SidebarHoveredItem = static_cast<int>(data);
-    s->SidebarTooltipText = s->Photos->GetPhoto(s->SidebarHoveredItem).DisplayName;
+    s->SidebarTooltipText = PhotoTooltipText(s->Photos->GetPhoto(s->SidebarHoveredItem));
     UpdateToolText(tooltip, listBox, TTF_IDISHWND, s->SidebarTooltipText);
     SendMessageW(tooltip, TTM_POP, 0, 0);
 }
@@ -133,9 +134,8 @@ void UpdateSidebar(TViewerState& s)
         // Measured in the list's own font, so that the scroll range covers the longest row.
         const TWindowDC dc(listBox);
         const TSelection font(dc.Get(), dc.Get() ? ViewerFont(s) : nullptr);
-        for (int i = 0; i < PhotoCount(s); ++i) {
+        for (const int i : SidebarPhotoOrder(s)) {
             const TPinshot& photo = s.Photos->GetPhoto(i);
-            if (!SidebarListsPhoto(s, photo)) continue;
             const std::u16string text = SidebarItemText(photo);
             const LRESULT item = SendMessageW(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
             if (item >= 0) {
@@ -190,7 +190,7 @@ void UpdatePhotoTooltip(TViewerState& s, TPoint p)
     const HWND tooltip = AsHwnd(s.Tooltip);
     if (tooltip) SendMessageW(tooltip, TTM_ACTIVATE, index >= 0, 0);
     if (index < 0 || index >= PhotoCount(s)) return;
-    s.TooltipText = s.Photos->GetPhoto(index).DisplayName;
+    s.TooltipText = PhotoTooltipText(s.Photos->GetPhoto(index));
     if (tooltip) UpdateToolText(tooltip, AsHwnd(s.Wnd), TTF_IDISHWND | TTF_SUBCLASS, s.TooltipText);
 }
 

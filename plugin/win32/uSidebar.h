@@ -18,7 +18,8 @@ void CreateTooltips(TViewerState& s);
 void DestroyTooltips(TViewerState& s);
 // Shows or hides the sidebar as the settings want for a folder or a file.
 void InitialSidebarVisibility(TViewerState& s, bool sourceIsFolder);
-// Refills the sidebar from Photos; every item's data is its photo index.
+// Refills the sidebar from Photos in SidebarPhotoOrder; every item's data is
+// its photo index.
 void UpdateSidebar(TViewerState& s);
 // Makes photoIndex the only selected photo, in the photos and in the list box.
 void SelectPhotoInSidebar(TViewerState& s, int photoIndex);

@@ -82,6 +82,7 @@ void PickOrPan(TViewerState& s, TPoint p)
         s.ExpandedClusterPhoto = photo;
         SelectPhotoInSidebar(s, photo);
         AutoTransferSelection(s);
+        UpdateStatusBar(s);
         Repaint(s);
         return;
     }
@@ -114,6 +115,7 @@ void OnSidebarNotification(TViewerState& s, int code)
         s.Selected >= 0 && s.Selected < s.Photos->Count() && s.Photos->GetPhoto(s.Selected).HasPosition;
     s.ExpandedClusterPhoto = positioned ? s.Selected : -1;
     CenterPhotoPreview(s, s.Selected);
+    UpdateStatusBar(s);
     if (code == LBN_DBLCLK && s.Options.OpenOnDoubleClick) OpenSelected(s);
     Repaint(s);
 }
@@ -135,6 +137,10 @@ bool RunKeyCommand(TViewerState& s, TViewerCommand command, WPARAM key, LPARAM k
     case TViewerCommand::PanRight: PanBy(s, ArrowPanPixels, 0); return true;
     case TViewerCommand::PanDown: PanBy(s, 0, ArrowPanPixels); return true;
     case TViewerCommand::ToggleSidebar: ToggleSidebar(s); return false;  // repaints itself
+    case TViewerCommand::ToggleSidebarOrder:
+        s.SidebarByTime = !s.SidebarByTime;
+        UpdateSidebar(s);
+        return true;
     case TViewerCommand::LoadDirectory: LoadCurrentPhotoDirectory(s); return false;  // repaints itself
     case TViewerCommand::FitPhotos:
         FitState(s);
@@ -268,6 +274,7 @@ LRESULT OnLButtonDblClk(TViewerState& s, WPARAM wParam, LPARAM lParam)
         s.ExpandedClusterPhoto = s.Selected;
         SelectPhotoInSidebar(s, s.Selected);
         AutoTransferSelection(s);
+        UpdateStatusBar(s);
     }
     if (s.Options.OpenOnDoubleClick) OpenSelected(s);
     return 0;

@@ -52,6 +52,7 @@ TEST(HelpLines, EnglishRowsShowCurrentValues)
     const std::vector<std::string> expected = {
         "? | Show or hide this help",
         "Ctrl+D | Toggle sidebar [Off]",
+        "O | Sort the sidebar by name or capture time [Name]",
         "Ctrl+click | Set home position",
         "Ctrl+double-click | Remove home anywhere on the map",
         "D | Load media from the current directory",
@@ -76,9 +77,11 @@ TEST(HelpLines, GermanRowsWithManualTransfer)
     f.s.Options.ShowThumbnails = 1;
     f.s.Options.UseTiles = false;
     f.s.Options.MapTypeOrder[0] = 2;
+    f.s.SidebarByTime = true;
     const std::vector<std::string> expected = {
         "? | Diese Hilfe ein-/ausblenden",
         "Ctrl+D | Seitenleiste umschalten [Ein]",
+        "O | Seitenleiste nach Name oder Aufnahmezeit sortieren [Zeit]",
         "Strg+Klick | Heimatposition setzen",
         "Strg+Doppelklick | Heimatposition auf der Karte löschen",
         "D | Medien aus dem aktuellen Ordner laden",
@@ -101,8 +104,8 @@ TEST(HelpLines, OutOfRangeValuesUseTheFirstName)
     f.s.DisplayMode = 7;
     f.s.MapStyle = -1;
     const auto lines = BuildHelpLines(f.s);
-    EXPECT_EQ(lines[7].Description, u"Cycle map style [Standard]");
-    EXPECT_EQ(lines[8].Description, u"Cycle display mode [Default]");
+    EXPECT_EQ(lines[8].Description, u"Cycle map style [Standard]");
+    EXPECT_EQ(lines[9].Description, u"Cycle display mode [Default]");
 }
 
 TEST(HelpLines, BoxSizingAndCutOff)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "model/uCalendar.h"
 #include "model/uDecodedImage.h"
 
 struct TTileValidators;
@@ -41,6 +42,9 @@ struct TCoreSeams {
     // Whether the drive of root ("c:\\") is local (fixed, removable, optical or
     // RAM disk), so that a manifest's entries may lie on it. Default: plat::IsLocalDrive.
     bool (*IsLocalDrive)(const std::u16string& root);
+    // A date and time in the user's short date and time format, with or
+    // without seconds. Default: "2023-05-01 14:03:22".
+    std::u16string (*FormatDateTime)(const TCivilTime& time, bool seconds);
 };
 
 // The one record of the process, made on first use (so a seam may be set from

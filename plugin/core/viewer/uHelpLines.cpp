@@ -47,6 +47,9 @@ std::u16string KeyValueText(const TViewerState& s, TKeyValue value)
     case TKeyValue::DisplayMode: return DisplayModeName(de, s.DisplayMode);
     case TKeyValue::Preview: return PreviewName(de, s.Options.ShowThumbnails);
     case TKeyValue::Tiles: return OnOff(de, s.Options.UseTiles);
+    case TKeyValue::SidebarOrder:
+        if (s.SidebarByTime) return de ? u"Zeit" : u"Time";
+        return u"Name";
     case TKeyValue::None: break;
     }
     return {};

@@ -16,6 +16,7 @@ enum class TViewerCommand : std::uint8_t {
     ForwardNumberKey,  // Lister's view-mode keys 1..8
     ToggleHelp,
     ToggleSidebar,
+    ToggleSidebarOrder,
     SetHome,
     RemoveHome,
     LoadDirectory,
@@ -35,7 +36,7 @@ enum class TViewerCommand : std::uint8_t {
 };
 
 // The current value a help row or status entry shows after its text.
-enum class TKeyValue : std::uint8_t { None, Sidebar, MapStyle, DisplayMode, Preview, Tiles };
+enum class TKeyValue : std::uint8_t { None, Sidebar, MapStyle, DisplayMode, Preview, Tiles, SidebarOrder };
 
 // An English and a German text; En is null where a row has no such text.
 struct TKeyTexts {
@@ -68,6 +69,9 @@ inline constexpr TKeyBinding KeyTable[] = {
     {TViewerCommand::ToggleSidebar, 'D', 'D', true, false, false, true,
      {u"Ctrl+D", u"Ctrl+D"}, {u"Toggle sidebar", u"Seitenleiste umschalten"},
      {u"Ctrl+D", u"Ctrl+D"}, {u"Sidebar", u"Seitenleiste"}, TKeyValue::Sidebar, false},
+    {TViewerCommand::ToggleSidebarOrder, 'O', 'O', false, false, false, true,
+     {u"O", u"O"}, {u"Sort the sidebar by name or capture time", u"Seitenleiste nach Name oder Aufnahmezeit sortieren"},
+     {}, {}, TKeyValue::SidebarOrder, false},
     {TViewerCommand::SetHome, 0, 0, false, false, false, false,
      {u"Ctrl+click", u"Strg+Klick"}, {u"Set home position", u"Heimatposition setzen"}, {}, {}, TKeyValue::None, false},
     {TViewerCommand::RemoveHome, 0, 0, false, false, false, false,

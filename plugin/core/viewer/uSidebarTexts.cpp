@@ -5,17 +5,28 @@
 
 #include "map/uMapLabels.h"
 #include "viewer/uHelpLines.h"
+#include "viewer/uPhotoTimes.h"
 
 bool SidebarListsPhoto(const TViewerState& s, const TPinshot& photo)
 {
     return photo.HasPosition || s.Options.ShowUntaggedPhotos;
 }
 
-std::u16string SidebarItemText(const TPinshot& photo)
+namespace {
+
+std::u16string SidebarItemName(const TPinshot& photo)
 {
     if (photo.HasPosition) return photo.DisplayName + u" [" + MetadataSourceName(photo.MetadataSource) + u"]";
     if (photo.IsZeroIsland) return u"[Zero Isle] " + photo.DisplayName;
     return u"[No Position] " + photo.DisplayName;
+}
+
+}  // namespace
+
+std::u16string SidebarItemText(const TPinshot& photo)
+{
+    const std::u16string time = CaptureTimeText(photo.CaptureTime, false);
+    return time.empty() ? SidebarItemName(photo) : SidebarItemName(photo) + u"  " + time;
 }
 
 namespace {
@@ -110,7 +121,7 @@ std::vector<std::u16string> StatusHints(const TViewerState& s)
 // The track and refused-entries notes, the first hintCount hints and the notes after them.
 std::u16string StatusLine(const TViewerState& s, const std::vector<std::u16string>& hints, std::size_t hintCount)
 {
-    std::u16string text = TrackProblemNote(s);
+    std::u16string text = ActivePhotoNote(s) + TrackProblemNote(s);
     const auto add = [&](std::u16string_view part) {
         if (!text.empty() && !text.ends_with(u' ')) text += u"   ";
         text += part;

@@ -8,7 +8,8 @@
 
 // Photos without position are listed only with ShowUntaggedPhotos.
 bool SidebarListsPhoto(const TViewerState& s, const TPinshot& photo);
-// "name [EXIF]", "[Zero Isle] name" or "[No Position] name".
+// "name [EXIF]", "[Zero Isle] name" or "[No Position] name", then the capture
+// date and time when known ("name [EXIF]  01.05.2023 14:03").
 std::u16string SidebarItemText(const TPinshot& photo);
 // "ride.gpx — 12,345 points, 12.3 km" (German "12.345 Punkte, 12,3 km"), or
 // the file's problem for one that shows nothing.

@@ -67,6 +67,7 @@ public:
     std::vector<std::unique_ptr<TMapTile>> Tiles;  // oldest first
     std::int32_t MapStyle = 0;                     // position in Options.MapTypeOrder
     bool SidebarVisible = true;
+    bool SidebarByTime = false;  // the sidebar's order: by capture time, else by name
     std::int32_t HoveredPhoto = -1;
     std::u16string TooltipText;
     std::unique_ptr<TThumbnailJob> ThumbnailJob;  // the running workers; none when stopped
