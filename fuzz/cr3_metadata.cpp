@@ -10,5 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TPinshot photo;
     ParseExif(metadata.Ifd0, 0, photo);
     ParseGpsTiff(metadata.Gps, 0, photo);
+    ReadExifCaptureTime(metadata.Ifd0, 0);
+    ReadExifIfdCaptureTime(metadata.Exif, 0);
     return 0;
 }

@@ -1,4 +1,4 @@
-// libFuzzer target: the TIFF/EXIF reader on a whole buffer, and on the same
+// libFuzzer target: the TIFF/EXIF reader (position, thumbnail, capture time) on a whole buffer, and on the same
 // buffer with only its first half loaded (the file-prefix path).
 #include "metadata/uExif.h"
 
@@ -6,6 +6,8 @@ static void ReadExif(const TByteView& b)
 {
     TPinshot photo;
     ParseExif(b, 0, photo);
+    ReadExifCaptureTime(b, 0);
+    ReadExifIfdCaptureTime(b, 0);
     std::vector<std::uint8_t> thumbnail;
     ExtractExifThumbnail(b, 0, thumbnail);
 }

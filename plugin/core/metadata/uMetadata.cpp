@@ -165,14 +165,23 @@ void TakeByPriority(const TMetadataFacts& facts, const TGeoOptions& options, TPi
     }
 }
 
+// The first valid time by priority. Without an offset it takes the offset of
+// a later source that states the same wall-clock time to the second (an XMP
+// copy of an EXIF time often drops the offset EXIF keeps).
 void TakeTimeByPriority(const TMetadataFacts& facts, const TGeoOptions& options, TPinshot& photo)
 {
-    for (const int slot : SlotsByPriority(options)) {
-        if (facts.Candidates[slot].Time.Valid) {
-            photo.CaptureTime = facts.Candidates[slot].Time;
-            return;
+    const std::vector<int> slots = SlotsByPriority(options);
+    const auto chosen = std::find_if(slots.begin(), slots.end(), [&](int slot) { return facts.Candidates[slot].Time.Valid; });
+    if (chosen == slots.end()) return;
+    TCaptureTime time = facts.Candidates[*chosen].Time;
+    for (auto later = chosen + 1; later != slots.end() && !time.HasOffset; ++later) {
+        const TCaptureTime& other = facts.Candidates[*later].Time;
+        if (other.Valid && other.HasOffset && other.LocalMs / 1000 == time.LocalMs / 1000) {
+            time.OffsetMinutes = other.OffsetMinutes;
+            time.HasOffset = true;
         }
     }
+    photo.CaptureTime = time;
 }
 
 // The 0°, 0° placeholder that some cameras write without a fix (-0.0 too).
