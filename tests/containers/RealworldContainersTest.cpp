@@ -16,6 +16,7 @@
 #include "metadata/uMetadata.h"
 #include "metadata/uVideoPosition.h"
 #include "metadata/uXmp.h"
+#include "model/uCalendar.h"
 #include "model/uMediaKinds.h"
 #include "TestSupport.h"
 #include "uStrings.h"
@@ -355,4 +356,40 @@ TEST(RealworldContainers, Cr3HeifJxlPositionsOfTheSecondSet)
     ReadJxlMetadata(folder + u"files" + plat::PathSeparator() + u"exifreader__test-brotli.jxl", exif, xmp);
     EXPECT_EQ(exif.size(), 112u - 4);  // without the offset field
     EXPECT_EQ(xmp.size(), 655u);
+}
+
+// Capture times of real files from every container, as the independent reader
+// gives their date, sub-second and offset tags, combined by the viewer's rules:
+// XMP before EXIF, the offset from the GPS time when no tag names it (Apple.jpg;
+// not Nexus_4.jpg, whose GPS time lies a day off), an XMP copy without offset
+// taking EXIF's (sunrise.webp), the video key before "mvhd", "mvhd" zero none.
+TEST(RealworldContainers, CaptureTimes)
+{
+    const auto first = RealworldFolder(), second = SecondRealworldFolder();
+    if (second.empty()) GTEST_SKIP() << "real-world files are absent";
+    const struct {
+        bool secondSet;
+        const char* file;
+        std::string expected;
+    } cases[] = {
+        {false, "exiftool__Apple.jpg", "2016-09-28T18:18:05.813+01:00"},
+        {false, "mde__Nexus_4.jpg", "2013-01-20T18:54:08"},
+        {false, "mde__Nokia_Lumia_800.jpg", "2012-06-09T21:23:38+01:00"},
+        {false, "exifsamples__IMG_5195.HEIC", "2021-04-11T15:47:53.054-05:00"},
+        {false, "exiv2__Reagan.jxl", "2004-06-21T23:37:53+01:00"},
+        {false, "mde__FLIR_Thermal.mp4", "2021-05-16T19:27:55+00:00"},
+        {true, "exiv2__Canon-R6-pruned.CR3", "2021-05-12T12:21:21.920+02:00"},
+        {true, "exifpy__sony_alpha_a7iii_raw_image.ARW", "2024-09-14T13:54:44+02:00"},
+        {true, "exiftool__FujiFilm.raf", "2007-05-22T13:58:30"},
+        {true, "kim__photo_51.png", "2020-03-11T17:37:33.360+08:00"},
+        {true, "bepim__sunrise.webp", "2017-10-27T08:38:52+02:00"},
+        {true, "lychee__train.mov", "2021-04-10T11:43:59+01:00"},
+        {true, "exiv2__sample_640x360.mov", ""},
+    };
+    for (const auto& c : cases) {
+        TPinshot photo;
+        photo.FileName = (c.secondSet ? second : first) + u"files" + plat::PathSeparator() + U16(c.file);
+        ReadPhotoMetadata(photo, TGeoOptions{});
+        EXPECT_EQ(FormatIso8601(photo.CaptureTime), c.expected) << c.file;
+    }
 }
