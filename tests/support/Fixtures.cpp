@@ -106,17 +106,22 @@ TTiffBuilder& TTiffBuilder::Thumbnail(TBytes jpeg)
 
 TBytes TTiffBuilder::Build() const
 {
-    std::vector<TEntry> ifds[3] = {ifds_[0], ifds_[1], ifds_[2]};
+    std::vector<TEntry> ifds[4] = {ifds_[0], ifds_[1], ifds_[2], ifds_[3]};
     if (gpsAsIfd0_) std::swap(ifds[0], ifds[1]);
-    if (!ifds[1].empty()) ifds[0].push_back({34853, 4, 1, {}, 0, false});  // offset filled in below
+    // Pointers to the Exif and GPS IFDs, their offsets filled in below.
+    const std::size_t exifPointer = ifds[0].size();
+    if (!ifds[3].empty()) ifds[0].push_back({34665, 4, 1, {}, 0, false});
+    const std::size_t gpsPointer = ifds[0].size();
+    if (!ifds[1].empty()) ifds[0].push_back({34853, 4, 1, {}, 0, false});
 
-    std::uint32_t at[3];  // offset of each IFD
+    std::uint32_t at[4];  // offset of each IFD
     std::uint32_t next = 8;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         at[i] = next;
         next += 2 + 12 * static_cast<std::uint32_t>(ifds[i].size()) + 4;
     }
-    if (!ifds[1].empty()) ifds[0].back().InPlace = at[1];
+    if (!ifds[3].empty()) ifds[0][exifPointer].InPlace = at[3];
+    if (!ifds[1].empty()) ifds[0][gpsPointer].InPlace = at[1];
     std::uint32_t dataAt = next;
     for (auto& ifd : ifds)
         for (auto& e : ifd)
@@ -132,7 +137,7 @@ TBytes TTiffBuilder::Build() const
     out.push_back(le_ ? 'I' : 'M');
     Put16(out, 42);
     Put32(out, at[0]);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         Put16(out, static_cast<std::uint16_t>(ifds[i].size()));
         for (const auto& e : ifds[i]) {
             Put16(out, e.Tag);

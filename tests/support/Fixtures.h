@@ -10,12 +10,13 @@
 
 using TBytes = std::vector<std::uint8_t>;
 
-enum class TIfd { Ifd0, Gps, Ifd1 };
+enum class TIfd { Ifd0, Gps, Ifd1, Exif };
 
-// A TIFF block laid out as header, IFD0, GPS IFD, IFD1, then the values that
-// do not fit in place and the thumbnail. IFD0 gets the GPS IFD pointer (tag
-// 34853) when the GPS IFD has entries, and IFD1 as its next IFD when IFD1 has
-// entries. Entries keep the order in which they were added.
+// A TIFF block laid out as header, IFD0, GPS IFD, IFD1, Exif IFD, then the
+// values that do not fit in place and the thumbnail. IFD0 gets the Exif and
+// GPS IFD pointers (tags 34665, 34853) when those IFDs have entries, and IFD1
+// as its next IFD when IFD1 has entries. Entries keep the order in which they
+// were added.
 class TTiffBuilder {
 public:
     explicit TTiffBuilder(bool littleEndian = true) : le_(littleEndian) {}
@@ -61,7 +62,7 @@ private:
     std::uint32_t InPlace(const TBytes& field) const;
 
     bool le_;
-    std::vector<TEntry> ifds_[3];
+    std::vector<TEntry> ifds_[4];
     TBytes thumbnail_;
     bool gpsAsIfd0_ = false;
 };
