@@ -1,5 +1,6 @@
 #include "tracks/uTrackFile.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "uPlatform.h"
@@ -101,6 +102,19 @@ double TrackLengthKm(const TTrack& track)
     for (const auto& line : track.Lines)
         for (std::size_t i = 1; i < line.size(); ++i) km += DistanceKm(line[i - 1], line[i]);
     return km;
+}
+
+std::optional<TTimeSpan> TrackTimeSpan(const TTrack& track)
+{
+    std::optional<TTimeSpan> span;
+    for (const auto& times : track.LineTimes)
+        for (const std::int64_t time : times) {
+            if (time == NoTrackTime) continue;
+            if (!span) span = TTimeSpan{time, time};
+            span->First = std::min(span->First, time);
+            span->Last = std::max(span->Last, time);
+        }
+    return span;
 }
 
 // ---- building ------------------------------------------------------------------

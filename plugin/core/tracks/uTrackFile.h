@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,13 @@ TTrack LoadTrackFile(const std::u16string& path);
 std::size_t TrackPointCount(const TTrack& track);
 // Great-circle length of all lines, kilometres.
 double TrackLengthKm(const TTrack& track);
+// The earliest and the latest time of the track's points (UTC ms); nothing
+// when no point has a time.
+struct TTimeSpan {
+    std::int64_t First = 0;
+    std::int64_t Last = 0;
+};
+std::optional<TTimeSpan> TrackTimeSpan(const TTrack& track);
 
 
 // Appends to track while counting against the limits; the parsers' common end.
