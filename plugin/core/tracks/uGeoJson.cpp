@@ -66,13 +66,6 @@ public:
         return true;
     }
 
-    bool CoordTime(const string_t& value)
-    {
-        if (++times_ > MaxTrackPoints) return OverLimit();
-        frames_.back().Times.push_back(ParseTrackTime(value));
-        return true;
-    }
-
     bool key(string_t& value) override
     {
         frames_.back().Key = value;
@@ -163,6 +156,14 @@ private:
         } else {
             parent.Positions.push_back(p);
         }
+        return true;
+    }
+
+    // A text inside "coordTimes": the next point's time.
+    bool CoordTime(const string_t& value)
+    {
+        if (++times_ > MaxTrackPoints) return OverLimit();
+        frames_.back().Times.push_back(ParseTrackTime(value));
         return true;
     }
 

@@ -50,7 +50,8 @@ public:
             trackDepth_ = Depth;
             whens_.clear();
             coords_ = 0;
-        } else if (name == "coordinates" || name == "coord" || (name == "when" && trackDepth_ > 0 && Depth == trackDepth_ + 1) ||
+        } else if (name == "coordinates" || name == "coord" ||
+                   (name == "when" && trackDepth_ > 0 && Depth == trackDepth_ + 1) ||
                    (name == "name" && placemarkDepth_ > 0 && Depth == placemarkDepth_ + 1)) {
             Text.clear();
             CollectText = true;
