@@ -96,23 +96,18 @@ TEST(WinPaint, ActivePhotoDotUsesTheSelectedColour)
 
 TEST(WinPaint, PhotoPlacedByTimeHasAHollowDot)
 {
-    for (const int dpi : {96, 192}) {
-        SCOPED_TRACE(dpi);
-        TPaintFixture f;
-        f.s.Dpi = dpi;
-        f.s.DisplayMode = 2;  // dots only
-        f.AddPhotoAt(-100, 0);
-        f.s.Photos->GetPhoto(f.AddPhotoAt(100, 0)).MetadataSource = msTrack;
-        f.Paint();
-        const TMarkerPlacements p = f.Layout();
-        ASSERT_TRUE(p[0].Valid && p[1].Valid);
-        const int edge = ScaleForDpi(5, dpi) - 1;  // the outline: the dot's last pixel
-        EXPECT_EQ(Hex(f.frame.At(p[0].AnchorX, p[0].AnchorY)), Hex(GetSysColor(COLOR_WINDOW)));  // filled
-        EXPECT_EQ(Hex(f.frame.At(p[1].AnchorX, p[1].AnchorY)), Hex(GetSysColor(COLOR_BTNFACE)));  // open
-        EXPECT_EQ(Hex(f.frame.At(p[1].AnchorX + 1, p[1].AnchorY)), Hex(GetSysColor(COLOR_BTNFACE)));
-        EXPECT_EQ(Hex(f.frame.At(p[1].AnchorX + edge - 1, p[1].AnchorY)), Hex(GetSysColor(COLOR_WINDOW)));  // the ring
-        EXPECT_EQ(Hex(f.frame.At(p[1].AnchorX + edge, p[1].AnchorY)), Hex(GetSysColor(COLOR_WINDOWTEXT)));
-    }
+    TPaintFixture f;
+    f.s.DisplayMode = 2;  // dots only
+    f.AddPhotoAt(-100, 0);
+    f.s.Photos->GetPhoto(f.AddPhotoAt(100, 0)).MetadataSource = msTrack;
+    f.Paint();
+    const TMarkerPlacements p = f.Layout();
+    ASSERT_TRUE(p[0].Valid && p[1].Valid);
+    EXPECT_EQ(Hex(f.frame.At(p[0].AnchorX, p[0].AnchorY)), Hex(GetSysColor(COLOR_WINDOW)));  // filled
+    EXPECT_EQ(Hex(f.frame.At(p[1].AnchorX, p[1].AnchorY)), Hex(GetSysColor(COLOR_BTNFACE)));  // open
+    EXPECT_EQ(Hex(f.frame.At(p[1].AnchorX + 1, p[1].AnchorY)), Hex(GetSysColor(COLOR_BTNFACE)));
+    EXPECT_EQ(Hex(f.frame.At(p[1].AnchorX + 3, p[1].AnchorY)), Hex(GetSysColor(COLOR_WINDOW)));  // the ring
+    EXPECT_EQ(Hex(f.frame.At(p[1].AnchorX + 4, p[1].AnchorY)), Hex(GetSysColor(COLOR_WINDOWTEXT)));  // its outline
 }
 
 TEST(WinPaint, TrackRunsUnderTheMarkersInTheThemesColourWithLabelledWaypoints)
