@@ -4,8 +4,8 @@
 // thumbnail; two portrait photos are stored on their side as cameras do, with
 // EXIF orientation 6 and 8. A GPX track of the journey through the cities,
 // with a waypoint at each and a time at each point, lies beside them, and a
-// few photos of a camera without GPS whose capture times lie along it (one
-// without a time zone, taken in UTC+2 like the rest).
+// few photos of a camera without GPS whose capture times lie along it (their
+// clock set to UTC+2, one of them without the offset written; one in UTC).
 //
 //   pinshot-samplephotos FOLDER
 #include <cmath>
@@ -91,8 +91,9 @@ std::string DateTimeText(std::int64_t seconds, char dateSeparator, char between)
     return text;
 }
 
-// A camera without GPS: its photos' capture times in UTC and the offset it
-// wrote (nullptr: none, the clock showing UTC+2 all the same).
+// A photo of a camera without GPS: when it was taken (seconds after the
+// track's start) and the offset written with its time ("+00:00": the time is
+// written in UTC; else in UTC+2, nullptr writing no offset).
 struct TCameraPhoto {
     const char* Name;
     std::int64_t SecondsAfterStart;
