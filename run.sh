@@ -69,7 +69,7 @@ build_preset win64 "$jobs" PinshotLister PinshotHostSim
 
 if [ -z "$path" ]; then
   path=$root/build/sample-photos
-  if [ ! -f "$path/.complete" ] || [ ! -f "$path/Journey.gpx" ]; then
+  if [ ! -f "$path/.complete" ] || [ ! -f "$path/Camera_after_Paris.jpg" ]; then
     build_preset native "$jobs" pinshot-samplephotos
     step "writing sample photos"
     rm -rf "$path"

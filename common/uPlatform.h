@@ -135,6 +135,8 @@ TWriteResult IniWriteString(const std::u16string& file, const std::u16string& se
 // ---- time and threads --------------------------------------------------
 
 std::uint64_t TickCount();  // milliseconds since an arbitrary start
+// The system's current offset of local time from UTC, minutes (east positive).
+std::int32_t LocalUtcOffsetMinutes();
 
 // A thread with a chosen stack size. Move-only; the destructor joins.
 class TThread {

@@ -448,6 +448,14 @@ std::uint64_t TickCount()
                                           .count());
 }
 
+std::int32_t LocalUtcOffsetMinutes()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local)) return 0;
+    return static_cast<std::int32_t>(local.tm_gmtoff / 60);
+}
+
 static void* ThreadEntry(void* arg)
 {
     try {

@@ -301,6 +301,15 @@ TWriteResult IniWriteString(const std::u16string& file, const std::u16string& se
 
 std::uint64_t TickCount() { return GetTickCount64(); }
 
+std::int32_t LocalUtcOffsetMinutes()
+{
+    TIME_ZONE_INFORMATION zone{};
+    const DWORD which = GetTimeZoneInformation(&zone);
+    if (which == TIME_ZONE_ID_INVALID) return 0;
+    const LONG extra = which == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : which == TIME_ZONE_ID_STANDARD ? zone.StandardBias : 0;
+    return static_cast<std::int32_t>(-(zone.Bias + extra));
+}
+
 static DWORD WINAPI ThreadEntry(LPVOID arg)
 {
     try {

@@ -83,11 +83,30 @@ void DrawEllipse(HDC dc, const RECT& box, COLORREF fill, COLORREF outline, int p
     Ellipse(dc, box.left, box.top, box.right, box.bottom);
 }
 
-void DrawDot(const TFrame& f, bool isSelected)
+// A ring of the dot's fill inside its outline, the middle left open.
+void DrawRing(HDC dc, const RECT& box, COLORREF fill, COLORREF outline, int ringWidth)
+{
+    const TSelection hollow(dc, GetStockObject(NULL_BRUSH));
+    {
+        const TPen ring(CreatePen(PS_INSIDEFRAME, ringWidth, fill));
+        const TSelection selectedRing(dc, ring.Get());
+        Ellipse(dc, box.left, box.top, box.right, box.bottom);
+    }
+    const TPen pen = SolidPen(1, outline);
+    const TSelection selectedPen(dc, pen.Get());
+    Ellipse(dc, box.left, box.top, box.right, box.bottom);
+}
+
+// A photo's dot; hollow for a position placed on a track by time.
+void DrawDot(const TFrame& f, const TPinshot& photo, bool isSelected)
 {
     const COLORREF fill = isSelected ? f.SelectedColor() : f.Colors.DotBgColor;
     const COLORREF outline = isSelected ? f.SelectedColor() : f.Colors.DotBorderColor;
-    DrawEllipse(f.DC, AsRECT(PhotoDotRect(f.X, f.Y, f.S.Dpi)), fill, outline, 1);
+    const RECT box = AsRECT(PhotoDotRect(f.X, f.Y, f.S.Dpi));
+    if (photo.MetadataSource == msTrack)
+        DrawRing(f.DC, box, fill, outline, PhotoRingWidth(f.S.Dpi));
+    else
+        DrawEllipse(f.DC, box, fill, outline, 1);
 }
 
 // Copies the thumbnail's pixels straight from memory: no GDI object per photo.
@@ -106,8 +125,9 @@ void DrawPhoto(TFrame& f, int index)
     f.X = p.AnchorX;
     f.Y = p.AnchorY;
     const bool isSelected = index == f.S.Selected;
+    const TPinshot& photo = f.S.Photos->GetPhoto(index);
     if (!p.DrawBox) {
-        DrawDot(f, isSelected);
+        DrawDot(f, photo, isSelected);
         return;
     }
     const int tw = p.ThumbWidth, th = p.ThumbHeight;
@@ -122,13 +142,12 @@ void DrawPhoto(TFrame& f, int index)
         Rectangle(f.DC, l.Left + inset - frame, l.Top + inset - frame, l.Left + inset + tw + frame,
                   l.Top + inset + th + frame);
     }
-    const TPinshot& photo = f.S.Photos->GetPhoto(index);
     if (const TThumbnailImage* thumbnail = photo.Thumbnail.load(std::memory_order_acquire))
         DrawThumbnail(f.DC, *thumbnail, l.Left + inset, l.Top + inset, tw, th);
     if (f.S.Options.ShowFileNames || f.S.DisplayMode == DisplayActive)
         DrawHaloText(f.DC, l.Left + tw + f.Scaled(8), l.Top + std::max(inset, (l.Bottom - l.Top - f.LineHeight) / 2),
                      NameWithoutExtension(photo.DisplayName), f.Colors.TextColor, f.Colors.HaloColor, f.S.Dpi);
-    DrawDot(f, isSelected);
+    DrawDot(f, photo, isSelected);
 }
 
 void DrawCluster(const TFrame& f, const TMarkerCluster& cluster)

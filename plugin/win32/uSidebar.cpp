@@ -34,6 +34,24 @@ void UpdateToolText(HWND tooltip, HWND tool, UINT flags, std::u16string& text)
     SendMessageW(tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
+// utcMs in the user's time zone and short date and time formats; empty
+// texts when Windows cannot convert it.
+TDateTimeText LocalDateTimeText(std::int64_t utcMs)
+{
+    constexpr std::int64_t FileTimeOf1970 = 116444736000000000;  // 100-ns units from 1601
+    if (utcMs < 0) return {};
+    const std::uint64_t ticks = static_cast<std::uint64_t>(utcMs) * 10000 + FileTimeOf1970;
+    const FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME utcTime{}, localTime{};
+    if (!FileTimeToSystemTime(&utc, &utcTime) || !SystemTimeToTzSpecificLocalTime(nullptr, &utcTime, &localTime))
+        return {};
+    wchar_t date[80] = {}, time[80] = {};
+    if (GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &localTime, nullptr, date, 80, nullptr) <= 0 ||
+        GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, TIME_NOSECONDS, &localTime, nullptr, time, 80) <= 0)
+        return {};
+    return {reinterpret_cast<const char16_t*>(date), reinterpret_cast<const char16_t*>(time)};
+}
+
 // Keys that act on the map even while the sidebar has the focus.
 bool IsViewerKey(WPARAM key)
 {
@@ -146,7 +164,7 @@ void UpdateSidebar(TViewerState& s)
         }
         const TTrackList noTracks;
         for (const TTrack& track : s.Photos ? s.Photos->Tracks : noTracks) {
-            const std::u16string text = TrackSidebarText(track, s.GermanUI);
+            const std::u16string text = TrackSidebarText(track, s.GermanUI, LocalDateTimeText);
             const LRESULT item = SendMessageW(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
             if (item >= 0) SendMessageW(listBox, LB_SETITEMDATA, static_cast<WPARAM>(item), NoPhotoItem);
             if (dc.Get()) maxWidth = std::max(maxWidth, MeasureText(dc.Get(), text));

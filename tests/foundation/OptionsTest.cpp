@@ -382,6 +382,17 @@ TEST(Options, NumberKeysTable)
         {"colorTheme=4", &TGeoOptions::ColorTheme, 3},
         {"colorTheme=-1", &TGeoOptions::ColorTheme, 0},
         {"", &TGeoOptions::Workers, 4},
+        {"", &TGeoOptions::TrackMatchMaxGapS, 1800},
+        {"trackMatchMaxGapS=-1", &TGeoOptions::TrackMatchMaxGapS, 0},
+        {"trackMatchMaxGapS=604801", &TGeoOptions::TrackMatchMaxGapS, 604800},
+        {"", &TGeoOptions::CameraClockOffsetS, 0},
+        {"cameraClockOffsetS=-3600", &TGeoOptions::CameraClockOffsetS, -3600},
+        {"cameraClockOffsetS=2000000000", &TGeoOptions::CameraClockOffsetS, 1000000000},
+        {"", &TGeoOptions::PhotoTimeZoneMinutes, SystemTimeZone},  // Windows' zone at the load
+        {"photoTimeZoneMinutes=", &TGeoOptions::PhotoTimeZoneMinutes, SystemTimeZone},
+        {"photoTimeZoneMinutes=0", &TGeoOptions::PhotoTimeZoneMinutes, 0},
+        {"photoTimeZoneMinutes=-300", &TGeoOptions::PhotoTimeZoneMinutes, -300},
+        {"photoTimeZoneMinutes=900", &TGeoOptions::PhotoTimeZoneMinutes, 840},
     };
     for (const auto& c : cases) {
         const auto o = LoadWith(std::string(c.line) + "\r\n");

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "uStrings.h"
 #include "viewer/uHelpLines.h"
+#include "viewer/uPhotoTimes.h"
 #include "viewer/uSidebarTexts.h"
 #include "viewer/uViewerMap.h"
 
@@ -361,3 +362,37 @@ TEST(HomeGeometry, DpiScaling)
     EXPECT_EQ(ScaleForDpi(24, 120), 30);
     EXPECT_EQ(ScaleForDpi(-11, 144), -17);
 }
+
+namespace {
+
+// Dates by day number, times by minute of the day, so the test reads them back.
+TDateTimeText FakeDateTime(std::int64_t utcMs)
+{
+    const std::int64_t minute = utcMs / 60000;
+    return {u"day " + U16(std::to_string(minute / 1440)), U16(std::to_string(minute % 1440 / 60) + ":" +
+                                                              std::to_string(minute % 60))};
+}
+
+TEST(SidebarTexts, TrackRowWithItsStartAndEndAndTheTrackSourceInTooltips)
+{
+    TTrack track;
+    track.DisplayName = u"ride.gpx";
+    track.Lines = {{{48, 11}, {48.001, 11}}, {{48.002, 11}}};
+    EXPECT_EQ(TrackSidebarText(track, false, FakeDateTime), u"ride.gpx — 3 points, 0.1 km");  // no times
+    track.LineTimes = {{NoTrackTime, 3'600'000}, {7'200'000}};
+    EXPECT_EQ(TrackSidebarText(track, false, FakeDateTime), u"ride.gpx — 3 points, 0.1 km, day 0 1:0 – 2:0");
+    track.LineTimes[1][0] = 86'400'000 + 60'000;
+    EXPECT_EQ(TrackSidebarText(track, true, FakeDateTime), u"ride.gpx — 3 Punkte, 0,1 km, day 0 1:0 – day 1 0:1");
+    EXPECT_EQ(TrackSidebarText(track, false), u"ride.gpx — 3 points, 0.1 km");  // without a formatter
+
+    TViewerFixture f;
+    TPinshot& placed = f.AddPhoto(u"a.jpg", true, 1, 2);
+    placed.MetadataSource = msTrack;
+    TPinshot& recorded = f.AddPhoto(u"b.jpg", true, 1, 2);
+    recorded.MetadataSource = msExif;
+    EXPECT_EQ(SidebarItemText(placed), u"a.jpg [Track]");
+    EXPECT_EQ(PhotoTooltipText(placed), u"a.jpg [Track]");
+    EXPECT_EQ(PhotoTooltipText(recorded), u"b.jpg");
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -599,3 +600,82 @@ TEST(PhotoSources, WaypointsAreCappedPerSource)
         EXPECT_EQ(kept, c.Kept) << c.Name;
     }
 }
+
+namespace {
+
+// Capture times by file name, as the metadata readers will give them: UTC+2
+// wall-clock times, "no zone" without an offset.
+void TimedReader(TPinshot& photo, const TGeoOptions& options)
+{
+    ReadPhotoMetadata(photo, options);
+    constexpr std::int64_t May1Utc2 = 1714543200000 + 7'200'000;  // 2024-05-01 08:00 in UTC+2
+    photo.CaptureTime = {May1Utc2 + 30'000, 120, true, true};
+    if (photo.DisplayName == u"no zone.jpg") photo.CaptureTime = {May1Utc2 + 60'000, 0, false, true};
+}
+
+constexpr char TimedGpx[] = R"(<gpx><trk><trkseg>
+  <trkpt lat="48.0" lon="11.0"><time>2024-05-01T06:00:00Z</time></trkpt>
+  <trkpt lat="48.1" lon="11.0"><time>2024-05-01T06:01:00Z</time></trkpt>
+  <trkpt lat="48.2" lon="11.0"><time>2024-05-01T06:02:00Z</time></trkpt></trkseg></trk></gpx>)";
+
+TEST(PhotoSources, PhotosWithoutPositionArePlacedOnTheSourcesTimedTrack)
+{
+    TTempDir dir;
+    const TBytes noGps = TJpegBuilder().Exif(TTiffBuilder().Orientation(1).Build()).Scan(64).Build();
+    WriteFileBytes(dir.File(u"camera.jpg"), noGps);
+    WriteFileBytes(dir.File(u"no zone.jpg"), noGps);
+    WriteFileBytes(dir.File(u"phone.jpg"), GpsJpeg(1, 2));
+    WriteFileText(dir.File(u"walk.gpx"), TimedGpx);
+    const auto latitudeOf = [](const TPinshotList& photos, std::u16string_view name) {
+        for (int i = 0; i < photos.Count(); ++i)
+            if (photos.GetPhoto(i).DisplayName == name)
+                return photos.GetPhoto(i).MetadataSource == msTrack ? photos.GetPhoto(i).Latitude : -1.0;
+        return -2.0;
+    };
+
+    TGeoOptions options;
+    options.PhotoTimeZoneMinutes = 120;
+    TPinshotList photos;
+    ASSERT_TRUE(LoadPhotoSource(ReadPhotoSource(dir.Path()), photos, options, nullptr, TimedReader));
+    EXPECT_NEAR(latitudeOf(photos, u"camera.jpg"), 48.05, 1e-9);
+    EXPECT_NEAR(latitudeOf(photos, u"no zone.jpg"), 48.1, 1e-9);
+    EXPECT_EQ(latitudeOf(photos, u"phone.jpg"), -1.0);  // its own position wins
+
+    options.PhotoTimeZoneMinutes = 100;  // the zone-less photo 20 minutes later: past the end, within reach
+    options.CameraClockOffsetS = 30;
+    ASSERT_TRUE(LoadPhotoSource(ReadPhotoSource(dir.Path()), photos, options, nullptr, TimedReader));
+    EXPECT_NEAR(latitudeOf(photos, u"camera.jpg"), 48.1, 1e-9);
+    EXPECT_NEAR(latitudeOf(photos, u"no zone.jpg"), 48.2, 1e-9);
+    options.TrackMatchMaxGapS = 60;
+    ASSERT_TRUE(LoadPhotoSource(ReadPhotoSource(dir.Path()), photos, options, nullptr, TimedReader));
+    EXPECT_EQ(latitudeOf(photos, u"no zone.jpg"), -1.0);
+
+    // A manifest's own clock offset stands in for the setting.
+    WriteManifest(dir.File(u"m.pinshotlist"),
+                  {ManifestFileHeader, u"PINSHOTLIST/cameraclockoffsets=-30", dir.File(u"camera.jpg"), dir.File(u"walk.gpx")});
+    ASSERT_TRUE(LoadPhotoSource(ReadPhotoSource(dir.File(u"m.pinshotlist")), photos, options, nullptr, TimedReader));
+    EXPECT_NEAR(latitudeOf(photos, u"camera.jpg"), 48.0, 1e-9);
+}
+
+TEST(PhotoSources, ManifestClockOffsetLine)
+{
+    const struct {
+        const char16_t* Line;
+        std::optional<std::int32_t> Offset;
+    } cases[] = {
+        {u"PINSHOTLIST/cameraClockOffsetS=-90", -90},
+        {u"  PINSHOTLIST/CAMERACLOCKOFFSETS=+3600 ", 3600},
+        {u"PINSHOTLIST/cameraClockOffsetS=1000000001", std::nullopt},
+        {u"PINSHOTLIST/cameraClockOffsetS=1.5", std::nullopt},
+        {u"PINSHOTLIST/cameraClockOffsetS=", std::nullopt},
+        {u"pinshotlist/cameraClockOffsetS=5", std::nullopt},  // a path line
+    };
+    for (const auto& c : cases) {
+        const TManifest m = ParseManifest({ManifestFileHeader, c.Line, u"a.jpg"});
+        EXPECT_EQ(m.CameraClockOffsetS, c.Offset) << Show(c.Line);
+    }
+    EXPECT_EQ(ParseManifest({u"PINSHOTLIST/cameraClockOffsetS=x", u"PINSHOTLIST/cameraClockOffsetS=7"}).CameraClockOffsetS,
+              7);
+}
+
+}  // namespace

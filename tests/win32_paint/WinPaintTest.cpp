@@ -94,6 +94,22 @@ TEST(WinPaint, ActivePhotoDotUsesTheSelectedColour)
     EXPECT_EQ(Hex(f.frame.At(p[0].AnchorX + 6, p[0].AnchorY)), Hex(GetSysColor(COLOR_BTNFACE)));  // 9-pixel circle
 }
 
+TEST(WinPaint, PhotoPlacedByTimeHasAHollowDot)
+{
+    TPaintFixture f;
+    f.s.DisplayMode = 2;  // dots only
+    f.AddPhotoAt(-100, 0);
+    f.s.Photos->GetPhoto(f.AddPhotoAt(100, 0)).MetadataSource = msTrack;
+    f.Paint();
+    const TMarkerPlacements p = f.Layout();
+    ASSERT_TRUE(p[0].Valid && p[1].Valid);
+    EXPECT_EQ(Hex(f.frame.At(p[0].AnchorX, p[0].AnchorY)), Hex(GetSysColor(COLOR_WINDOW)));  // filled
+    EXPECT_EQ(Hex(f.frame.At(p[1].AnchorX, p[1].AnchorY)), Hex(GetSysColor(COLOR_BTNFACE)));  // open
+    EXPECT_EQ(Hex(f.frame.At(p[1].AnchorX + 1, p[1].AnchorY)), Hex(GetSysColor(COLOR_BTNFACE)));
+    EXPECT_EQ(Hex(f.frame.At(p[1].AnchorX + 3, p[1].AnchorY)), Hex(GetSysColor(COLOR_WINDOW)));  // the ring
+    EXPECT_EQ(Hex(f.frame.At(p[1].AnchorX + 4, p[1].AnchorY)), Hex(GetSysColor(COLOR_WINDOWTEXT)));  // its outline
+}
+
 TEST(WinPaint, TrackRunsUnderTheMarkersInTheThemesColourWithLabelledWaypoints)
 {
     for (const bool dark : {false, true}) {

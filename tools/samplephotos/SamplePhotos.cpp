@@ -3,7 +3,9 @@
 // without a position. Each photo carries an EXIF GPS block and an EXIF
 // thumbnail; two portrait photos are stored on their side as cameras do, with
 // EXIF orientation 6 and 8. A GPX track of the journey through the cities,
-// with a waypoint at each, lies beside them.
+// with a waypoint at each and a time at each point, lies beside them, and a
+// few photos of a camera without GPS whose capture times lie along it (their
+// clock set to UTC+2, one of them without the offset written; one in UTC).
 //
 //   pinshot-samplephotos FOLDER
 #include <cmath>
@@ -67,10 +69,57 @@ TBytes JpegWithExif(const TBytes& jpeg, const TBytes& tiff)
     return out;
 }
 
-TBytes Photo(std::uint32_t colour, int index, bool withPosition, double latitude, double longitude)
+// When the journey's track begins: 2024-05-01 06:00:00 UTC, seconds since 1970.
+constexpr std::int64_t JourneyStart = 1714543200;
+constexpr int SecondsPerTrackPoint = 120;
+
+// "2024-05-01T06:00:00" of seconds since 1970 (UTC), with separators as given.
+std::string DateTimeText(std::int64_t seconds, char dateSeparator, char between)
+{
+    const std::int64_t days = seconds / 86400, secondOfDay = seconds % 86400;
+    // Civil date of a day count (proleptic Gregorian, days >= 0).
+    const std::int64_t z = days + 719468, era = z / 146097, doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+    const std::int64_t day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = yoe + era * 400 + (month <= 2);
+    char text[128];
+    std::snprintf(text, sizeof text, "%04lld%c%02lld%c%02lld%c%02lld:%02lld:%02lld", static_cast<long long>(year),
+                  dateSeparator, static_cast<long long>(month), dateSeparator, static_cast<long long>(day), between,
+                  static_cast<long long>(secondOfDay / 3600), static_cast<long long>(secondOfDay / 60 % 60),
+                  static_cast<long long>(secondOfDay % 60));
+    return text;
+}
+
+// A photo of a camera without GPS: when it was taken (seconds after the
+// track's start) and the offset written with its time ("+00:00": the time is
+// written in UTC; else in UTC+2, nullptr writing no offset).
+struct TCameraPhoto {
+    const char* Name;
+    std::int64_t SecondsAfterStart;
+    const char* Offset;
+};
+
+constexpr TCameraPhoto CameraPhotos[] = {
+    {"Camera_before_start.jpg", -600, "+02:00"},      // 10 minutes before the track: its first point
+    {"Camera_after_Paris.jpg", 55 * 120 + 47, "+02:00"},  // between two points
+    {"Camera_no_time_zone.jpg", 97 * 120 + 30, nullptr},  // between two points, local time only
+    {"Camera_at_a_point.jpg", 150 * 120, "+00:00"},    // exactly at a point
+    {"Camera_after_end.jpg", 240 * 120 + 900, "+02:00"},  // 15 minutes after the track: its last point
+};
+
+TBytes Photo(std::uint32_t colour, int index, bool withPosition, double latitude, double longitude,
+             const TCameraPhoto* camera = nullptr)
 {
     TTiffBuilder tiff;
     if (withPosition) tiff.Gps(latitude, longitude).Altitude(520, 1);
+    if (camera) {
+        constexpr std::int64_t Utc2 = 7200;
+        const std::int64_t utc = JourneyStart + camera->SecondsAfterStart;
+        const std::int64_t offset = camera->Offset && std::string(camera->Offset) == "+00:00" ? 0 : Utc2;
+        tiff.Ascii(TIfd::Exif, 36867, DateTimeText(utc + offset, ':', ' '));  // DateTimeOriginal
+        if (camera->Offset) tiff.Ascii(TIfd::Exif, 36881, camera->Offset);    // OffsetTimeOriginal
+    }
     tiff.Orientation(1).Thumbnail(EncodeJpeg(160, 120, Picture(160, 120, colour, index), 85));
     return JpegWithExif(EncodeJpeg(640, 480, Picture(640, 480, colour, index), 85), tiff.Build());
 }
@@ -98,7 +147,8 @@ std::string JourneyGpx()
     constexpr int PointsPerLeg = 40;
     std::string gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<gpx version=\"1.1\" creator=\"pinshot-samplephotos\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
-    char line[160];
+    char line[200];
+    int point = 0;
     for (const int i : Order) {
         std::snprintf(line, sizeof line, "<wpt lat=\"%.6f\" lon=\"%.6f\"><name>%s</name></wpt>\n", Spots[i].Latitude,
                       Spots[i].Longitude, Spots[i].Name);
@@ -112,14 +162,17 @@ std::string JourneyGpx()
         for (int k = 0; k < PointsPerLeg; ++k) {
             const double t = static_cast<double>(k) / PointsPerLeg;
             const double wobble = 0.04 * span * std::sin(t * M_PI) * std::sin(t * 6 * M_PI);
-            std::snprintf(line, sizeof line, "<trkpt lat=\"%.6f\" lon=\"%.6f\"/>\n",
+            std::snprintf(line, sizeof line, "<trkpt lat=\"%.6f\" lon=\"%.6f\"><time>%sZ</time></trkpt>\n",
                           from.Latitude + (to.Latitude - from.Latitude) * t + wobble,
-                          from.Longitude + (to.Longitude - from.Longitude) * t - wobble);
+                          from.Longitude + (to.Longitude - from.Longitude) * t - wobble,
+                          DateTimeText(JourneyStart + point * SecondsPerTrackPoint, '-', 'T').c_str());
             gpx += line;
+            ++point;
         }
     }
     const TSpot& last = Spots[Order[std::size(Order) - 1]];
-    std::snprintf(line, sizeof line, "<trkpt lat=\"%.6f\" lon=\"%.6f\"/>\n", last.Latitude, last.Longitude);
+    std::snprintf(line, sizeof line, "<trkpt lat=\"%.6f\" lon=\"%.6f\"><time>%sZ</time></trkpt>\n", last.Latitude,
+                  last.Longitude, DateTimeText(JourneyStart + point * SecondsPerTrackPoint, '-', 'T').c_str());
     return gpx + line + "</trkseg></trk>\n</gpx>\n";
 }
 
@@ -159,6 +212,12 @@ int main(int argc, char** argv)
         return 1;
     written += 2;
     if (!WriteFileBytes(folder + u"Scan_without_position.jpg", Photo(0xFF707070, 0, false, 0, 0))) return 1;
+    for (const TCameraPhoto& camera : CameraPhotos) {
+        if (!WriteFileBytes(folder + Utf8ToUtf16(std::string_view(camera.Name)),
+                            Photo(0xFF9A7B4F, written, false, 0, 0, &camera)))
+            return 1;
+        ++written;
+    }
     if (!WriteFileText(folder + u"Journey.gpx", JourneyGpx())) return 1;
     std::printf("%d photos written to %s\n", written + 1, argv[1]);
     return 0;

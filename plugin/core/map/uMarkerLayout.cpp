@@ -19,6 +19,7 @@ constexpr std::int32_t ClusterDigitWidth = 7;
 constexpr std::int32_t ClusterTextPadding = 14;
 constexpr std::int32_t DotBefore = 4;  // dot: anchor - 4 .. anchor + 5, right and bottom excluded
 constexpr std::int32_t DotAfter = 5;
+constexpr std::int32_t DotRingWidth = 2;
 constexpr std::int32_t DotHitBefore = 6;  // dot hit area: anchor - 6 .. anchor + 7
 constexpr std::int32_t DotHitAfter = 7;
 
@@ -352,6 +353,8 @@ TRect PhotoDotRect(std::int32_t anchorX, std::int32_t anchorY, std::int32_t dpi)
     const std::int32_t before = ScaleForDpi(DotBefore, dpi), after = ScaleForDpi(DotAfter, dpi);
     return {anchorX - before, anchorY - before, anchorX + after, anchorY + after};
 }
+
+std::int32_t PhotoRingWidth(std::int32_t dpi) { return ScaleForDpi(DotRingWidth, dpi); }
 
 TRect PhotoDotHitRect(std::int32_t anchorX, std::int32_t anchorY, std::int32_t dpi)
 {

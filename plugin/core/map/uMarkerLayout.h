@@ -75,6 +75,9 @@ TRect ClusterMarkerRect(const TMarkerCluster& cluster, std::int32_t dpi);
 // the larger area around it that hits the photo.
 TRect PhotoDotRect(std::int32_t anchorX, std::int32_t anchorY, std::int32_t dpi);
 TRect PhotoDotHitRect(std::int32_t anchorX, std::int32_t anchorY, std::int32_t dpi);
+// The width of the ring that stands for a photo placed on a track by time
+// (inside its dot's rectangle, the middle left open).
+std::int32_t PhotoRingWidth(std::int32_t dpi);
 bool ClusterContainsPhoto(const TMarkerCluster& cluster, std::int32_t photoIndex);
 // More than one member, one of them expandedClusterPhoto.
 bool ClusterIsExpanded(const TMarkerCluster& cluster, std::int32_t expandedClusterPhoto);

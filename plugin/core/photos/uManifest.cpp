@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "model/uSeams.h"
+#include "settings/uOptions.h"
 #include "uDecimal.h"
 #include "uReaderLimits.h"
 #include "uStrings.h"
@@ -122,6 +123,24 @@ bool TEntryFilter::Allows(std::u16string_view entry)
 
 bool HasManifestExtension(const std::u16string& path) { return EndsWithAscii(path, ManifestExtension); }
 
+namespace {
+
+// The value of a clock-offset line: an optional sign and decimal digits.
+std::optional<std::int32_t> ClockOffsetValue(std::u16string_view line)
+{
+    const std::size_t prefixLength = std::size(ManifestClockOffsetPrefix) - 1;
+    if (line.size() < prefixLength || !SameTextAscii(line.substr(0, prefixLength), ManifestClockOffsetPrefix))
+        return std::nullopt;
+    std::u16string_view digits = line.substr(prefixLength);
+    const bool negative = !digits.empty() && digits[0] == u'-';
+    if (!digits.empty() && (digits[0] == u'-' || digits[0] == u'+')) digits.remove_prefix(1);
+    std::uint64_t value = 0;
+    if (!ParseUnsignedDecimal(digits, MaxCameraClockOffsetS, value)) return std::nullopt;
+    return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value));
+}
+
+}  // namespace
+
 TManifest ParseManifest(const TLines& lines)
 {
     TManifest m;
@@ -134,6 +153,7 @@ TManifest ParseManifest(const TLines& lines)
             ParseTCOrigin(fields, m.Origin.TCWindow, m.Origin.TCPid, m.Origin.Side);
         }
         const std::u16string_view entry = TrimBlanks(line);
+        if (!m.CameraClockOffsetS && StartsWith(entry, ManifestLinePrefix)) m.CameraClockOffsetS = ClockOffsetValue(entry);
         if (m.Header == TManifestHeader::None) {
             if (SameTextAscii(entry, ManifestFolderHeader))
                 m.Header = TManifestHeader::Folder;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +23,9 @@ inline constexpr char16_t ManifestLinePrefix[] = u"PINSHOTLIST/";
 inline constexpr char16_t ManifestFolderHeader[] = u"PINSHOTLIST/1;SOURCE=FOLDER";
 inline constexpr char16_t ManifestFileHeader[] = u"PINSHOTLIST/1;SOURCE=FILE";
 inline constexpr char16_t ManifestOriginPrefix[] = u"PINSHOTLIST/TC=";
+// "PINSHOTLIST/cameraClockOffsetS=-90": the clock offset of this source's
+// camera, seconds, in place of the setting (the key's case is ignored).
+inline constexpr char16_t ManifestClockOffsetPrefix[] = u"PINSHOTLIST/cameraClockOffsetS=";
 
 // The first header-like line: none, the FOLDER header (ASCII case ignored), or
 // any other "PINSHOTLIST/" line (the FILE header, an origin or unknown line).
@@ -42,6 +46,9 @@ struct TManifest {
     // Path lines in file order, trimmed: every non-empty line that does not
     // begin with "PINSHOTLIST/".
     std::vector<std::u16string> Entries;
+    // Of the first clock-offset line whose value is a whole number within
+    // the setting's range.
+    std::optional<std::int32_t> CameraClockOffsetS;
 };
 
 // Where a path lies, read from its text alone (no file-system call).

@@ -1,6 +1,7 @@
 #include "photos/uPhotoSources.h"
 
 #include "tracks/uTrackFile.h"
+#include "tracks/uTrackTimeMatch.h"
 
 #include <algorithm>
 #include <memory>
@@ -109,6 +110,7 @@ bool IsLauncherManifest(const std::u16string& fullPath, const TManifest& manifes
 void TPhotoCollector::AddManifest(const std::u16string& path)
 {
     const TManifest manifest = ReadManifest(path);
+    if (!clockOffsetS_) clockOffsetS_ = manifest.CameraClockOffsetS;
     const std::u16string fullPath = plat::ExpandFullPath(path);
     TEntryFilter filter(fullPath, IsLauncherManifest(fullPath, manifest));
     for (const auto& entry : manifest.Entries) {
@@ -223,6 +225,11 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
         ReadMetadataInParallel(work);
     }
     LoadTrackFiles(photos, progress);
+    if (!(progress && progress->Cancelled)) {
+        TTrackMatchSettings match = TrackMatchSettingsOf(options);
+        if (const auto offset = collector.ManifestClockOffsetS()) match.ClockOffsetMs = std::int64_t{*offset} * 1000;
+        PlacePhotosOnTracks(photos, match);
+    }
     return photos.Count() > 0 || !photos.Tracks.empty();
 }
 
@@ -236,6 +243,7 @@ void LoadTrackFiles(TPinshotList& photos, TLoadProgress* progress)
         const std::size_t points = TrackPointCount(loaded);
         if (sourcePoints + points > MaxSourceTrackPoints) {
             loaded.Lines.clear();
+            loaded.LineTimes.clear();
             loaded.Waypoints.clear();
             loaded.Status = TTrackStatus::TooLarge;
         } else {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -77,6 +78,8 @@ public:
     void AddDirectory(const std::u16string& path);
     // Reads the whole manifest; its entries go through a TEntryFilter first.
     void AddManifest(const std::u16string& path);
+    // The camera clock offset of the first manifest added that states one.
+    std::optional<std::int32_t> ManifestClockOffsetS() const { return clockOffsetS_; }
 
 private:
     void AddExpanded(const std::u16string& fullPath, bool initiallySelected);
@@ -88,6 +91,7 @@ private:
     // Lower-cased folders listed already: a second listing adds nothing.
     std::unordered_set<std::u16string> listedFolders_;
     std::unordered_set<std::u16string> trackNames_;  // lower-cased track file names
+    std::optional<std::int32_t> clockOffsetS_;
 };
 
 // Reads every listed track file of photos (stops between files once progress
@@ -104,7 +108,8 @@ bool PhotoSourceIsFolder(const std::u16string& path);
 using TMetadataReader = void (*)(TPinshot& photo, const TGeoOptions& options);
 
 // Clears photos, fills it from the source (folder, manifest, single media or
-// track file), reads every photo's metadata and then the track files; returns
+// track file), reads every photo's metadata and then the track files, and
+// places the photos without a position on the tracks by time; returns
 // once all workers have ended. True when the list holds at least one photo,
 // with or without position, or a track file.
 // progress, when given, reports the counts and ends the load early once

@@ -119,6 +119,8 @@ constexpr TIntKey IntKeys[] = {
     {u"tileCacheMB", &TGeoOptions::TileCacheMB, 16, 16384},
     {u"colorTheme", &TGeoOptions::ColorTheme, ThemeSystem, ThemeFollowTC},
     {u"trackWidth", &TGeoOptions::TrackWidth, 1, 12},
+    {u"trackMatchMaxGapS", &TGeoOptions::TrackMatchMaxGapS, 0, 7 * 86400},
+    {u"cameraClockOffsetS", &TGeoOptions::CameraClockOffsetS, -MaxCameraClockOffsetS, MaxCameraClockOffsetS},
 };
 
 // A bool key: any value but 0 is true. Its default is the field of a
@@ -188,8 +190,9 @@ constexpr char16_t LegacyEndpointKey[] = u"tileEndpoint";
 constexpr char16_t StandardEndpointKey[] = u"standardTileEndpoint";
 constexpr char16_t MapTypeOrderKey[] = u"mapTypeOrder";
 constexpr char16_t MetadataPriorityKey[] = u"metadataPriority";
-constexpr const char16_t* ParsedKeys[] = {HomeKey, LegacyEndpointKey, StandardEndpointKey, MapTypeOrderKey,
-                                          MetadataPriorityKey};
+constexpr char16_t PhotoTimeZoneKey[] = u"photoTimeZoneMinutes";  // missing: SystemTimeZone
+constexpr const char16_t* ParsedKeys[] = {HomeKey,         LegacyEndpointKey,   StandardEndpointKey,
+                                          MapTypeOrderKey, MetadataPriorityKey, PhotoTimeZoneKey};
 
 // The names of a list key and the codes they stand for.
 struct TListNames {
@@ -279,6 +282,8 @@ void LoadOptionsFromFile(const std::u16string& f, TGeoOptions& o)
     for (const TStringKey& k : StringKeys) o.*k.Field = ReadStrFrom(f, k.Key, defaults.*k.Field);
     for (const TColorKey& k : ColorKeys) o.*k.Field = ReadColorFrom(f, k.Key, defaults.*k.Field);
     o.BackoffMaxMs = std::max(o.BackoffMaxMs, o.BackoffStartMs);
+    const std::int32_t zone = ReadIntFrom(f, PhotoTimeZoneKey, SystemTimeZone);
+    o.PhotoTimeZoneMinutes = zone == SystemTimeZone ? zone : ClampInt(zone, -14 * 60, 14 * 60);
 
     const std::u16string legacy = ReadStrFrom(f, LegacyEndpointKey, defaults.StandardTileEndpoint);
     o.StandardTileEndpoint = ReadStrFrom(f, StandardEndpointKey, legacy);

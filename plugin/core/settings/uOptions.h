@@ -30,6 +30,10 @@ inline constexpr char16_t DefaultStandardAttributionUrl[] = u"https://www.openst
 inline constexpr char16_t DefaultSatelliteAttributionUrl[] = u"https://www.google.com/permissions/geoguidelines/";
 inline constexpr char16_t DefaultTopoAttributionUrl[] = u"https://opentopomap.org/about";
 inline constexpr double MaxMercatorLatitude = 85.05112878;
+// "photoTimeZoneMinutes" unset: the system's offset at the time of the load.
+inline constexpr std::int32_t SystemTimeZone = -100000;
+// Largest "cameraClockOffsetS" either way: about 30 years.
+inline constexpr std::int32_t MaxCameraClockOffsetS = 1'000'000'000;
 
 // Every tunable of the plug-in; read afresh at every load and copied by value.
 // A default-constructed record holds the value of every key that is missing
@@ -86,6 +90,9 @@ struct TGeoOptions {
     std::int32_t TrackWidth = 3;                  // track line width, pixels
     std::int32_t ColorTheme = ThemeFollowTC;      // TColorTheme
     std::int32_t SelectionSync = SyncManual;      // TSelectionSync
+    std::int32_t TrackMatchMaxGapS = 1800;  // photos placed by time between track fixes at most this far apart, seconds
+    std::int32_t CameraClockOffsetS = 0;    // seconds added to capture times before they are matched with tracks
+    std::int32_t PhotoTimeZoneMinutes = SystemTimeZone;  // UTC offset of capture times that state none
     bool HomeValid = false;
     double HomeLatitude = 0;
     double HomeLongitude = 0;

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "model/uIsoTime.h"
+
 namespace {
 
 bool SameLetters(std::string_view a, std::string_view b)
@@ -30,17 +32,6 @@ std::optional<std::int64_t> Number(std::string_view text)
         value = value * 10 + (c - '0');
     }
     return value;
-}
-
-// Days from 1970-01-01 to the civil date (proleptic Gregorian).
-std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
 }
 
 struct TCacheControl {

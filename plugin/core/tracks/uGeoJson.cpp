@@ -1,9 +1,12 @@
 // GeoJSON: "LineString" and "MultiLineString" geometries as lines, "Point"
 // geometries as waypoints named by their feature's "name" property; bare
-// geometries, Features and FeatureCollections alike. Read as a stream of
-// events, so memory grows with the points kept, not with the document.
+// geometries, Features and FeatureCollections alike. The points' times come
+// from the feature's "coordTimes" property, as common exporters write it: an
+// array of ISO 8601 texts per line. Read as a stream of events, so memory
+// grows with the points kept, not with the document.
 #include <nlohmann/json.hpp>
 
+#include "model/uIsoTime.h"
 #include "tracks/uTrackFile.h"
 #include "uReaderLimits.h"
 #include "uStrings.h"
@@ -24,11 +27,19 @@ struct TJsonFrame {
     TGeoPoint Point;
     std::u16string Name;  // a feature's "name" property
     std::size_t FirstWaypoint = 0;
+    // Features: the lines of their geometry, held until the feature ends
+    // ("properties" may come last), and their "coordTimes".
+    std::vector<std::vector<TGeoPoint>> FeatureLines;
+    std::vector<std::vector<std::int64_t>> FeatureTimes;
     // Arrays inside "coordinates".
     bool Coordinates = false;
     int Numbers = 0;
     double First = 0, Second = 0;
     std::vector<TGeoPoint> Positions;
+    // Arrays inside a "coordTimes" property: the times of one line, or (nested) of several.
+    bool CoordTimes = false;
+    std::vector<std::int64_t> Times;
+    std::vector<std::vector<std::int64_t>> TimeLines;
 };
 
 class TGeoJsonReader : public nlohmann::json_sax<TJson> {
@@ -46,6 +57,7 @@ public:
 
     bool string(string_t& value) override
     {
+        if (!frames_.empty() && frames_.back().CoordTimes) return CoordTime(value);
         if (frames_.empty() || !frames_.back().IsObject) return true;
         TJsonFrame& top = frames_.back();
         if (top.Key == "type") top.Type = value;
@@ -67,6 +79,7 @@ public:
     {
         TJsonFrame array = std::move(frames_.back());
         frames_.pop_back();
+        if (array.CoordTimes) return EndCoordTimes(std::move(array));
         if (!array.Coordinates) return true;
         if (array.Numbers >= 2) return AddPosition({array.Second, array.First});
         if (!array.Positions.empty()) Geometry().Lines.push_back(std::move(array.Positions));
@@ -77,12 +90,15 @@ public:
     {
         TJsonFrame object = std::move(frames_.back());
         frames_.pop_back();
-        if (object.Type == "LineString" || object.Type == "MultiLineString")
-            for (const auto& line : object.Lines) {
-                builder_.StartLine();
-                for (const TGeoPoint& p : line)
-                    if (!builder_.AddPoint(p.Latitude, p.Longitude)) return OverLimit();
-            }
+        const bool isLine = object.Type == "LineString" || object.Type == "MultiLineString";
+        if (isLine && !frames_.empty() && frames_.back().IsObject && frames_.back().Key == "geometry") {
+            auto& held = frames_.back().FeatureLines;
+            held.insert(held.end(), std::make_move_iterator(object.Lines.begin()),
+                        std::make_move_iterator(object.Lines.end()));
+        } else if (isLine && !AddLines(object.Lines, {})) {
+            return false;
+        }
+        if (!AddLines(object.FeatureLines, object.FeatureTimes)) return false;
         if (object.Type == "Point" && object.HasPoint &&
             !builder_.AddWaypoint(object.Point.Latitude, object.Point.Longitude, {}))
             return OverLimit();
@@ -110,6 +126,8 @@ private:
             const TJsonFrame& parent = frames_.back();
             frame.ParentKey = parent.IsObject ? parent.Key : std::string();
             frame.Coordinates = !isObject && (parent.IsObject ? parent.Key == "coordinates" : parent.Coordinates);
+            frame.CoordTimes = !isObject && (parent.IsObject ? parent.Key == "coordTimes" && parent.ParentKey == "properties"
+                                                             : parent.CoordTimes);
         }
         frames_.push_back(std::move(frame));
         return true;
@@ -141,6 +159,45 @@ private:
         return true;
     }
 
+    // A text inside "coordTimes": the next point's time.
+    bool CoordTime(const string_t& value)
+    {
+        if (++times_ > MaxTrackPoints) return OverLimit();
+        frames_.back().Times.push_back(ParseTrackTime(value));
+        return true;
+    }
+
+    // Lines with the times of the same index (none where times has no line of that index).
+    bool AddLines(const std::vector<std::vector<TGeoPoint>>& lines, const std::vector<std::vector<std::int64_t>>& times)
+    {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            builder_.StartLine();
+            for (std::size_t k = 0; k < lines[i].size(); ++k) {
+                const std::int64_t time = i < times.size() && k < times[i].size() ? times[i][k] : NoTrackTime;
+                if (!builder_.AddPoint(lines[i][k].Latitude, lines[i][k].Longitude, time)) return OverLimit();
+            }
+        }
+        return true;
+    }
+
+    // A finished "coordTimes" array: one line's times for the enclosing array,
+    // or, the outermost, the feature's times (the frame under "properties").
+    bool EndCoordTimes(TJsonFrame array)
+    {
+        TJsonFrame& parent = frames_.back();
+        if (!parent.IsObject) {
+            parent.TimeLines.push_back(std::move(array.Times));
+            return true;
+        }
+        if (frames_.size() < 2) return true;
+        auto& featureTimes = frames_[frames_.size() - 2].FeatureTimes;
+        if (array.TimeLines.empty())
+            featureTimes.push_back(std::move(array.Times));
+        else
+            featureTimes = std::move(array.TimeLines);
+        return true;
+    }
+
     // The innermost object: the geometry whose coordinates are being read.
     TJsonFrame& Geometry()
     {
@@ -159,6 +216,7 @@ private:
     TTrackBuilder& builder_;
     std::vector<TJsonFrame> frames_;
     std::size_t positions_ = 0;
+    std::size_t times_ = 0;
 };
 
 }  // namespace

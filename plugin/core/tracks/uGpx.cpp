@@ -1,5 +1,6 @@
-// GPX 1.0 and 1.1: track segments and routes as lines, waypoints with their
-// names; everything inside "extensions" is skipped.
+// GPX 1.0 and 1.1: track segments and routes as lines with their points'
+// times, waypoints with their names; everything inside "extensions" is skipped.
+#include "model/uIsoTime.h"
 #include "tracks/uTrackXml.h"
 
 namespace {
@@ -17,7 +18,11 @@ public:
         if (name == "trk" || name == "trkseg" || name == "rte") {
             builder_.StartLine();
         } else if (name == "trkpt" || name == "rtept") {
+            pointDepth_ = Depth;
             return builder_.AddPoint(NumberAttribute(attributes, "lat"), NumberAttribute(attributes, "lon"));
+        } else if (name == "time" && pointDepth_ > 0 && Depth == pointDepth_ + 1) {
+            Text.clear();
+            CollectText = true;
         } else if (name == "wpt") {
             waypointDepth_ = Depth;
             latitude_ = NumberAttribute(attributes, "lat");
@@ -36,7 +41,12 @@ public:
             --extensionsDepth_;
             return true;
         }
-        if (CollectText && name == "name") {
+        if (CollectText && name == "time") {
+            builder_.SetLastPointTime(ParseTrackTime(Text));
+            CollectText = false;
+        } else if (name == "trkpt" || name == "rtept") {
+            pointDepth_ = 0;
+        } else if (CollectText && name == "name") {
             waypointName_ = WaypointName(Text);
             CollectText = false;
         } else if (name == "wpt" && Depth == waypointDepth_) {
@@ -49,6 +59,7 @@ public:
 private:
     TTrackBuilder& builder_;
     int extensionsDepth_ = 0;
+    int pointDepth_ = 0;     // depth of the open "trkpt" or "rtept", 0 outside one
     int waypointDepth_ = 0;  // depth of the open "wpt", 0 outside one
     double latitude_ = 0;
     double longitude_ = 0;

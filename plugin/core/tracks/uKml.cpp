@@ -1,6 +1,11 @@
 // KML, with or without namespaces: "LineString" coordinates and "gx:Track"
-// coords as lines, "Point" placemarks as waypoints named by their placemark.
+// coords as lines (a Track's n-th "when" the time of its n-th coord), "Point"
+// placemarks as waypoints named by their placemark.
+#include <vector>
+
+#include "model/uIsoTime.h"
 #include "tracks/uTrackXml.h"
+#include "uReaderLimits.h"
 
 namespace {
 
@@ -42,7 +47,11 @@ public:
             geometry_ = name == "Point" ? TGeometry::Point : TGeometry::LineString;
         } else if (name == "Track") {
             builder_.StartLine();
+            trackDepth_ = Depth;
+            whens_.clear();
+            coords_ = 0;
         } else if (name == "coordinates" || name == "coord" ||
+                   (name == "when" && trackDepth_ > 0 && Depth == trackDepth_ + 1) ||
                    (name == "name" && placemarkDepth_ > 0 && Depth == placemarkDepth_ + 1)) {
             Text.clear();
             CollectText = true;
@@ -55,10 +64,12 @@ public:
         if (!CollectText) {
             if (name == "LineString" || name == "Point") geometry_ = TGeometry::None;
             if (name == "Placemark" && Depth == placemarkDepth_) NamePlacemarkWaypoints();
+            if (name == "Track") trackDepth_ = 0;
             return true;
         }
         CollectText = false;
         if (name == "name") placemarkName_ = WaypointName(Text);
+        if (name == "when") return AddWhen();
         if (name == "coord") return AddCoord();
         if (name == "coordinates" && geometry_ == TGeometry::LineString) return AddLine();
         if (name == "coordinates" && geometry_ == TGeometry::Point) return AddPoint();
@@ -84,13 +95,22 @@ private:
         return builder_.AddWaypoint(latitude, longitude, {});
     }
 
+    bool AddWhen()
+    {
+        if (whens_.size() >= MaxTrackPoints) return false;
+        whens_.push_back(ParseTrackTime(Text));
+        return true;
+    }
+
     // "longitude latitude altitude" of a gx:Track.
     bool AddCoord()
     {
         std::size_t at = 0;
         const double longitude = NumberText(NextWord(Text, at));
         const double latitude = NumberText(NextWord(Text, at));
-        return builder_.AddPoint(latitude, longitude);
+        const std::int64_t time = coords_ < whens_.size() ? whens_[coords_] : NoTrackTime;
+        ++coords_;
+        return builder_.AddPoint(latitude, longitude, time);
     }
 
     // The name may come before or after the geometry.
@@ -106,6 +126,9 @@ private:
     int placemarkDepth_ = 0;                // depth of the open Placemark, 0 outside one
     std::u16string placemarkName_;
     std::size_t firstWaypoint_ = 0;
+    int trackDepth_ = 0;               // depth of the open gx:Track, 0 outside one
+    std::vector<std::int64_t> whens_;  // of the open gx:Track, in order
+    std::size_t coords_ = 0;           // coords of the open gx:Track so far
 };
 
 }  // namespace

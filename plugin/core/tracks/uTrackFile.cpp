@@ -1,5 +1,6 @@
 #include "tracks/uTrackFile.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "uPlatform.h"
@@ -31,6 +32,7 @@ TTrackStatus ParseTrack(TTrackFormat format, std::string_view text, TTrack& trac
         // Out of memory inside a parser.
     }
     track.Lines.clear();
+    track.LineTimes.clear();
     track.Waypoints.clear();
     return TTrackStatus::Broken;
 }
@@ -102,6 +104,19 @@ double TrackLengthKm(const TTrack& track)
     return km;
 }
 
+std::optional<TTimeSpan> TrackTimeSpan(const TTrack& track)
+{
+    std::optional<TTimeSpan> span;
+    for (const auto& times : track.LineTimes)
+        for (const std::int64_t time : times) {
+            if (time == NoTrackTime) continue;
+            if (!span) span = TTimeSpan{time, time};
+            span->First = std::min(span->First, time);
+            span->Last = std::max(span->Last, time);
+        }
+    return span;
+}
+
 // ---- building ------------------------------------------------------------------
 
 std::u16string WaypointName(std::string_view text)
@@ -117,17 +132,31 @@ bool ValidPosition(double latitude, double longitude)
 
 void TTrackBuilder::StartLine()
 {
-    if (!lineOpen_ || !track_.Lines.back().empty()) track_.Lines.emplace_back();
+    if (!lineOpen_ || !track_.Lines.back().empty()) {
+        track_.Lines.emplace_back();
+        track_.LineTimes.emplace_back();
+    }
     lineOpen_ = true;
 }
 
-bool TTrackBuilder::AddPoint(double latitude, double longitude)
+bool TTrackBuilder::AddPoint(double latitude, double longitude, std::int64_t time)
 {
+    lastPointAdded_ = false;
     if (!ValidPosition(latitude, longitude)) return true;
     if (++points_ > MaxTrackPoints) return false;
     if (!lineOpen_) StartLine();
     track_.Lines.back().push_back({latitude, longitude});
+    track_.LineTimes.back().push_back(time);
+    anyTime_ = anyTime_ || time != NoTrackTime;
+    lastPointAdded_ = true;
     return true;
+}
+
+void TTrackBuilder::SetLastPointTime(std::int64_t time)
+{
+    if (!lastPointAdded_) return;
+    track_.LineTimes.back().back() = time;
+    anyTime_ = anyTime_ || time != NoTrackTime;
 }
 
 bool TTrackBuilder::AddWaypoint(double latitude, double longitude, std::u16string name)
@@ -142,9 +171,21 @@ TTrackStatus TTrackBuilder::Finish(TTrackStatus status)
 {
     if (status != TTrackStatus::Ok) {
         track_.Lines.clear();
+        track_.LineTimes.clear();
         track_.Waypoints.clear();
         return status;
     }
-    std::erase_if(track_.Lines, [](const auto& line) { return line.empty(); });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < track_.Lines.size(); ++i) {
+        if (track_.Lines[i].empty()) continue;
+        if (kept != i) {
+            track_.Lines[kept] = std::move(track_.Lines[i]);
+            track_.LineTimes[kept] = std::move(track_.LineTimes[i]);
+        }
+        ++kept;
+    }
+    track_.Lines.resize(kept);
+    track_.LineTimes.resize(kept);
+    if (!anyTime_) track_.LineTimes.clear();
     return status;
 }

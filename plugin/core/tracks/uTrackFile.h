@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,9 @@ enum class TTrackFormat : std::uint8_t { None, Gpx, Kml, GeoJson };
 TTrackFormat TrackFormatOf(const std::u16string& path);
 inline bool IsTrackFile(const std::u16string& path) { return TrackFormatOf(path) != TTrackFormat::None; }
 
-// Each parser appends the lines and waypoints of text to track. Positions
+// Each parser appends the lines and waypoints of text to track, and the
+// points' times to LineTimes when the file gives any (GPX "time", KML
+// "gx:Track" "when", GeoJSON "coordTimes" feature property). Positions
 // outside the latitude and longitude ranges are skipped. A file over the
 // point, waypoint or nesting limits gives TooLarge, a malformed one Broken;
 // either way track keeps no lines or waypoints.
@@ -34,6 +37,13 @@ TTrack LoadTrackFile(const std::u16string& path);
 std::size_t TrackPointCount(const TTrack& track);
 // Great-circle length of all lines, kilometres.
 double TrackLengthKm(const TTrack& track);
+// The earliest and the latest time of the track's points (UTC ms); nothing
+// when no point has a time.
+struct TTimeSpan {
+    std::int64_t First = 0;
+    std::int64_t Last = 0;
+};
+std::optional<TTimeSpan> TrackTimeSpan(const TTrack& track);
 
 
 // Appends to track while counting against the limits; the parsers' common end.
@@ -42,16 +52,22 @@ public:
     explicit TTrackBuilder(TTrack& track) : track_(track) {}
     // Starts a new line; an empty current line is reused.
     void StartLine();
-    // Adds to the current line (starting one when none is open); false once over the limit.
-    bool AddPoint(double latitude, double longitude);
+    // Adds to the current line (starting one when none is open); false once
+    // over the limit. time: UTC milliseconds, or NoTrackTime.
+    bool AddPoint(double latitude, double longitude, std::int64_t time = NoTrackTime);
+    // Gives the point just added its time; nothing when that point was skipped.
+    void SetLastPointTime(std::int64_t time);
     bool AddWaypoint(double latitude, double longitude, std::u16string name);
-    // Drops empty lines; on a failure status drops everything.
+    // Drops empty lines, and all times when no point has one; on a failure
+    // status drops everything.
     TTrackStatus Finish(TTrackStatus status);
 
 private:
     TTrack& track_;
     std::size_t points_ = 0;
     bool lineOpen_ = false;
+    bool lastPointAdded_ = false;
+    bool anyTime_ = false;
 };
 
 // A waypoint name from UTF-8 text: trimmed, at most MaxWaypointName bytes.

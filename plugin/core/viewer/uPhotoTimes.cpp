@@ -28,8 +28,10 @@ std::u16string CaptureTimeWithOffset(const TCaptureTime& time)
 
 std::u16string PhotoTooltipText(const TPinshot& photo)
 {
+    std::u16string text = photo.DisplayName;
+    if (photo.HasPosition && photo.MetadataSource == msTrack) text += u" [" + MetadataSourceName(msTrack) + u"]";
     const std::u16string time = CaptureTimeWithOffset(photo.CaptureTime);
-    return time.empty() ? photo.DisplayName : photo.DisplayName + u" — " + time;
+    return time.empty() ? text : text + u" — " + time;
 }
 
 std::u16string ActivePhotoNote(const TViewerState& s)

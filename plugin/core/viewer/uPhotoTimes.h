@@ -15,7 +15,7 @@ std::u16string CaptureTimeText(const TCaptureTime& time, bool seconds);
 // The same with seconds and, when known, the offset: "… UTC+02:00", "… UTC".
 std::u16string CaptureTimeWithOffset(const TCaptureTime& time);
 // The marker and sidebar tooltip: "name — 01.05.2023 14:03:22 UTC+02:00", or
-// the name alone.
+// the name alone; " [Track]" after the name of a photo placed on a track.
 std::u16string PhotoTooltipText(const TPinshot& photo);
 // "[name — time]   " for the active photo (s.Selected) when it has a time.
 std::u16string ActivePhotoNote(const TViewerState& s);

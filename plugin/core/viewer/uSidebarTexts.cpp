@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "map/uMapLabels.h"
+#include "tracks/uTrackFile.h"
 #include "viewer/uHelpLines.h"
 #include "viewer/uPhotoTimes.h"
 
@@ -65,12 +66,26 @@ std::u16string TrackProblemText(TTrackStatus status, bool german)
     return {};
 }
 
-std::u16string TrackSidebarText(const TTrack& track, bool german)
+namespace {
+
+// ", 01/05/2024 08:00 – 16:00", or empty without times.
+std::u16string TrackTimesText(const TTrack& track, TDateTimeFormatter format)
+{
+    const std::optional<TTimeSpan> span = format ? TrackTimeSpan(track) : std::nullopt;
+    if (!span) return {};
+    const TDateTimeText first = format(span->First), last = format(span->Last);
+    return u", " + first.Date + u" " + first.Time + u" – " + (last.Date == first.Date ? u"" : last.Date + u" ") + last.Time;
+}
+
+}  // namespace
+
+std::u16string TrackSidebarText(const TTrack& track, bool german, TDateTimeFormatter format)
 {
     if (track.Status != TTrackStatus::Ok) return track.DisplayName + u" — " + TrackProblemText(track.Status, german);
     const int points = static_cast<int>(TrackPointCount(track));
     return track.DisplayName + u" — " + GroupedNumber(points, german ? u'.' : u',') +
-           (german ? u" Punkte, " : u" points, ") + FormatFixed(TrackLengthKm(track), 1, german ? u',' : u'.') + u" km";
+           (german ? u" Punkte, " : u" points, ") + FormatFixed(TrackLengthKm(track), 1, german ? u',' : u'.') + u" km" +
+           TrackTimesText(track, format);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Texts of the sidebar items and the status bar.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "model/uPinshotTypes.h"
@@ -11,9 +12,18 @@ bool SidebarListsPhoto(const TViewerState& s, const TPinshot& photo);
 // "name [EXIF]", "[Zero Isle] name" or "[No Position] name", then the capture
 // date and time when known ("name [EXIF]  01.05.2023 14:03").
 std::u16string SidebarItemText(const TPinshot& photo);
+// A UTC instant (ms since 1970) as the user reads it: local date and time.
+struct TDateTimeText {
+    std::u16string Date;
+    std::u16string Time;
+};
+using TDateTimeFormatter = TDateTimeText (*)(std::int64_t utcMs);
+
 // "ride.gpx — 12,345 points, 12.3 km" (German "12.345 Punkte, 12,3 km"), or
-// the file's problem for one that shows nothing.
-std::u16string TrackSidebarText(const TTrack& track, bool german);
+// the file's problem for one that shows nothing. With a formatter and times
+// in the track, its start and end follow: ", 01/05/2024 08:00 – 16:00" (the
+// end's date only when it differs).
+std::u16string TrackSidebarText(const TTrack& track, bool german, TDateTimeFormatter format = nullptr);
 // "track file too large" and the like; empty for a readable file.
 std::u16string TrackProblemText(TTrackStatus status, bool german);
 // The key summary of the status bar's first part, in the UI language,
