@@ -47,6 +47,7 @@ std::u16string KeyValueText(const TViewerState& s, TKeyValue value)
     case TKeyValue::DisplayMode: return DisplayModeName(de, s.DisplayMode);
     case TKeyValue::Preview: return PreviewName(de, s.Options.ShowThumbnails);
     case TKeyValue::Tiles: return OnOff(de, s.Options.UseTiles);
+    case TKeyValue::Timeline: return OnOff(de, s.Timeline.Visible);
     case TKeyValue::None: break;
     }
     return {};
