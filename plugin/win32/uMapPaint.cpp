@@ -13,6 +13,7 @@
 #include "uHomeMarker.h"
 #include "uTheme.h"
 #include "uTileDraw.h"
+#include "uTimelineStrip.h"
 #include "uTrackDraw.h"
 #include "uViewerFont.h"
 #include "viewer/uViewerMap.h"
@@ -267,6 +268,7 @@ void DrawViewer(const TViewerState& s, HDC dc)
     TEXTMETRICW metrics{};
     f.LineHeight = GetTextMetricsW(dc, &metrics) ? metrics.tmHeight : f.Scaled(16);
     DrawTracks(s, dc, f.MapR, f.Colors, dark);
+    DrawDimmedPhotos(s, dc, f.MapR, f.Colors);
     BuildMarkerLayout(MarkerSceneOf(s, f.MapR), [dc](std::u16string_view name) { return MeasureText(dc, name); }, f.Placements,
                       f.Clusters);
     DrawMarkers(f);
@@ -277,6 +279,7 @@ void DrawViewer(const TViewerState& s, HDC dc)
                      f.Colors.TextColor, f.Colors.HaloColor, s.Dpi);
     if (s.Options.ShowScale) DrawScaleBar(s, dc, f.MapR, f.Colors, separator);
     DrawAttribution(s, dc, f.MapR, f.Colors);
+    DrawTimelineStrip(s, dc, f.Colors, dark);
     DrawHelpOverlay(s, dc, f.MapR, f.Colors);
 }
 

@@ -19,6 +19,7 @@
 #include "uStatusBar.h"
 #include "uTCLink.h"
 #include "uTheme.h"
+#include "uTimelineStrip.h"
 #include "uViewerClass.h"
 #include "uViewerCommands.h"
 #include "uViewerFont.h"
@@ -29,6 +30,7 @@
 #include "viewer/uViewerMap.h"
 #include "viewer/uViewerMessages.h"
 #include "viewer/uViewerTiles.h"
+#include "viewer/uViewerTimeline.h"
 
 namespace {
 
@@ -228,6 +230,7 @@ HWND CreateMapViewer(HWND parent, std::unique_ptr<TPinshotList> photos, const TG
     // Only the name: a loader thread makes the folder once tiles are on.
     UseTileCacheFolder(TileCacheFolderFor(s->Options));
     InitialSidebarVisibility(*s, sourceIsFolder);
+    ResetTimeline(*s, SystemUtcOffsetMinutes());
     RECT r{};
     GetClientRect(parent, &r);
     // WM_CREATE takes the state over; without it s frees the state here.

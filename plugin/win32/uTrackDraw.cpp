@@ -11,6 +11,7 @@
 #include "uHaloText.h"
 #include "viewer/uViewerMap.h"
 #include "viewer/uViewerMessages.h"
+#include "viewer/uViewerTimeline.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ void DrawTracks(const TViewerState& s, HDC dc, const TRect& mapR, const TMapColo
     {
         const TPen pen = SolidPen(width, color);
         const TSelection selected(dc, pen.Get());
-        const auto& lines = s.TrackLines.Lines(s.Photos->Tracks, view.Zoom, [wnd = s.Wnd] {
+        const auto& lines = s.TrackLines.Lines(ShownTracks(s), view.Zoom, [wnd = s.Wnd] {
             plat::PostWindowMessage(wnd, WM_TRACK_LINES_READY, 0, 0);
         });
         std::size_t showing = 0;

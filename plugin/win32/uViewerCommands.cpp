@@ -15,8 +15,10 @@
 #include "uSidebar.h"
 #include "uStatusBar.h"
 #include "uTCLink.h"
+#include "uTimelineStrip.h"
 #include "uWinHelpers.h"
 #include "viewer/uViewerMap.h"
+#include "viewer/uViewerTimeline.h"
 
 void ToggleSidebar(TViewerState& s)
 {
@@ -133,4 +135,5 @@ void ReplacePhotos(TViewerState& s, std::unique_ptr<TPinshotList> photos)
     s.Selected = -1;
     s.HomeCtrlOnExisting = false;
     s.ExpandedClusterPhoto = -1;
+    ResetTimeline(s, SystemUtcOffsetMinutes());
 }

@@ -10,6 +10,7 @@
 #include "uSidebar.h"
 #include "uStatusBar.h"
 #include "uTCLink.h"
+#include "uTimelineStrip.h"
 #include "uViewerCommands.h"
 #include "uViewerLoad.h"
 #include "uWinHelpers.h"
@@ -153,6 +154,9 @@ bool RunKeyCommand(TViewerState& s, TViewerCommand command, WPARAM key, LPARAM k
     case TViewerCommand::CycleDisplayMode: CycleDisplayMode(s); return true;
     case TViewerCommand::CopyPosition: CopySelectedPosition(s); return false;
     case TViewerCommand::OpenWebMap: OpenSelectedOnWebMap(s); return false;
+    case TViewerCommand::ToggleTimeline: ToggleTimeline(s); return false;  // repaints itself
+    case TViewerCommand::RangeEarlier: StepTimeline(s, -1); return false;
+    case TViewerCommand::RangeLater: StepTimeline(s, 1); return false;
     default: return true;  // gestures without a key
     }
 }
@@ -192,6 +196,7 @@ LRESULT OnCommand(TViewerState& s, WPARAM wParam, LPARAM lParam)
 LRESULT OnMouseMove(TViewerState& s, LPARAM lParam)
 {
     const TPoint p = PointOf(lParam);
+    if (TimelineMouseMove(s, p)) return 0;
     if (!s.Dragging) {
         UpdatePhotoTooltip(s, p);
         return 0;
@@ -219,6 +224,7 @@ LRESULT OnLButtonDown(TViewerState& s, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     ForgetHoveredPhoto(s);
+    if (TimelineButtonDown(s, PointOf(lParam))) return 0;
     if (AttributionHit(ViewerAttributionRect(s), PointOf(lParam)))
         OpenAttributionPage(s);
     else if (wParam & MK_CONTROL)
@@ -242,6 +248,7 @@ LRESULT OnSetCursor(TViewerState& s, WPARAM wParam, LPARAM lParam)
 
 LRESULT OnLButtonUp(TViewerState& s)
 {
+    if (TimelineButtonUp(s)) return 0;
     s.Dragging = false;
     ReleaseCapture();
     AutoTransferViewport(s);
@@ -252,6 +259,7 @@ LRESULT OnCaptureChanged(TViewerState& s)
 {
     // Another window took the mouse (a dialog, Alt+Tab): the button-up never
     // comes, and later moves must not go on panning.
+    EndTimelineDrag(s);
     if (!s.Dragging) return 0;
     s.Dragging = false;
     AutoTransferViewport(s);
@@ -261,6 +269,7 @@ LRESULT OnCaptureChanged(TViewerState& s)
 LRESULT OnLButtonDblClk(TViewerState& s, WPARAM wParam, LPARAM lParam)
 {
     const TPoint p = PointOf(lParam);
+    if (TimelineDoubleClick(s, p)) return 0;
     if (wParam & MK_CONTROL) {
         s.HomeCtrlOnExisting = false;
         // Last: a failed save shows a modal box, during which the host may

@@ -20,6 +20,8 @@ TEST(KeyTable, FindsTheCommandOfAKeyPress)
         {'S', true, false, true, false, C::Close},              {'F', true, false, false, true, C::FitPhotos},
         {KeyEscape, false, false, false, true, C::Close},       {KeyDown, false, false, false, true, C::PanDown},
         {'X', false, false, false, false, C::Close},            {0, false, false, false, false, C::Close},
+        {'L', false, false, false, true, C::ToggleTimeline},    {KeyLeft, true, false, false, true, C::RangeEarlier},
+        {KeyRight, true, false, false, true, C::RangeLater},    {KeyLeft, false, false, false, true, C::PanLeft},
     };
     for (const TCase& c : cases) {
         const TKeyBinding* row = FindKeyBinding(c.Key, c.Ctrl, c.Shift, c.Manual);

@@ -64,6 +64,8 @@ TEST(HelpLines, EnglishRowsShowCurrentValues)
         "H | Toggle map tiles [On]",
         "Ctrl+C | Copy the selected photo's position",
         "W | Open the selected photo's position on the OpenStreetMap website",
+        "L | Toggle timeline (drag a date range on it) [On]",
+        "Ctrl+Left/Right | Move the date range back or on by its length",
     };
     EXPECT_EQ(Descriptions(BuildHelpLines(f.s)), expected);
     EXPECT_EQ(HelpTitle(false), u"Keyboard shortcuts");
@@ -94,6 +96,8 @@ TEST(HelpLines, GermanRowsWithManualTransfer)
         "H | Kartenkacheln umschalten [Aus]",
         "Strg+C | Position des gewählten Fotos kopieren",
         "W | Position des gewählten Fotos auf der OpenStreetMap-Website öffnen",
+        "L | Zeitleiste umschalten (Zeitraum darauf ziehen) [Ein]",
+        "Strg+Links/Rechts | Zeitraum um seine Länge zurück/vor",
     };
     EXPECT_EQ(Descriptions(BuildHelpLines(f.s)), expected);
     EXPECT_EQ(HelpTitle(true), u"Tastaturhilfe");

@@ -56,7 +56,7 @@ void ProjectPhotos(const TMarkerScene& s, TMarkerPoints& points, TMarkerEligibil
     const double maxY = static_cast<double>(mapR.Bottom) + Scaled(view, EligibleMarginY);
     for (std::size_t i = 0; i < count; ++i) {
         const TPinshot& photo = s.Photos.GetPhoto(static_cast<int>(i));
-        if (!photo.HasPosition) continue;
+        if (!photo.HasPosition || !PhotoInRange(photo, s.Range)) continue;
         TMarkerPoint p;
         // x first: it needs no trigonometry and rules out most photos of a close view
         if (!ScreenCoordinate(view.ToScreenX(LonToX(photo.Longitude, s.View.Zoom)), minX, maxX, p.X)) continue;
@@ -184,7 +184,7 @@ private:
     {
         if (IsPhotoIndex(s, s.Selected)) return s.Selected;
         for (int i = 0; i < s.Photos.Count(); ++i)
-            if (s.Photos.GetPhoto(i).HasPosition) return i;
+            if (s.Photos.GetPhoto(i).HasPosition && PhotoInRange(s.Photos.GetPhoto(i), s.Range)) return i;
         return -1;
     }
 
@@ -309,6 +309,22 @@ std::int32_t PhotoAtPoint(const TMarkerScene& s, TPoint p, const TTextMeasure& m
         if (i != selected && placement.Valid && HitsPhoto(placement, p, s.View.Dpi)) return i;
     }
     return -1;
+}
+
+TMarkerPoints DimmedPhotoPoints(const TMarkerScene& s)
+{
+    TMarkerPoints points;
+    if (!s.Range.Active()) return points;
+    const TRect& mapR = s.View.Area;
+    for (int i = 0; i < s.Photos.Count(); ++i) {
+        const TPinshot& photo = s.Photos.GetPhoto(i);
+        if (!photo.HasPosition || PhotoInRange(photo, s.Range)) continue;
+        TMarkerPoint p;
+        if (ScreenCoordinate(s.View.ToScreenX(LonToX(photo.Longitude, s.View.Zoom)), mapR.Left, mapR.Right, p.X) &&
+            ScreenCoordinate(s.View.ToScreenY(LatToY(photo.Latitude, s.View.Zoom)), mapR.Top, mapR.Bottom, p.Y))
+            points.push_back(p);
+    }
+    return points;
 }
 
 std::int32_t ClusterAtPoint(const TMarkerScene& s, TPoint p)

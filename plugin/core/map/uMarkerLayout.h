@@ -11,6 +11,7 @@
 #include "map/uMapView.h"
 #include "map/uMarkerBox.h"
 #include "map/uMarkerClustering.h"
+#include "map/uTimeline.h"
 #include "model/uPinshotTypes.h"
 #include "settings/uOptions.h"
 
@@ -42,7 +43,8 @@ enum TDisplayMode : std::int32_t { DisplayDefault = 0, DisplayActive = 1, Displa
 
 // What a layout is made of: the photos, the settings, the view (its Area is
 // the map rectangle, top 0; every size of the layout is scaled to its Dpi)
-// and the viewer's selected photo, opened cluster and display mode.
+// and the viewer's selected photo, opened cluster, display mode and date
+// filter: photos outside Range take no part in the layout.
 struct TMarkerScene {
     const TPinshotList& Photos;
     const TGeoOptions& Options;
@@ -50,6 +52,7 @@ struct TMarkerScene {
     std::int32_t Selected = -1;
     std::int32_t ExpandedClusterPhoto = -1;
     std::int32_t DisplayMode = DisplayDefault;
+    TTimeRange Range{};
 };
 
 // Computes the whole layout of the scene. Placements get one entry per photo;
@@ -57,6 +60,10 @@ struct TMarkerScene {
 // Valid.
 void BuildMarkerLayout(const TMarkerScene& scene, const TTextMeasure& measure, TMarkerPlacements& placements,
                        TMarkerClusters& clusters);
+
+// The anchors of the positioned photos outside the scene's range that lie in
+// its map rectangle, drawn dimmed; none without an active range.
+TMarkerPoints DimmedPhotoPoints(const TMarkerScene& scene);
 
 // The photo whose dot or box is under client point P (the selected photo
 // first, then the later photo of overlapping ones), or -1.

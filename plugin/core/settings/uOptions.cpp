@@ -134,6 +134,7 @@ constexpr TBoolKey BoolKeys[] = {
     {u"useExifThumbnails", &TGeoOptions::UseExifThumbnails},
     {u"NoSidebarForFile", &TGeoOptions::NoSidebarForFile},
     {u"NoSidebarForFolder", &TGeoOptions::NoSidebarForFolder},
+    {u"showTimeline", &TGeoOptions::ShowTimeline},
     {u"showFileNames", &TGeoOptions::ShowFileNames},
     {u"showUntaggedPhotos", &TGeoOptions::ShowUntaggedPhotos},
     {u"labelCollisionAvoidance", &TGeoOptions::LabelCollisionAvoidance},

@@ -45,6 +45,7 @@ struct TGeoOptions {
     bool UseExifThumbnails = true;       // prefer the EXIF thumbnail over decoding
     bool NoSidebarForFile = false;       // no sidebar for a single file or file manifest
     bool NoSidebarForFolder = false;     // no sidebar for a folder or folder manifest
+    bool ShowTimeline = true;            // the timeline strip with the date filter above the status bar
     std::int32_t SidebarWidth = 220;     // sidebar width, pixels
     bool ShowFileNames = true;           // file-name labels next to markers
     std::int32_t ShowThumbnails = PreviewAll;  // TPreviewMode

@@ -50,6 +50,7 @@ std::u16string KeyValueText(const TViewerState& s, TKeyValue value)
     case TKeyValue::SidebarOrder:
         if (s.SidebarByTime) return de ? u"Zeit" : u"Time";
         return u"Name";
+    case TKeyValue::Timeline: return OnOff(de, s.Timeline.Visible);
     case TKeyValue::None: break;
     }
     return {};

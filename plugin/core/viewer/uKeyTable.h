@@ -28,6 +28,9 @@ enum class TViewerCommand : std::uint8_t {
     ToggleTiles,
     CopyPosition,
     OpenWebMap,
+    ToggleTimeline,
+    RangeEarlier,  // the date filter moved back by its own length
+    RangeLater,
     Close,  // hides the help overlay first
     PanLeft,
     PanUp,
@@ -36,7 +39,7 @@ enum class TViewerCommand : std::uint8_t {
 };
 
 // The current value a help row or status entry shows after its text.
-enum class TKeyValue : std::uint8_t { None, Sidebar, MapStyle, DisplayMode, Preview, Tiles, SidebarOrder };
+enum class TKeyValue : std::uint8_t { None, Sidebar, MapStyle, DisplayMode, Preview, Tiles, SidebarOrder, Timeline };
 
 // An English and a German text; En is null where a row has no such text.
 struct TKeyTexts {
@@ -107,6 +110,14 @@ inline constexpr TKeyBinding KeyTable[] = {
      {u"W", u"W"}, {u"Open the selected photo's position on the OpenStreetMap website",
                     u"Position des gewählten Fotos auf der OpenStreetMap-Website öffnen"},
      {}, {}, TKeyValue::None, false},
+    {TViewerCommand::ToggleTimeline, 'L', 'L', false, false, false, true,
+     {u"L", u"L"}, {u"Toggle timeline (drag a date range on it)", u"Zeitleiste umschalten (Zeitraum darauf ziehen)"},
+     {}, {}, TKeyValue::Timeline, false},
+    {TViewerCommand::RangeEarlier, KeyLeft, KeyLeft, true, false, false, true,
+     {u"Ctrl+Left/Right", u"Strg+Links/Rechts"},
+     {u"Move the date range back or on by its length", u"Zeitraum um seine Länge zurück/vor"},
+     {}, {}, TKeyValue::None, false},
+    {TViewerCommand::RangeLater, KeyRight, KeyRight, true, false, false, true, {}, {}, {}, {}, TKeyValue::None, false},
     {TViewerCommand::Close, KeyEscape, KeyEscape, false, false, false, true,
      {}, {}, {u"Escape", u"Escape"}, {u"Close", u"Schließen"}, TKeyValue::None, false},
     {TViewerCommand::PanLeft, KeyLeft, KeyLeft, false, false, false, false, {}, {}, {}, {}, TKeyValue::None, false},

@@ -111,6 +111,16 @@ std::u16string RefusedEntriesNote(int count, bool german)
     return u"[" + number + (count == 1 ? u" list entry" : u" list entries") + u" refused (not local)]   ";
 }
 
+std::u16string RangeCountText(const TViewerState& s)
+{
+    if (!s.Timeline.Range.Active() || !s.Photos) return {};
+    const char16_t separator = s.GermanUI ? u'.' : u',';
+    const std::u16string inRange = GroupedNumber(s.Timeline.Times.CountIn(s.Timeline.Range), separator);
+    const std::u16string all = GroupedNumber(s.Photos->Count(), separator);
+    if (s.GermanUI) return inRange + u" von " + all + u" Fotos im Zeitraum";
+    return inRange + u" of " + all + u" photos in range";
+}
+
 std::u16string LoadProgressText(int read, int found, bool german)
 {
     const char16_t separator = german ? u'.' : u',';
@@ -142,6 +152,7 @@ std::u16string StatusLine(const TViewerState& s, const std::vector<std::u16strin
         text += part;
     };
     if (s.Photos && s.Photos->RefusedEntries > 0) add(RefusedEntriesNote(s.Photos->RefusedEntries, s.GermanUI));
+    if (s.Timeline.Range.Active()) add(RangeCountText(s));
     for (std::size_t i = 0; i < hintCount && i < hints.size(); ++i) add(hints[i]);
     if (s.TCSyncFailed) add(s.GermanUI ? u"[TC-Auswahl nicht übertragen]" : u"[TC selection not transferred]");
     if (s.TileCacheUnavailable) add(s.GermanUI ? u"[Kachel-Cache nicht verfügbar]" : u"[Tile cache unavailable]");

@@ -37,6 +37,10 @@ std::u16string StatusBarText(const TViewerState& s, int width, const TTextMeasur
 // "[3 list entries refused (not local)]" (German "[3 Listeneinträge abgelehnt
 // (nicht lokal)]"); empty for none.
 std::u16string RefusedEntriesNote(int count, bool german);
+// "1,234 of 5,678 photos in range" (German "1.234 von 5.678 Fotos im
+// Zeitraum"): the photos whose capture time lies in the date filter, of all
+// photos; empty without an active filter.
+std::u16string RangeCountText(const TViewerState& s);
 // The status text while a load runs: "Reading positions… 2,345 of 10,000"
 // (German: "Lese Positionen… 2.345 von 10.000").
 std::u16string LoadProgressText(int read, int found, bool german);

@@ -37,7 +37,7 @@ std::int32_t ShownMapStyle(const TViewerState& s) { return ShownMapStyle(s.Optio
 
 TMarkerScene MarkerSceneOf(const TViewerState& s, const TRect& mapR)
 {
-    return {*s.Photos, s.Options, MapViewOf(s, mapR), s.Selected, s.ExpandedClusterPhoto, s.DisplayMode};
+    return {*s.Photos, s.Options, MapViewOf(s, mapR), s.Selected, s.ExpandedClusterPhoto, s.DisplayMode, s.Timeline.Range};
 }
 
 TMarkerScene MarkerSceneOf(const TViewerState& s) { return MarkerSceneOf(s, MapAreaRect(s)); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/uSeams.h"
+#include "viewer/uViewerTimeline.h"
 #include "viewer/uViewerMessages.h"
 
 
@@ -54,5 +55,5 @@ void GetMapClientRect(const TViewerState& s, TRect& r)
     int width = 0, height = 0;
     if (!plat::WindowClientSize(s.Wnd, width, height)) return;
     r.Right = width;
-    r.Bottom = std::max(0, height - StatusBarHeight(s));
+    r.Bottom = std::max(0, height - StatusBarHeight(s) - TimelineStripHeight(s));
 }

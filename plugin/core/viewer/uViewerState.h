@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "map/uMarkerLayout.h"
+#include "map/uTimeline.h"
 #include "model/uGeometry.h"
 #include "model/uPinshotTypes.h"
 #include "photos/uManifest.h"
@@ -35,6 +36,21 @@ struct TViewerLoad {
     bool SourceIsFolder = false;       // decides the sidebar's visibility
     std::optional<TManifestOrigin> Origin;  // the file manager of the new source; none keeps the current one
     bool TransferSelection = false;    // send the new selection to the file manager
+};
+
+// The timeline strip above the status bar and the date filter picked on it.
+struct TViewerTimeline {
+    bool Visible = true;              // "showTimeline" at each load; toggled with L
+    TTimeline Times;                  // of Photos, sorted once per photo list
+    TTimeRange Range;                 // the date filter; inactive for none
+    // The bars' buckets, fitted to the strip's width when painting needs them.
+    mutable TTimeUnit Unit = TTimeUnit::Day;
+    mutable TTimeBuckets Buckets;
+    mutable std::int32_t BucketsWidth = -1;  // the width Buckets were fitted to; -1 for none
+    bool Dragging = false;            // a range is being dragged out on the strip
+    std::int32_t DragStartX = 0;
+    std::int32_t TrackOffsetMinutes = 0;  // track times (UTC) onto the photos' wall clock
+    TTrackList ClippedTracks;             // Photos->Tracks cut to Range while it is active
 };
 
 class TViewerState {
@@ -95,6 +111,7 @@ public:
     bool ViewportSyncReady = false;
     TViewerLoad Loading;
     mutable TTrackLineCache TrackLines;  // the tracks of Photos as painting draws them
+    TViewerTimeline Timeline;
 };
 
 // Stops running thumbnail workers, then starts a job over Photos with the
@@ -113,5 +130,6 @@ std::int32_t SidebarToggleStrip(const TViewerState& s);
 std::int32_t SidebarAreaWidth(const TViewerState& s);
 // Height of the status bar's window rectangle; 0 without one.
 std::int32_t StatusBarHeight(const TViewerState& s);
-// Client rectangle less the status bar, never below 0; Left stays 0.
+// Client rectangle less the status bar and the timeline strip, never below 0;
+// Left stays 0.
 void GetMapClientRect(const TViewerState& s, TRect& r);
