@@ -1,5 +1,6 @@
 #include "photos/uPhotoSources.h"
 
+#include "metadata/uXmp.h"
 #include "tracks/uTrackFile.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 namespace {
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+bool IsSidecarName(const std::u16string& name) { return SameTextAscii(FileExtension(name), u".xmp"); }
 
 // The part after the last path separator.
 std::u16string LastComponent(const std::u16string& path)
@@ -88,6 +91,9 @@ void TPhotoCollector::AddDirectory(const std::u16string& path)
     plat::EnumerateDirectory(folder, [&](const plat::TDirEntry& entry) {
         if (!entry.IsDirectory && IsMediaFile(entry.Name)) AddExpanded(folder + entry.Name, false);
         if (!entry.IsDirectory && IsTrackFile(entry.Name)) AddTrack(folder + entry.Name);
+        if (stamps_ && !entry.IsDirectory && (IsMediaFile(entry.Name) || IsSidecarName(entry.Name)))
+            stamps_->insert_or_assign(plat::FoldPathCase(folder + entry.Name),
+                                      TFileStamp{true, entry.Size, entry.LastWriteTime});
         return !Cancelled();
     });
 }
@@ -207,6 +213,9 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
 {
     photos.Clear();
     TPhotoCollector collector(photos, progress);
+    const bool indexed = UsesMetadataIndex(options, reader);
+    TFileStamps stamps;
+    if (indexed) collector.KeepStamps(stamps);
     switch (source.Kind) {
     case TPhotoSourceKind::Folder: collector.AddDirectory(source.Path); break;
     case TPhotoSourceKind::Manifest: collector.AddManifest(source.Path); break;
@@ -218,7 +227,15 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
         break;
     }
 
-    if (photos.Count() > 0) {
+    if (photos.Count() > 0 && indexed) {
+        // Photos found in the index are there at once; the workers read the rest.
+        TIndexedLoad index(photos, stamps, options);
+        const auto hits = index.ApplyHits(photos, progress ? &progress->Cancelled : nullptr);
+        if (progress) progress->Read += static_cast<std::int32_t>(hits.size());
+        TMetadataWork work(photos, options, reader, progress, &index);
+        ReadMetadataInParallel(work);
+        photos.IndexUnavailable = !index.Finish();
+    } else if (photos.Count() > 0) {
         TMetadataWork work(photos, options, reader, progress);
         ReadMetadataInParallel(work);
     }
@@ -273,9 +290,13 @@ void TMetadataWorker::Execute()
         if (FWork.Cancelled()) return;
         const std::int32_t index = FWork.NextIndex.fetch_add(1);
         if (index >= FWork.Photos.Count()) return;
+        if (FWork.Index && FWork.Index->IsHit(index)) continue;
         TPinshot& photo = FWork.Photos.GetPhoto(index);
         try {
-            FWork.Reader(photo, FWork.Options);
+            if (FWork.Index)
+                FWork.Index->Read(index, photo);
+            else
+                FWork.Reader(photo, FWork.Options);
         } catch (...) {
             photo.HasPosition = false;
         }

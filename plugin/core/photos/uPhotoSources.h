@@ -16,6 +16,7 @@
 #include "model/uMediaKinds.h"
 #include "model/uPinshotTypes.h"
 #include "photos/uManifest.h"
+#include "photos/uMetadataIndex.h"
 #include "settings/uOptions.h"
 #include "uPlatform.h"
 
@@ -77,6 +78,9 @@ public:
     void AddDirectory(const std::u16string& path);
     // Reads the whole manifest; its entries go through a TEntryFilter first.
     void AddManifest(const std::u16string& path);
+    // From now on the listings also note the stamps of the media files and
+    // sidecars in stamps, which must outlive the collector.
+    void KeepStamps(TFileStamps& stamps) { stamps_ = &stamps; }
 
 private:
     void AddExpanded(const std::u16string& fullPath, bool initiallySelected);
@@ -88,6 +92,7 @@ private:
     // Lower-cased folders listed already: a second listing adds nothing.
     std::unordered_set<std::u16string> listedFolders_;
     std::unordered_set<std::u16string> trackNames_;  // lower-cased track file names
+    TFileStamps* stamps_ = nullptr;
 };
 
 // Reads every listed track file of photos (stops between files once progress
@@ -122,8 +127,8 @@ bool LoadPhotoDirectory(const std::u16string& path, TPinshotList& photos, const 
 class TMetadataWork {
 public:
     TMetadataWork(TPinshotList& photos, const TGeoOptions& options, TMetadataReader reader = ReadPhotoMetadata,
-                  TLoadProgress* progress = nullptr)
-        : Photos(photos), Options(options), Reader(reader), Progress(progress) {}
+                  TLoadProgress* progress = nullptr, TIndexedLoad* index = nullptr)
+        : Photos(photos), Options(options), Reader(reader), Progress(progress), Index(index) {}
 
     bool Cancelled() const { return Progress && Progress->Cancelled; }
 
@@ -131,6 +136,9 @@ public:
     const TGeoOptions Options;
     const TMetadataReader Reader;
     TLoadProgress* const Progress;  // optional, not owned
+    // Optional, not owned: photos it found are skipped, the others read
+    // through it (instead of Reader), which keeps what they gave.
+    TIndexedLoad* const Index;
     std::atomic<std::int32_t> NextIndex{0};
 };
 

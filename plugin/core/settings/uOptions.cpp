@@ -119,6 +119,7 @@ constexpr TIntKey IntKeys[] = {
     {u"tileCacheMB", &TGeoOptions::TileCacheMB, 16, 16384},
     {u"colorTheme", &TGeoOptions::ColorTheme, ThemeSystem, ThemeFollowTC},
     {u"trackWidth", &TGeoOptions::TrackWidth, 1, 12},
+    {u"indexMB", &TGeoOptions::IndexMB, 16, 4096},
 };
 
 // A bool key: any value but 0 is true. Its default is the field of a
@@ -144,6 +145,7 @@ constexpr TBoolKey BoolKeys[] = {
     {u"showCoords", &TGeoOptions::ShowCoords},
     {u"showGridWhenNoTiles", &TGeoOptions::ShowGridWhenNoTiles},
     {u"ignoreZeroIsland", &TGeoOptions::IgnoreZeroIsland},
+    {u"metadataIndex", &TGeoOptions::MetadataIndex},
 };
 
 // A text key. Its default is the field of a default-constructed TGeoOptions.
