@@ -434,6 +434,23 @@ std::optional<TMetadataFacts> TMetadataIndex::Find(const TIndexKey& key)
     return impl_->Find(key);
 }
 
+std::vector<std::optional<TMetadataFacts>> TMetadataIndex::FindAll(const std::vector<TIndexKey>& keys,
+                                                                   const std::atomic<bool>* cancelled)
+{
+    std::vector<std::optional<TMetadataFacts>> found(keys.size());
+    const std::lock_guard lock(impl_->Lock);
+    // One read transaction: one round of file locks instead of one per row.
+    const int rc = impl_->Db ? sqlite3_exec(impl_->Db, "BEGIN", nullptr, nullptr, nullptr) : SQLITE_OK;
+    if (rc != SQLITE_OK) {
+        impl_->Fail(rc);
+        return found;
+    }
+    for (std::size_t i = 0; i < keys.size() && impl_->Db && !(cancelled && *cancelled); ++i)
+        if (keys[i].File.Exists) found[i] = impl_->Find(keys[i]);
+    if (impl_->Db) sqlite3_exec(impl_->Db, "COMMIT", nullptr, nullptr, nullptr);
+    return found;
+}
+
 void TMetadataIndex::Store(const TIndexKey& key, const TMetadataFacts& facts)
 {
     if (!facts.Complete) return;
@@ -497,16 +514,14 @@ TIndexedLoad::TIndexedLoad(const TPinshotList& photos, const TFileStamps& stamps
 
 std::vector<std::int32_t> TIndexedLoad::ApplyHits(TPinshotList& photos, const std::atomic<bool>* cancelled)
 {
+    const auto stored = index_.FindAll(keys_, cancelled);
     std::vector<std::int32_t> found;
-    for (int i = 0; i < photos.Count() && index_.Available(); ++i) {
-        if (cancelled && *cancelled) break;
-        const TIndexKey& key = keys_[static_cast<std::size_t>(i)];
-        if (!key.File.Exists) continue;
-        if (const auto facts = index_.Find(key)) {
-            ApplyMetadataFacts(*facts, options_, photos.GetPhoto(i));
-            hits_[static_cast<std::size_t>(i)] = 1;
-            found.push_back(i);
-        }
+    for (int i = 0; i < photos.Count(); ++i) {
+        const auto& facts = stored[static_cast<std::size_t>(i)];
+        if (!facts) continue;
+        ApplyMetadataFacts(*facts, options_, photos.GetPhoto(i));
+        hits_[static_cast<std::size_t>(i)] = 1;
+        found.push_back(i);
     }
     return found;
 }

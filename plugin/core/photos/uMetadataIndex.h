@@ -70,6 +70,10 @@ public:
     // The facts stored for key by this reader generation; nullopt when none
     // serve it.
     std::optional<TMetadataFacts> Find(const TIndexKey& key);
+    // Find for every key of a photo's file (File.Exists) in one read
+    // transaction, until cancelled is set; nullopt for the others.
+    std::vector<std::optional<TMetadataFacts>> FindAll(const std::vector<TIndexKey>& keys,
+                                                       const std::atomic<bool>* cancelled = nullptr);
     // Keeps complete facts for key; written in batches.
     void Store(const TIndexKey& key, const TMetadataFacts& facts);
     // Writes what is pending now; Available() afterwards.
