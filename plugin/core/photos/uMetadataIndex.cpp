@@ -45,6 +45,9 @@ std::int64_t PathHash(std::u16string_view path)
 // time when Valid. A new field of TMetadataFacts goes here and raises
 // MetadataReaderGeneration.
 
+// Fails when TMetadataFacts changes, so that a new field is not left out here.
+static_assert(sizeof(void*) != 8 || sizeof(TMetadataFacts) == 232, "a new field of TMetadataFacts goes into the index");
+
 enum : std::uint8_t { CandidateAvailable = 1, CandidateTime = 2, CandidateTimeOffset = 4 };
 
 class TBlobWriter {
