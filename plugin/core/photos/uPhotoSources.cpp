@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "uCancel.h"
@@ -227,17 +228,17 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
         break;
     }
 
-    if (photos.Count() > 0 && indexed) {
+    if (photos.Count() > 0) {
         // Photos found in the index are there at once; the workers read the rest.
-        TIndexedLoad index(photos, stamps, options);
-        const auto hits = index.ApplyHits(photos, progress ? &progress->Cancelled : nullptr);
-        if (progress) progress->Read += static_cast<std::int32_t>(hits.size());
-        TMetadataWork work(photos, options, reader, progress, &index);
+        std::optional<TIndexedLoad> index;
+        if (indexed) {
+            index.emplace(photos, stamps, options);
+            const auto hits = index->ApplyHits(photos, progress ? &progress->Cancelled : nullptr);
+            if (progress) progress->Read += static_cast<std::int32_t>(hits.size());
+        }
+        TMetadataWork work(photos, options, reader, progress, index ? &*index : nullptr);
         ReadMetadataInParallel(work);
-        photos.IndexUnavailable = !index.Finish();
-    } else if (photos.Count() > 0) {
-        TMetadataWork work(photos, options, reader, progress);
-        ReadMetadataInParallel(work);
+        if (index) photos.IndexUnavailable = !index->Finish();
     }
     LoadTrackFiles(photos, progress);
     return photos.Count() > 0 || !photos.Tracks.empty();

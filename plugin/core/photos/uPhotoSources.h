@@ -113,7 +113,10 @@ using TMetadataReader = void (*)(TPinshot& photo, const TGeoOptions& options);
 // once all workers have ended. True when the list holds at least one photo,
 // with or without position, or a track file.
 // progress, when given, reports the counts and ends the load early once
-// cancelled (the list is then incomplete).
+// cancelled (the list is then incomplete). With the metadata index in use
+// (UsesMetadataIndex), the photos it knows are applied before any file is
+// read and the others are read through it; IndexUnavailable tells when it
+// could not be used.
 bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGeoOptions& options,
                      TLoadProgress* progress = nullptr, TMetadataReader reader = ReadPhotoMetadata);
 bool LoadPhotoSource(const std::u16string& path, TPinshotList& photos, const TGeoOptions& options);
