@@ -203,16 +203,19 @@ void ChangeUnseen(const std::u16string& file, double latitude)
 TEST(ScanTool, IndexAnswersForFilesItKnows)
 {
     TTempDir dir;
-    const std::u16string photo = dir.File(u"p.jpg"), index = dir.File(u"index.sqlite"), out = dir.File(u"out.txt");
+    // The folder without a trailing separator, which would escape the quote around it on Windows.
+    const std::u16string folder = dir.File(u"photos"), index = dir.File(u"index.sqlite"), out = dir.File(u"out.txt");
+    plat::CreateDirectoryPath(folder);
+    const std::u16string photo = folder + plat::PathSeparator() + u"p.jpg";
     WriteFileBytes(photo, TJpegBuilder().Exif(TTiffBuilder().Gps(48.5, 11.5).Build()).Scan(16).Build());
     plat::SetFileWriteTime(photo, 1600000000);
     const std::string indexed = "p.jpg\tEXIF\t48.5\t11.5\t0\t1\t-\n";
-    EXPECT_EQ(RunTool({u"--index", index, dir.Path()}, out).output, indexed);
+    EXPECT_EQ(RunTool({u"--index", index, folder}, out).output, indexed);
     ChangeUnseen(photo, 47.5);
-    EXPECT_EQ(RunTool({u"--index", index, dir.Path()}, out).output, indexed);
-    EXPECT_EQ(RunTool({dir.Path()}, out).output, "p.jpg\tEXIF\t47.5\t11.5\t0\t1\t-\n");
+    EXPECT_EQ(RunTool({u"--index", index, folder}, out).output, indexed);
+    EXPECT_EQ(RunTool({folder}, out).output, "p.jpg\tEXIF\t47.5\t11.5\t0\t1\t-\n");
     EXPECT_EQ(RunTool({u"--index"}, out).exitCode, 2);
-    EXPECT_EQ(RunTool({u"--index", u"", dir.Path()}, out).exitCode, 2);
+    EXPECT_EQ(RunTool({u"--index", u"", folder}, out).exitCode, 2);
 }
 
 #ifndef _WIN32

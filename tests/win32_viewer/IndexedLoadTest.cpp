@@ -62,7 +62,9 @@ TEST(PluginIndex, LivesInTheLocalApplicationDataFolder)
     const std::u16string file = photos.File(u"a.jpg");
     const auto entry = plat::FileEntry(file);
     ASSERT_TRUE(entry);
-    TMetadataIndex index(plat::LocalAppDataFolder() + u"PinshotLister\\index.sqlite", 1 << 30);
+    const std::u16string indexFile = DefaultMetadataIndexFile();
+    EXPECT_EQ(indexFile, plat::LocalAppDataFolder() + u"PinshotLister\\index.sqlite");
+    TMetadataIndex index(indexFile, 1 << 30);
     const TIndexKey key{plat::FoldPathCase(file), {true, entry->Size, entry->LastWriteTime}, {},
                         IndexEmbeddedXmp | IndexSidecarXmp};
     const auto facts = index.Find(key);
