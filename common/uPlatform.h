@@ -60,9 +60,12 @@ private:
 // Total bytes delivered by TReadFile::ReadAt in this process.
 std::uint64_t BytesRead();
 // Lookups by path in this process (TReadFile::Open, FileExists,
-// DirectoryExists, EnumerateDirectory), so tests can show which checks touch
-// the file system.
+// DirectoryExists, FileEntry, EnumerateDirectory), so tests can show which
+// checks touch the file system.
 std::uint64_t PathLookups();
+// Files opened by TReadFile::Open in this process, so tests can show that a
+// load took its answers from elsewhere.
+std::uint64_t FileOpens();
 
 bool FileExists(const std::u16string& path);       // an existing file, not a folder
 bool DirectoryExists(const std::u16string& path);
@@ -78,12 +81,20 @@ struct TDirEntry {
     std::uint64_t Size = 0;
     std::uint32_t LastWriteFat = 0;  // packed FAT date (high 16 bits) and time (low 16 bits)
     std::int64_t LastWriteSeconds = 0;  // seconds since 1970-01-01 UTC
+    std::int64_t LastWriteTime = 0;     // 100-ns units since 1970-01-01 UTC, as fine as the file system keeps it
 };
 // Calls visit for each entry of folder (without "." and ".."), in the order the
 // system enumerates them; visit returns false to stop. False when the folder
 // cannot be enumerated.
 bool EnumerateDirectory(const std::u16string& folder,
                         const std::function<bool(const TDirEntry&)>& visit);
+// The entry of one file or folder by its path, as a listing would give it;
+// nullopt when there is none. Opens nothing.
+std::optional<TDirEntry> FileEntry(const std::u16string& path);
+// path as the file system compares names, for keys that must match when the
+// system would open the same file: upper-cased on Windows (the mapping of
+// CompareOrdinalIgnoreCase), unchanged elsewhere (case-sensitive names).
+std::u16string FoldPathCase(std::u16string_view path);
 
 // Full path of path (relative names against the current directory, "." and
 // ".." folded). Empty on failure.

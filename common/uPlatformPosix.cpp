@@ -28,6 +28,7 @@ namespace {
 
 std::atomic<std::uint64_t> gBytesRead{0};
 std::atomic<std::uint64_t> gPathLookups{0};
+std::atomic<std::uint64_t> gFileOpens{0};
 std::atomic<long> gLiveBitmaps{0};
 
 std::string NativePath(const std::u16string& path)
@@ -62,6 +63,7 @@ TReadFile& TReadFile::operator=(TReadFile&& other) noexcept
 bool TReadFile::Open(const std::u16string& path)
 {
     ++gPathLookups;
+    ++gFileOpens;
     if (handle_ >= 0) ::close(static_cast<int>(handle_));
     handle_ = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (handle_ < 0) return false;
@@ -100,6 +102,8 @@ std::size_t TReadFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t co
 std::uint64_t BytesRead() { return gBytesRead.load(); }
 
 std::uint64_t PathLookups() { return gPathLookups.load(); }
+
+std::uint64_t FileOpens() { return gFileOpens.load(); }
 
 TWriteFile::~TWriteFile()
 {
@@ -168,6 +172,21 @@ static std::uint32_t PackFatTime(std::time_t t)
     return date << 16 | time;
 }
 
+namespace {
+
+TDirEntry EntryOfStat(const struct stat& st)
+{
+    TDirEntry entry;
+    entry.IsDirectory = S_ISDIR(st.st_mode);
+    entry.Size = static_cast<std::uint64_t>(st.st_size);
+    entry.LastWriteFat = PackFatTime(st.st_mtime);
+    entry.LastWriteSeconds = static_cast<std::int64_t>(st.st_mtime);
+    entry.LastWriteTime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 10000000 + st.st_mtim.tv_nsec / 100;
+    return entry;
+}
+
+}  // namespace
+
 bool EnumerateDirectory(const std::u16string& folder, const std::function<bool(const TDirEntry&)>& visit)
 {
     ++gPathLookups;
@@ -178,17 +197,26 @@ bool EnumerateDirectory(const std::u16string& folder, const std::function<bool(c
         struct stat st {};
         // Relative to the open folder: no walk of the whole path per entry.
         if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0) continue;
-        TDirEntry entry;
+        TDirEntry entry = EntryOfStat(st);
         entry.Name = Utf8ToUtf16(std::string_view(e->d_name));
-        entry.IsDirectory = S_ISDIR(st.st_mode);
-        entry.Size = static_cast<std::uint64_t>(st.st_size);
-        entry.LastWriteFat = PackFatTime(st.st_mtime);
-        entry.LastWriteSeconds = static_cast<std::int64_t>(st.st_mtime);
         if (!visit(entry)) break;
     }
     ::closedir(dir);
     return true;
 }
+
+std::optional<TDirEntry> FileEntry(const std::u16string& path)
+{
+    ++gPathLookups;
+    struct stat st {};
+    if (::stat(NativePath(path).c_str(), &st) != 0) return std::nullopt;
+    TDirEntry entry = EntryOfStat(st);
+    const std::u16string::size_type slash = path.find_last_of(u"\\/");
+    entry.Name = slash == std::u16string::npos ? path : path.substr(slash + 1);
+    return entry;
+}
+
+std::u16string FoldPathCase(std::u16string_view path) { return std::u16string(path); }
 
 std::u16string ExpandFullPath(const std::u16string& path)
 {

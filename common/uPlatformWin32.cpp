@@ -14,6 +14,7 @@ namespace {
 
 std::atomic<std::uint64_t> gBytesRead{0};
 std::atomic<std::uint64_t> gPathLookups{0};
+std::atomic<std::uint64_t> gFileOpens{0};
 std::atomic<long> gLiveBitmaps{0};
 
 HANDLE H(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
@@ -25,6 +26,28 @@ std::int64_t SecondsFromFileTime(const FILETIME& ft)
 {
     const std::uint64_t ticks = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
     return static_cast<std::int64_t>(ticks / 10000000u) - UnixEpochInFileTimeSeconds;
+}
+
+// 100-ns units since 1970-01-01 UTC.
+std::int64_t UnixTicksFromFileTime(const FILETIME& ft)
+{
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return static_cast<std::int64_t>(ticks) - UnixEpochInFileTimeSeconds * 10000000;
+}
+
+// A listing's or an attribute query's fields, which share their layout.
+TDirEntry EntryOf(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const FILETIME& lastWrite)
+{
+    TDirEntry e;
+    e.IsDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    e.Size = (static_cast<std::uint64_t>(sizeHigh) << 32) | sizeLow;
+    FILETIME local;
+    WORD date = 0, time = 0;
+    if (FileTimeToLocalFileTime(&lastWrite, &local)) FileTimeToDosDateTime(&local, &date, &time);
+    e.LastWriteFat = static_cast<std::uint32_t>(date) << 16 | time;
+    e.LastWriteSeconds = SecondsFromFileTime(lastWrite);
+    e.LastWriteTime = UnixTicksFromFileTime(lastWrite);
+    return e;
 }
 
 }  // namespace
@@ -51,6 +74,7 @@ TReadFile& TReadFile::operator=(TReadFile&& other) noexcept
 bool TReadFile::Open(const std::u16string& path)
 {
     ++gPathLookups;
+    ++gFileOpens;
     if (handle_ != -1) CloseHandle(H(handle_));
     HANDLE h = CreateFileW(WideText(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -88,6 +112,8 @@ std::size_t TReadFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t co
 std::uint64_t BytesRead() { return gBytesRead.load(); }
 
 std::uint64_t PathLookups() { return gPathLookups.load(); }
+
+std::uint64_t FileOpens() { return gFileOpens.load(); }
 
 TWriteFile::~TWriteFile()
 {
@@ -166,22 +192,37 @@ bool EnumerateDirectory(const std::u16string& folder, const std::function<bool(c
     if (!pattern.empty() && pattern.back() != u'\\' && pattern.back() != u'/') pattern += u'\\';
     pattern += u'*';
     WIN32_FIND_DATAW fd;
-    TFindHandle find{FindFirstFileW(WideText(pattern), &fd)};
+    // Without the short names, and in larger batches: fewer round trips to a share.
+    TFindHandle find{FindFirstFileExW(WideText(pattern), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+                                      FIND_FIRST_EX_LARGE_FETCH)};
     if (find.h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
     do {
         if (wcscmp(fd.cFileName, L".") == 0 || wcscmp(fd.cFileName, L"..") == 0) continue;
-        TDirEntry e;
+        TDirEntry e = EntryOf(fd.dwFileAttributes, fd.nFileSizeHigh, fd.nFileSizeLow, fd.ftLastWriteTime);
         e.Name = U16String(fd.cFileName);
-        e.IsDirectory = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        e.Size = (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
-        FILETIME local;
-        WORD date = 0, time = 0;
-        if (FileTimeToLocalFileTime(&fd.ftLastWriteTime, &local)) FileTimeToDosDateTime(&local, &date, &time);
-        e.LastWriteFat = static_cast<std::uint32_t>(date) << 16 | time;
-        e.LastWriteSeconds = SecondsFromFileTime(fd.ftLastWriteTime);
         if (!visit(e)) break;
     } while (FindNextFileW(find.h, &fd));
     return true;
+}
+
+std::optional<TDirEntry> FileEntry(const std::u16string& path)
+{
+    ++gPathLookups;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(WideText(path), GetFileExInfoStandard, &data)) return std::nullopt;
+    TDirEntry e = EntryOf(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime);
+    const std::u16string::size_type slash = path.find_last_of(u"\\/");
+    e.Name = slash == std::u16string::npos ? path : path.substr(slash + 1);
+    return e;
+}
+
+std::u16string FoldPathCase(std::u16string_view path)
+{
+    if (path.empty() || path.size() > 0x7FFFFFFF) return std::u16string(path);
+    std::wstring out(path.size(), L'\0');
+    const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, WideText(path), static_cast<int>(path.size()),
+                                out.data(), static_cast<int>(out.size()), nullptr, nullptr, 0);
+    return n > 0 ? U16String(out.c_str(), static_cast<std::size_t>(n)) : std::u16string(path);
 }
 
 std::u16string ExpandFullPath(const std::u16string& path)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "photos/uMetadataIndex.h"
 #include "photos/uPhotoSources.h"
 #include "settings/uOptions.h"
 #include "uMapWindow.h"
@@ -26,12 +27,20 @@ std::u16string AnsiArg(const char* text)
     return plat::AnsiToUtf16(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
+// The settings file's values, with the metadata index beside the tile cache.
+TGeoOptions LoadViewerOptions()
+{
+    TGeoOptions options;
+    LoadOptions(options);
+    options.MetadataIndexFile = DefaultMetadataIndexFile();
+    return options;
+}
+
 // A viewer for the source with its photos loading in the background; none
 // when the source yields no photo, so that the host tries its other viewers.
 HWND LoadViewer(HWND parentWin, const std::u16string& path, int showFlags)
 {
-    TGeoOptions options;
-    LoadOptions(options);
+    const TGeoOptions options = LoadViewerOptions();
     TPhotoSource source = ReadPhotoSource(path);
     if (!PhotoSourceHasPhoto(source)) return nullptr;
     const bool isFolder = PhotoSourceIsFolder(source);
@@ -50,8 +59,7 @@ HWND LoadViewer(HWND parentWin, const std::u16string& path, int showFlags)
 // The current photos stay shown until the new source's list is complete.
 int LoadNext(HWND listWin, const std::u16string& path)
 {
-    TGeoOptions options;
-    LoadOptions(options);
+    const TGeoOptions options = LoadViewerOptions();
     TPhotoSource source = ReadPhotoSource(path);
     if (!PhotoSourceHasPhoto(source)) return LISTPLUGIN_ERROR;
     const bool isFolder = PhotoSourceIsFolder(source);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the static Windows libraries (libjpeg-turbo with SIMD, libpng, Brotli,
-# expat, the nlohmann JSON headers, GoogleTest) for one architecture into a
-# cache outside the source tree, once.
+# expat, SQLite, the nlohmann JSON headers, GoogleTest) for one architecture
+# into a cache outside the source tree, once.
 # Usage: tools/build-windows-deps.sh win64|win32   (prints the install prefix)
 set -euo pipefail
 arch=$1
@@ -58,6 +58,28 @@ cmake_install brotli "$(fetch_source brotli brotli)" \
 cmake_install expat "$(fetch_source expat expat)/expat" \
   -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
   -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF -DEXPAT_DTD=OFF
+# SQLite: its makefile turns Debian's source tree into the one-file amalgamation
+# (natively, with tclsh), made once for both architectures; that file is
+# compiled straight into a static library.
+sqlite_install() {
+  [ -f "$prefix/.sqlite.done" ] && return 0
+  local src amalgamation=$cache/sqlite3-amalgamation build=$cache/build-$arch-sqlite
+  src=$(fetch_source sqlite3 sqlite3)
+  if [ ! -f "$amalgamation/.done" ]; then
+    rm -rf "$amalgamation" && mkdir -p "$amalgamation"
+    (cd "$amalgamation" && "$src/configure" --disable-tcl && make sqlite3.c) >>"$log" 2>&1
+    touch "$amalgamation/.done"
+  fi
+  rm -rf "$build" && mkdir -p "$build" "$prefix/include" "$prefix/lib"
+  "$triplet-gcc-posix" -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_DQS=0 -DSQLITE_OMIT_LOAD_EXTENSION \
+    -c "$amalgamation/sqlite3.c" -o "$build/sqlite3.o" >>"$log" 2>&1
+  rm -f "$prefix/lib/libsqlite3.a"
+  "$triplet-ar" rcs "$prefix/lib/libsqlite3.a" "$build/sqlite3.o"
+  cp "$amalgamation/sqlite3.h" "$prefix/include/"
+  rm -rf "$build"
+  touch "$prefix/.sqlite.done"
+}
+sqlite_install
 # Header-only: installed into the prefix so the Windows builds never see /usr/include.
 cmake_install json "$(fetch_source nlohmann-json3 nlohmann-json3)" -DJSON_BuildTests=OFF -DJSON_Install=ON
 cmake_install gtest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_force_shared_crt=OFF

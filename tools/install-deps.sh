@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 need=(g++ cmake make ninja-build nasm pkg-config dpkg-dev
-      libjpeg-dev libpng-dev zlib1g-dev libbrotli-dev libexpat1-dev nlohmann-json3-dev
+      libjpeg-dev libpng-dev zlib1g-dev libbrotli-dev libexpat1-dev nlohmann-json3-dev libsqlite3-dev tcl
       googletest libgtest-dev libbenchmark-dev
       clang libclang-rt-14-dev
       g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev

@@ -1,9 +1,11 @@
-// pinshot-scan [--ini FILE] [--json | --geojson] PATH...   |   pinshot-scan --help
+// pinshot-scan [--ini FILE] [--index FILE] [--json | --geojson] PATH...   |   pinshot-scan --help
 // Loads each PATH (a media file, a track file, a folder or a ".pinshotlist"
 // manifest) as the viewer does and prints one line per photo and track file, a
 // JSON array or a GeoJSON FeatureCollection of the positioned photos and the
-// track lines. Numbers use "." whatever the locale. Exit code: 0 when some
-// path yielded a photo or track file, 1 when none did, 2 on bad usage.
+// track lines. Numbers use "." whatever the locale. With --index it looks the
+// photos up in that metadata index first and keeps there what it read, as the
+// viewer does with its own. Exit code: 0 when some path yielded a photo or
+// track file, 1 when none did, 2 on bad usage.
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -28,13 +30,16 @@ enum class TFormat { Text, Json, GeoJson };
 struct TArguments {
     TFormat Format = TFormat::Text;
     std::u16string Ini;
+    std::u16string Index;
     std::vector<std::u16string> Paths;
 };
 
 constexpr char Usage[] =
-    "usage: pinshot-scan [--ini FILE] [--json | --geojson] PATH...\n"
+    "usage: pinshot-scan [--ini FILE] [--index FILE] [--json | --geojson] PATH...\n"
     "  PATH      a media file, a track file (.gpx, .kml, .geojson), a folder or a .pinshotlist manifest\n"
     "  --ini     settings file (default: built-in defaults)\n"
+    "  --index   metadata index to look photos up in and to keep what was read (the viewer's:\n"
+    "            %LOCALAPPDATA%\\PinshotLister\\index.sqlite); created when missing\n"
     "  --json    JSON array with one object per photo and per track file\n"
     "  --geojson GeoJSON FeatureCollection of the photos with a position and of the track lines\n"
     "  --help    this text\n";
@@ -49,9 +54,10 @@ bool ParseArguments(const std::vector<std::u16string>& args, TArguments& out)
             if (formatSet) return false;
             formatSet = true;
             out.Format = a == u"--json" ? TFormat::Json : TFormat::GeoJson;
-        } else if (a == u"--ini") {
-            if (++i == args.size() || !out.Ini.empty()) return false;
-            out.Ini = args[i];
+        } else if (a == u"--ini" || a == u"--index") {
+            std::u16string& value = a == u"--ini" ? out.Ini : out.Index;
+            if (++i == args.size() || !value.empty() || args[i].empty()) return false;
+            value = args[i];
         } else if (a == u"--") {
             out.Paths.insert(out.Paths.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             break;
@@ -269,6 +275,8 @@ int Run(const std::vector<std::u16string>& args)
     }
     TGeoOptions options;  // without --ini every key keeps its default
     if (!a.Ini.empty()) LoadOptionsFromFile(a.Ini, options);
+    options.MetadataIndex = !a.Index.empty();
+    options.MetadataIndexFile = a.Index;
 
     std::string out;
     out += a.Format == TFormat::Json ? "[" : a.Format == TFormat::GeoJson ? "{\"type\":\"FeatureCollection\",\"features\":[" : "";
@@ -277,6 +285,8 @@ int Run(const std::vector<std::u16string>& args)
     for (const auto& path : a.Paths) {
         TPinshotList photos;
         anyPhoto |= LoadPhotoSource(path, photos, options);
+        if (photos.IndexUnavailable)
+            std::fprintf(stderr, "pinshot-scan: index unavailable, files read: %s\n", Utf16ToUtf8(a.Index).c_str());
         for (int i = 0; i < photos.Count(); ++i) {
             const TPinshot& p = photos.GetPhoto(i);
             if (a.Format == TFormat::Text) {

@@ -230,6 +230,11 @@ TEST(StatusTexts, KeySummary)
     f.s.GermanUI = false;
     f.s.Photos->RefusedEntries = 1;
     EXPECT_TRUE(StatusBarText(f.s).starts_with(u"[1 list entry refused (not local)]   Ctrl+D: "));
+    // A load that could not use the metadata index says so after them.
+    f.s.Photos->IndexUnavailable = true;
+    EXPECT_TRUE(StatusBarText(f.s).starts_with(u"[1 list entry refused (not local)]   [Index unavailable]   Ctrl+D: "));
+    f.s.GermanUI = true;
+    EXPECT_TRUE(StatusBarText(f.s).find(u"   [Index nicht verfügbar]   Ctrl+D: ") != std::u16string::npos);
 }
 
 TEST(StatusTexts, HintsThatDoNotFitAreLeftOutWhole)

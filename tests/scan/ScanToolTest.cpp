@@ -1,6 +1,8 @@
 // Runs the built pinshot-scan on generated photos and checks its output.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -197,3 +199,61 @@ TEST(ScanTool, ListsTrackFilesInEveryForm)
                           "[11.25,48.5]]},\"properties\":{\"name\":\"ride.gpx\",\"file\":\"" +
                               JsonPath(gpx) + "\",\"points\":2}}\n]}\n");
 }
+
+// The same photo with another position of the same length, written with the
+// same write time: only a reader that opens the file sees the change.
+void ChangeUnseen(const std::u16string& file, double latitude)
+{
+    const auto entry = plat::FileEntry(file);
+    ASSERT_TRUE(entry);
+    const TBytes bytes = TJpegBuilder().Exif(TTiffBuilder().Gps(latitude, 11.5).Build()).Scan(16).Build();
+    ASSERT_EQ(bytes.size(), entry->Size);
+    WriteFileBytes(file, bytes);
+    plat::SetFileWriteTime(file, entry->LastWriteSeconds);
+}
+
+TEST(ScanTool, IndexAnswersForFilesItKnows)
+{
+    TTempDir dir;
+    // The folder without a trailing separator, which would escape the quote around it on Windows.
+    const std::u16string folder = dir.File(u"photos"), index = dir.File(u"index.sqlite"), out = dir.File(u"out.txt");
+    plat::CreateDirectoryPath(folder);
+    const std::u16string photo = folder + plat::PathSeparator() + u"p.jpg";
+    WriteFileBytes(photo, TJpegBuilder().Exif(TTiffBuilder().Gps(48.5, 11.5).Build()).Scan(16).Build());
+    plat::SetFileWriteTime(photo, 1600000000);
+    const std::string indexed = "p.jpg\tEXIF\t48.5\t11.5\t0\t1\t-\n";
+    EXPECT_EQ(RunTool({u"--index", index, folder}, out).output, indexed);
+    ChangeUnseen(photo, 47.5);
+    EXPECT_EQ(RunTool({u"--index", index, folder}, out).output, indexed);
+    EXPECT_EQ(RunTool({folder}, out).output, "p.jpg\tEXIF\t47.5\t11.5\t0\t1\t-\n");
+    EXPECT_EQ(RunTool({u"--index"}, out).exitCode, 2);
+    EXPECT_EQ(RunTool({u"--index", u"", folder}, out).exitCode, 2);
+}
+
+#ifndef _WIN32
+TEST(ScanTool, TwoScannersWritingOneIndexAtOnceLoseNothing)
+{
+    constexpr int PhotosPerFolder = 600;
+    TTempDir dir;
+    const std::u16string index = dir.File(u"index.sqlite");
+    const TBytes photo = TJpegBuilder().Exif(TTiffBuilder().Gps(48.5, 11.5).Build()).Scan(16).Build();
+    std::string command;
+    for (const char16_t* folder : {u"one", u"two"}) {
+        const std::u16string path = dir.File(folder) + u"/";
+        plat::CreateDirectoryPath(path);
+        for (int i = 0; i < PhotosPerFolder; ++i) WriteFileBytes(path + U16(std::to_string(i)) + u".jpg", photo);
+        command += "'" + Utf16ToUtf8(ToolPath()) + "' --index '" + Utf16ToUtf8(index) + "' '" + Utf16ToUtf8(path) +
+                   "' >/dev/null & ";
+    }
+    ASSERT_EQ(std::system((command + "wait").c_str()), 0);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(Utf16ToUtf8(index).c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM facts", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 2 * PhotosPerFolder);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+}
+#endif

@@ -26,6 +26,7 @@ void TPinshotList::Clear()
     while (!items_.empty()) items_.pop_back();
     Tracks.clear();
     RefusedEntries = 0;
+    IndexUnavailable = false;
 }
 
 std::u16string MetadataSourceName(TMetadataSource source)

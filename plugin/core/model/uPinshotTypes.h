@@ -72,11 +72,12 @@ public:
     // Appends the photo and returns its index.
     int Add(std::unique_ptr<TPinshot> photo);
     // Destroys every photo from the last index down to 0, then empties the
-    // list and the tracks and clears RefusedEntries.
+    // list and the tracks and clears RefusedEntries and IndexUnavailable.
     void Clear();
 
     TTrackList Tracks;  // loaded after the photos' metadata, in the order found
     int RefusedEntries = 0;  // manifest entries not opened for where they lie (TEntryFilter)
+    bool IndexUnavailable = false;  // the metadata index could not be used throughout the load
 
 private:
     std::vector<std::unique_ptr<TPinshot>> items_;

@@ -1,10 +1,12 @@
 #include "photos/uPhotoSources.h"
 
+#include "metadata/uXmp.h"
 #include "tracks/uTrackFile.h"
 #include "tracks/uTrackTimeMatch.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "uCancel.h"
@@ -16,6 +18,8 @@
 namespace {
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+bool IsSidecarName(const std::u16string& name) { return SameTextAscii(FileExtension(name), u".xmp"); }
 
 // The part after the last path separator.
 std::u16string LastComponent(const std::u16string& path)
@@ -89,6 +93,9 @@ void TPhotoCollector::AddDirectory(const std::u16string& path)
     plat::EnumerateDirectory(folder, [&](const plat::TDirEntry& entry) {
         if (!entry.IsDirectory && IsMediaFile(entry.Name)) AddExpanded(folder + entry.Name, false);
         if (!entry.IsDirectory && IsTrackFile(entry.Name)) AddTrack(folder + entry.Name);
+        if (stamps_ && !entry.IsDirectory && (IsMediaFile(entry.Name) || IsSidecarName(entry.Name)))
+            stamps_->insert_or_assign(plat::FoldPathCase(folder + entry.Name),
+                                      TFileStamp{true, entry.Size, entry.LastWriteTime});
         return !Cancelled();
     });
 }
@@ -209,6 +216,9 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
 {
     photos.Clear();
     TPhotoCollector collector(photos, progress);
+    const bool indexed = UsesMetadataIndex(options, reader);
+    TFileStamps stamps;
+    if (indexed) collector.KeepStamps(stamps);
     switch (source.Kind) {
     case TPhotoSourceKind::Folder: collector.AddDirectory(source.Path); break;
     case TPhotoSourceKind::Manifest: collector.AddManifest(source.Path); break;
@@ -221,8 +231,16 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
     }
 
     if (photos.Count() > 0) {
-        TMetadataWork work(photos, options, reader, progress);
+        // Photos found in the index are there at once; the workers read the rest.
+        std::optional<TIndexedLoad> index;
+        if (indexed) {
+            index.emplace(photos, stamps, options);
+            const auto hits = index->ApplyHits(photos, progress ? &progress->Cancelled : nullptr);
+            if (progress) progress->Read += static_cast<std::int32_t>(hits.size());
+        }
+        TMetadataWork work(photos, options, reader, progress, index ? &*index : nullptr);
         ReadMetadataInParallel(work);
+        if (index) photos.IndexUnavailable = !index->Finish();
     }
     LoadTrackFiles(photos, progress);
     if (!(progress && progress->Cancelled)) {
@@ -281,9 +299,13 @@ void TMetadataWorker::Execute()
         if (FWork.Cancelled()) return;
         const std::int32_t index = FWork.NextIndex.fetch_add(1);
         if (index >= FWork.Photos.Count()) return;
+        if (FWork.Index && FWork.Index->IsHit(index)) continue;
         TPinshot& photo = FWork.Photos.GetPhoto(index);
         try {
-            FWork.Reader(photo, FWork.Options);
+            if (FWork.Index)
+                FWork.Index->Read(index, photo);
+            else
+                FWork.Reader(photo, FWork.Options);
         } catch (...) {
             photo.HasPosition = false;
         }

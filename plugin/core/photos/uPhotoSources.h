@@ -17,6 +17,7 @@
 #include "model/uMediaKinds.h"
 #include "model/uPinshotTypes.h"
 #include "photos/uManifest.h"
+#include "photos/uMetadataIndex.h"
 #include "settings/uOptions.h"
 #include "uPlatform.h"
 
@@ -80,6 +81,9 @@ public:
     void AddManifest(const std::u16string& path);
     // The camera clock offset of the first manifest added that states one.
     std::optional<std::int32_t> ManifestClockOffsetS() const { return clockOffsetS_; }
+    // From now on the listings also note the stamps of the media files and
+    // sidecars in stamps, which must outlive the collector.
+    void KeepStamps(TFileStamps& stamps) { stamps_ = &stamps; }
 
 private:
     void AddExpanded(const std::u16string& fullPath, bool initiallySelected);
@@ -92,6 +96,7 @@ private:
     std::unordered_set<std::u16string> listedFolders_;
     std::unordered_set<std::u16string> trackNames_;  // lower-cased track file names
     std::optional<std::int32_t> clockOffsetS_;
+    TFileStamps* stamps_ = nullptr;
 };
 
 // Reads every listed track file of photos (stops between files once progress
@@ -113,7 +118,10 @@ using TMetadataReader = void (*)(TPinshot& photo, const TGeoOptions& options);
 // once all workers have ended. True when the list holds at least one photo,
 // with or without position, or a track file.
 // progress, when given, reports the counts and ends the load early once
-// cancelled (the list is then incomplete).
+// cancelled (the list is then incomplete). With the metadata index in use
+// (UsesMetadataIndex), the photos it knows are applied before any file is
+// read and the others are read through it; IndexUnavailable tells when it
+// could not be used.
 bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGeoOptions& options,
                      TLoadProgress* progress = nullptr, TMetadataReader reader = ReadPhotoMetadata);
 bool LoadPhotoSource(const std::u16string& path, TPinshotList& photos, const TGeoOptions& options);
@@ -127,8 +135,8 @@ bool LoadPhotoDirectory(const std::u16string& path, TPinshotList& photos, const 
 class TMetadataWork {
 public:
     TMetadataWork(TPinshotList& photos, const TGeoOptions& options, TMetadataReader reader = ReadPhotoMetadata,
-                  TLoadProgress* progress = nullptr)
-        : Photos(photos), Options(options), Reader(reader), Progress(progress) {}
+                  TLoadProgress* progress = nullptr, TIndexedLoad* index = nullptr)
+        : Photos(photos), Options(options), Reader(reader), Progress(progress), Index(index) {}
 
     bool Cancelled() const { return Progress && Progress->Cancelled; }
 
@@ -136,6 +144,9 @@ public:
     const TGeoOptions Options;
     const TMetadataReader Reader;
     TLoadProgress* const Progress;  // optional, not owned
+    // Optional, not owned: photos it found are skipped, the others read
+    // through it (instead of Reader), which keeps what they gave.
+    TIndexedLoad* const Index;
     std::atomic<std::int32_t> NextIndex{0};
 };
 

@@ -121,6 +121,7 @@ constexpr TIntKey IntKeys[] = {
     {u"trackWidth", &TGeoOptions::TrackWidth, 1, 12},
     {u"trackMatchMaxGapS", &TGeoOptions::TrackMatchMaxGapS, 0, 7 * 86400},
     {u"cameraClockOffsetS", &TGeoOptions::CameraClockOffsetS, -MaxCameraClockOffsetS, MaxCameraClockOffsetS},
+    {u"indexMB", &TGeoOptions::IndexMB, 16, 4096},
 };
 
 // A bool key: any value but 0 is true. Its default is the field of a
@@ -147,6 +148,7 @@ constexpr TBoolKey BoolKeys[] = {
     {u"showCoords", &TGeoOptions::ShowCoords},
     {u"showGridWhenNoTiles", &TGeoOptions::ShowGridWhenNoTiles},
     {u"ignoreZeroIsland", &TGeoOptions::IgnoreZeroIsland},
+    {u"metadataIndex", &TGeoOptions::MetadataIndex},
 };
 
 // A text key. Its default is the field of a default-constructed TGeoOptions.

@@ -85,6 +85,9 @@ struct TGeoOptions {
     std::u16string AttributionUrl[3] = {DefaultStandardAttributionUrl, DefaultSatelliteAttributionUrl,
                                         DefaultTopoAttributionUrl};
     bool IgnoreZeroIsland = true;                 // a 0,0 position counts as none
+    bool MetadataIndex = true;        // keep what was read in the metadata index and look it up first
+    std::int32_t IndexMB = 256;       // size of the metadata index on disk
+    std::u16string MetadataIndexFile;  // the index's file: set by the shell and the scanner, not an INI key; empty: none
     std::uint32_t SelectedDotColor = 0x00FDCC02;  // COLORREF of selected markers
     std::uint32_t TrackColor = 0x007828E6;        // COLORREF of track lines, light theme
     std::uint32_t TrackColorDark = 0x00C878FF;    // COLORREF of track lines, dark theme

@@ -143,7 +143,7 @@ std::vector<std::u16string> StatusHints(const TViewerState& s)
     return hints;
 }
 
-// The track and refused-entries notes, the first hintCount hints and the notes after them.
+// The track, refused-entries and index notes, the first hintCount hints and the notes after them.
 std::u16string StatusLine(const TViewerState& s, const std::vector<std::u16string>& hints, std::size_t hintCount)
 {
     std::u16string text = ActivePhotoNote(s) + TrackProblemNote(s);
@@ -153,6 +153,7 @@ std::u16string StatusLine(const TViewerState& s, const std::vector<std::u16strin
     };
     if (s.Photos && s.Photos->RefusedEntries > 0) add(RefusedEntriesNote(s.Photos->RefusedEntries, s.GermanUI));
     if (s.Timeline.Range.Active()) add(RangeCountText(s));
+    if (s.Photos && s.Photos->IndexUnavailable) add(s.GermanUI ? u"[Index nicht verfügbar]" : u"[Index unavailable]");
     for (std::size_t i = 0; i < hintCount && i < hints.size(); ++i) add(hints[i]);
     if (s.TCSyncFailed) add(s.GermanUI ? u"[TC-Auswahl nicht übertragen]" : u"[TC selection not transferred]");
     if (s.TileCacheUnavailable) add(s.GermanUI ? u"[Kachel-Cache nicht verfügbar]" : u"[Tile cache unavailable]");

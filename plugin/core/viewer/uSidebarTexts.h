@@ -27,8 +27,8 @@ std::u16string TrackSidebarText(const TTrack& track, bool german, TDateTimeForma
 // "track file too large" and the like; empty for a readable file.
 std::u16string TrackProblemText(TTrackStatus status, bool german);
 // The key summary of the status bar's first part, in the UI language,
-// after the problem of the first track file that could not be shown and the
-// count of refused list entries.
+// after the problem of the first track file that could not be shown, the
+// count of refused list entries and "[Index unavailable]".
 std::u16string StatusBarText(const TViewerState& s);
 // The same within width screen pixels as measure gives them: key hints that
 // do not fit are left out from the end, whole, the notes stay. Without a
