@@ -130,6 +130,7 @@ LRESULT OnTimer(TViewerState& s, WPARAM id)
 {
     if (id == LoadProgressTimer) {
         UpdateStatusBar(s);
+        ShowReadyPhotos(s);
         return 0;
     }
     if (id == ViewportSyncTimer) {

@@ -118,6 +118,33 @@ void InitialSidebarVisibility(TViewerState& s, bool sourceIsFolder)
     s.SidebarVisible = sourceIsFolder ? !s.Options.NoSidebarForFolder : !s.Options.NoSidebarForFile;
 }
 
+namespace {
+
+// Adds the items of photos first.. to the list box; the widest text, measured in dc when there is one.
+int AddPhotoItems(const TViewerState& s, HWND listBox, HDC dc, int first)
+{
+    int maxWidth = 0;
+    for (int i = first; i < PhotoCount(s); ++i) {
+        const TPinshot& photo = s.Photos->GetPhoto(i);
+        if (!SidebarListsPhoto(s, photo)) continue;
+        const std::u16string text = SidebarItemText(photo);
+        const LRESULT item = SendMessageW(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        if (item >= 0) {
+            SendMessageW(listBox, LB_SETITEMDATA, static_cast<WPARAM>(item), i);
+            if (photo.Selected) SendMessageW(listBox, LB_SETSEL, TRUE, item);
+        }
+        if (dc) maxWidth = std::max(maxWidth, MeasureText(dc, text));
+    }
+    return maxWidth;
+}
+
+void SetSidebarExtent(const TViewerState& s, HWND listBox, int maxWidth)
+{
+    SendMessageW(listBox, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(maxWidth + ScaleForDpi(16, s.Dpi)), 0);
+}
+
+}  // namespace
+
 void UpdateSidebar(TViewerState& s)
 {
     const HWND listBox = AsHwnd(s.Sidebar);
@@ -133,17 +160,7 @@ void UpdateSidebar(TViewerState& s)
         // Measured in the list's own font, so that the scroll range covers the longest row.
         const TWindowDC dc(listBox);
         const TSelection font(dc.Get(), dc.Get() ? ViewerFont(s) : nullptr);
-        for (int i = 0; i < PhotoCount(s); ++i) {
-            const TPinshot& photo = s.Photos->GetPhoto(i);
-            if (!SidebarListsPhoto(s, photo)) continue;
-            const std::u16string text = SidebarItemText(photo);
-            const LRESULT item = SendMessageW(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-            if (item >= 0) {
-                SendMessageW(listBox, LB_SETITEMDATA, static_cast<WPARAM>(item), i);
-                if (photo.Selected) SendMessageW(listBox, LB_SETSEL, TRUE, item);
-            }
-            if (dc.Get()) maxWidth = std::max(maxWidth, MeasureText(dc.Get(), text));
-        }
+        maxWidth = AddPhotoItems(s, listBox, dc.Get(), 0);
         const TTrackList noTracks;
         for (const TTrack& track : s.Photos ? s.Photos->Tracks : noTracks) {
             const std::u16string text = TrackSidebarText(track, s.GermanUI);
@@ -152,9 +169,23 @@ void UpdateSidebar(TViewerState& s)
             if (dc.Get()) maxWidth = std::max(maxWidth, MeasureText(dc.Get(), text));
         }
     }
-    SendMessageW(listBox, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(maxWidth + ScaleForDpi(16, s.Dpi)), 0);
+    SetSidebarExtent(s, listBox, maxWidth);
     SendMessageW(listBox, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(listBox, nullptr, TRUE);
+}
+
+void AppendSidebarPhotos(TViewerState& s, int first)
+{
+    const HWND listBox = AsHwnd(s.Sidebar);
+    if (!listBox) return;
+    const int pad = ScaleForDpi(16, s.Dpi);
+    int maxWidth = std::max(0, static_cast<int>(SendMessageW(listBox, LB_GETHORIZONTALEXTENT, 0, 0)) - pad);
+    {
+        const TWindowDC dc(listBox);
+        const TSelection font(dc.Get(), dc.Get() ? ViewerFont(s) : nullptr);
+        maxWidth = std::max(maxWidth, AddPhotoItems(s, listBox, dc.Get(), first));
+    }
+    SetSidebarExtent(s, listBox, maxWidth);
 }
 
 void SelectPhotoInSidebar(TViewerState& s, int photoIndex)

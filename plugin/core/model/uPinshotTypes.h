@@ -71,6 +71,9 @@ public:
     const TPinshot& GetPhoto(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
     // Appends the photo and returns its index.
     int Add(std::unique_ptr<TPinshot> photo);
+    // Takes the photo out of its slot, which stays empty: a list left with
+    // empty slots is only taken from further or destroyed.
+    std::unique_ptr<TPinshot> Release(int index) { return std::move(items_.at(static_cast<std::size_t>(index))); }
     // Destroys every photo from the last index down to 0, then empties the
     // list and the tracks and clears RefusedEntries.
     void Clear();

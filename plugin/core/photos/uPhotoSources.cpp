@@ -279,8 +279,18 @@ void TMetadataWorker::Execute()
         } catch (...) {
             photo.HasPosition = false;
         }
-        if (FWork.Progress) ++FWork.Progress->Read;
+        FWork.FinishPhoto(index);
     }
+}
+
+void TMetadataWork::FinishPhoto(std::int32_t index)
+{
+    const std::lock_guard lock(finishing_);
+    finished_.at(static_cast<std::size_t>(index)) = true;
+    while (ready_ < static_cast<std::int32_t>(finished_.size()) && finished_[static_cast<std::size_t>(ready_)]) ++ready_;
+    if (!Progress) return;
+    ++Progress->Read;
+    Progress->Ready.store(ready_, std::memory_order_release);
 }
 
 int ReadMetadataInParallel(TMetadataWork& work)

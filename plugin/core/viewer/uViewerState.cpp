@@ -22,7 +22,7 @@ TViewerState::~TViewerState()
 void StartThumbnailWorkers(TViewerState& s)
 {
     StopThumbnailWorkers(s);
-    if (!s.Photos) return;
+    if (!s.Photos || s.Loading.Showing) return;
     TGeoOptions options = s.Options;  // thumbnails made at the screen's size
     options.ThumbnailSize = ScaleForDpi(options.ThumbnailSize, s.Dpi);
     s.ThumbnailJob = std::make_unique<TThumbnailJob>(
