@@ -50,7 +50,7 @@ struct TMetadataFacts {
 TMetadataFacts ReadMetadataFacts(const std::u16string& fileName, const TGeoOptions& options);
 // Fills HasPosition, IsZeroIsland, MetadataSource and, when a source gave a
 // position, Latitude, Longitude and Altitude, by the priority setting and the
-// zero-island rule; Orientation when an EXIF block was met.
+// zero-island rule; Orientation when an EXIF block was met; ExifThumbnail.
 void ApplyMetadataFacts(const TMetadataFacts& facts, const TGeoOptions& options, TPinshot& photo);
 
 // ReadMetadataFacts of the photo's FileName, then ApplyMetadataFacts. A
