@@ -4,9 +4,11 @@
 // marker layout of the first batch. The index file is deleted first, so the
 // first opening reads every file and the second finds them in the index.
 // Prints one line:
-//   reopen photos=N first_ms=A second_ms=B first_markers_ms=C index=on|off
+//   reopen photos=N first_ms=A second_ms=B first_markers_ms=C list_ms=L index=on|off
 // (C: from the start of the first load to the first batch of markers laid
-// out, ready to paint). bench/run-reopen.sh runs it on a slow share.
+// out, ready to paint; L: the folder's listing alone, the floor under C, since
+// the metadata is read once the listing is complete). bench/run-reopen.sh
+// runs it on a slow share.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -85,6 +87,15 @@ TOpening Open(const std::u16string& folder, const TGeoOptions& options)
     return result;
 }
 
+// The folder listed as the load lists it, and nothing read.
+double ListingMs(const std::u16string& folder)
+{
+    const TClock::time_point start = TClock::now();
+    int entries = 0;
+    plat::EnumerateDirectory(folder + plat::PathSeparator(), [&](const plat::TDirEntry&) { return ++entries > 0; });
+    return MsSince(start);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -100,7 +111,7 @@ int main(int argc, char** argv)
     const bool indexed = UseMetadataIndex(options, indexFile);
     const TOpening first = Open(folder, options);
     const TOpening second = Open(folder, options);
-    std::printf("reopen photos=%d first_ms=%.0f second_ms=%.0f first_markers_ms=%.0f index=%s\n", first.Photos, first.Ms,
-                second.Ms, first.FirstMarkersMs, indexed ? "on" : "off");
+    std::printf("reopen photos=%d first_ms=%.0f second_ms=%.0f first_markers_ms=%.0f list_ms=%.0f index=%s\n",
+                first.Photos, first.Ms, second.Ms, first.FirstMarkersMs, ListingMs(folder), indexed ? "on" : "off");
     return first.Photos > 0 && second.Photos == first.Photos ? 0 : 1;
 }
