@@ -67,8 +67,6 @@ void ShowFirstBatch(TViewerState& s)
     TViewerLoad& load = s.Loading;
     if (load.Origin) TakeNewOrigin(s, *load.Origin);
     load.Origin.reset();
-    StopThumbnailWorkers(s);
-    load.Showing = true;
     ShowNewPhotos(s, load.Taken, load.SourceIsFolder);
     load.FitCenterX = s.CenterX;
     load.FitCenterY = s.CenterY;
@@ -105,26 +103,28 @@ void ShowReadyPhotos(TViewerState& s)
     TViewerLoad& load = s.Loading;
     if (!load.Load || load.Load->Done()) return;  // the rest comes with WM_PHOTOS_LOADED
     const std::uint64_t now = plat::TickCount();
-    if (load.Showing && now - load.LastBatchTick < LoadBatchInterval(load.Taken->Count())) return;
+    const bool shown = LoadIsShown(s);
+    if (shown && now - load.LastBatchTick < LoadBatchInterval(load.Taken->Count())) return;
     const int first = load.Taken->Count();
     if (load.Load->TakeReadyPhotos(*load.Taken) == 0) return;
-    if (!load.Showing && !AnyHasPosition(*load.Taken, first)) return;
-    load.LastBatchTick = now;
-    if (!load.Showing) {
+    if (shown) {
+        load.LastBatchTick = now;
+        AppendSidebarPhotos(s, first);
+        Repaint(s);
+    } else if (load.LastBatchTick == 0 && AnyHasPosition(*load.Taken, first)) {
+        load.LastBatchTick = now;
         ShowFirstBatch(s);
-        return;
     }
-    AppendSidebarPhotos(s, first);
-    Repaint(s);
 }
 
 void ShowLoadedPhotos(TViewerState& s)
 {
     if (!s.Loading.Load || !s.Loading.Load->Done()) return;  // the notice of a load replaced since
+    const bool shown = LoadIsShown(s);
     TViewerLoad finished = std::exchange(s.Loading, TViewerLoad{});
     KillTimer(AsHwnd(s.Wnd), LoadProgressTimer);
     UpdateStatusBar(s);
-    if (finished.Showing) {
+    if (shown) {
         FinishShownLoad(s, finished);
         return;
     }

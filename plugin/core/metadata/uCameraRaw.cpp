@@ -179,7 +179,8 @@ std::optional<int> JpegLongSide(const TByteView& b, TRange range)
 {
     int width = 0, height = 0;
     if (!ReadJpegFrameSize(b, range.Offset, range.Length, width, height)) return std::nullopt;
-    return std::max(width, height);
+    const int side = std::max(width, height);
+    return side > 0 ? std::optional<int>(side) : std::nullopt;
 }
 
 void AddJpegPreview(const TByteView& b, TRange range, std::vector<TPreview>& previews)

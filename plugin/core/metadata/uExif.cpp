@@ -265,7 +265,7 @@ bool ReadJpegFrameSize(const TByteView& b, std::int64_t offset, std::int64_t len
             if (!size) return false;
             height = LoadU16(size->data(), false);
             width = LoadU16(size->data() + 2, false);
-            return width > 0 && height > 0;
+            return true;
         }
         const std::int64_t segmentLength = LoadU16(head->data() + 2, false);
         if (IsFrameMarker(marker) || marker == 0xDA || segmentLength < 2) return false;
@@ -354,7 +354,8 @@ TMetadataBlocks ReadJpegBlocks(const std::u16string& fileName, const TBlockReque
                 // Parsed here too, so that the prefix grows to whatever the structure points at.
                 TPinshot reach;
                 ParseExif(b, segment.Position + 10, reach);
-                found.push_back({TBlockKind::Exif, 0, segment.Position + 10, segment.Length + 2 - 10, TTiffMagic::Standard});
+                found.push_back(
+                    {TBlockKind::Exif, 0, segment.Position + 10, segment.Length + 2 - 10, TTiffMagic::Standard});
             }
             if (request.Xmp) {
                 // Every APP1 segment is tested for a packet, the EXIF one included.

@@ -59,9 +59,10 @@ bool FindExifThumbnail(const TByteView& data, std::int64_t tiff, std::int64_t& s
 // thumbnail is empty when this returns false.
 bool ExtractExifThumbnail(const TByteView& data, std::int64_t tiff, std::vector<std::uint8_t>& thumbnail);
 
-// Width and height from the frame header of the JPEG at offset (length
-// bytes), within its first MaxJpegHeaderSegments segments; false when it is
-// no JPEG, or not a baseline, extended or progressive one.
+// Width and height as the frame header of the JPEG at offset (length bytes)
+// gives them (0 where it leaves one to a later marker), within its first
+// MaxJpegHeaderSegments segments; false when it is no JPEG, or not a
+// baseline, extended or progressive one.
 bool ReadJpegFrameSize(const TByteView& b, std::int64_t offset, std::int64_t length, int& width, int& height);
 
 // One segment met by the JPEG segment walk: marker byte, position P of its

@@ -104,9 +104,9 @@ void ParseBlocks(const TMetadataBlocks& blocks, const TGeoOptions& options, TPar
     if (parsed.Facts.HasOrientation) parsed.Facts.Orientation = parsed.Scratch.Orientation;
 }
 
-// The thumbnail of the first EXIF segment of a JPEG that has one wholly
-// inside that segment, as LoadExifThumbnail takes it; the block's bytes are the file's prefix, so
-// its offsets are the file's.
+// The thumbnail of the first EXIF segment of a JPEG that has one wholly inside
+// that segment, as LoadExifThumbnail takes it. A JPEG's blocks are read from
+// the file's prefix, so their offsets are the file's.
 void LocateJpegThumbnail(const TMetadataBlocks& blocks, TMetadataFacts& facts)
 {
     for (const TMetadataBlock& block : blocks.Blocks) {
@@ -116,7 +116,8 @@ void LocateJpegThumbnail(const TMetadataBlocks& blocks, TMetadataFacts& facts)
         const TByteView view(*segment);
         std::int64_t start = 0, count = 0;
         int width = 0, height = 0;
-        if (!FindExifThumbnail(view, 0, start, count) || !ReadJpegFrameSize(view, start, count, width, height))
+        if (!FindExifThumbnail(view, 0, start, count) || !ReadJpegFrameSize(view, start, count, width, height) ||
+            width <= 0 || height <= 0)
             continue;
         facts.ThumbnailOffset = block.Offset + start;
         facts.ThumbnailLength = count;

@@ -37,10 +37,10 @@ struct TViewerLoad {
     std::optional<TManifestOrigin> Origin;  // the file manager of the new source; none keeps the current one
     bool TransferSelection = false;    // send the new selection to the file manager
     // The photos taken from the load so far, in list order; the viewer's
-    // Photos once Showing. Only the window's thread touches it.
+    // Photos once a batch is shown (LoadIsShown). Only the window's thread
+    // touches it.
     std::shared_ptr<TPinshotList> Taken = std::make_shared<TPinshotList>();
-    bool Showing = false;
-    std::uint64_t LastBatchTick = 0;  // plat::TickCount when the last batch was shown
+    std::uint64_t LastBatchTick = 0;  // plat::TickCount when the last batch was shown; 0 before the first
     // The view fitted to the first batch: the complete list is fitted again
     // only when the view is still this one.
     double FitCenterX = 0;
@@ -106,6 +106,9 @@ public:
     TViewerLoad Loading;
     mutable TTrackLineCache TrackLines;  // the tracks of Photos as painting draws them
 };
+
+// A load runs and its photos are shown as read: Photos is the list it adds to.
+bool LoadIsShown(const TViewerState& s);
 
 // Stops running thumbnail workers, then starts a job over Photos with the
 // viewer's options from photo 0; each finished thumbnail posts
