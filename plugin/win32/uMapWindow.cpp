@@ -134,6 +134,7 @@ LRESULT OnTimer(TViewerState& s, WPARAM id)
 {
     if (id == LoadProgressTimer) {
         UpdateStatusBar(s);
+        ShowReadyPhotos(s);
         return 0;
     }
     if (id == ViewportSyncTimer) {

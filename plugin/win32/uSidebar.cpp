@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "map/uMarkerLayout.h"
 #include "uGdiObjects.h"
@@ -137,6 +138,32 @@ void InitialSidebarVisibility(TViewerState& s, bool sourceIsFolder)
     s.SidebarVisible = sourceIsFolder ? !s.Options.NoSidebarForFolder : !s.Options.NoSidebarForFile;
 }
 
+namespace {
+
+// Adds the items of the photos at indices to the list box; the widest text, measured in dc when there is one.
+int AddPhotoItems(const TViewerState& s, HWND listBox, HDC dc, const std::vector<int>& indices)
+{
+    int maxWidth = 0;
+    for (const int i : indices) {
+        const TPinshot& photo = s.Photos->GetPhoto(i);
+        const std::u16string text = SidebarItemText(photo);
+        const LRESULT item = SendMessageW(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        if (item >= 0) {
+            SendMessageW(listBox, LB_SETITEMDATA, static_cast<WPARAM>(item), i);
+            if (photo.Selected) SendMessageW(listBox, LB_SETSEL, TRUE, item);
+        }
+        if (dc) maxWidth = std::max(maxWidth, MeasureText(dc, text));
+    }
+    return maxWidth;
+}
+
+void SetSidebarExtent(const TViewerState& s, HWND listBox, int maxWidth)
+{
+    SendMessageW(listBox, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(maxWidth + ScaleForDpi(16, s.Dpi)), 0);
+}
+
+}  // namespace
+
 void UpdateSidebar(TViewerState& s)
 {
     const HWND listBox = AsHwnd(s.Sidebar);
@@ -152,16 +179,7 @@ void UpdateSidebar(TViewerState& s)
         // Measured in the list's own font, so that the scroll range covers the longest row.
         const TWindowDC dc(listBox);
         const TSelection font(dc.Get(), dc.Get() ? ViewerFont(s) : nullptr);
-        for (const int i : SidebarPhotoOrder(s)) {
-            const TPinshot& photo = s.Photos->GetPhoto(i);
-            const std::u16string text = SidebarItemText(photo);
-            const LRESULT item = SendMessageW(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-            if (item >= 0) {
-                SendMessageW(listBox, LB_SETITEMDATA, static_cast<WPARAM>(item), i);
-                if (photo.Selected) SendMessageW(listBox, LB_SETSEL, TRUE, item);
-            }
-            if (dc.Get()) maxWidth = std::max(maxWidth, MeasureText(dc.Get(), text));
-        }
+        maxWidth = AddPhotoItems(s, listBox, dc.Get(), SidebarPhotoOrder(s));
         const TTrackList noTracks;
         for (const TTrack& track : s.Photos ? s.Photos->Tracks : noTracks) {
             const std::u16string text = TrackSidebarText(track, s.GermanUI, LocalDateTimeText);
@@ -170,9 +188,27 @@ void UpdateSidebar(TViewerState& s)
             if (dc.Get()) maxWidth = std::max(maxWidth, MeasureText(dc.Get(), text));
         }
     }
-    SendMessageW(listBox, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(maxWidth + ScaleForDpi(16, s.Dpi)), 0);
+    SetSidebarExtent(s, listBox, maxWidth);
     SendMessageW(listBox, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(listBox, nullptr, TRUE);
+}
+
+void AppendSidebarPhotos(TViewerState& s, int first)
+{
+    const HWND listBox = AsHwnd(s.Sidebar);
+    if (!listBox) return;
+    const int pad = ScaleForDpi(16, s.Dpi);
+    int maxWidth = std::max(0, static_cast<int>(SendMessageW(listBox, LB_GETHORIZONTALEXTENT, 0, 0)) - pad);
+    {
+        const TWindowDC dc(listBox);
+        const TSelection font(dc.Get(), dc.Get() ? ViewerFont(s) : nullptr);
+        // In list order while the load runs; the sidebar is sorted once it is complete.
+        std::vector<int> added;
+        for (int i = first; i < PhotoCount(s); ++i)
+            if (SidebarListsPhoto(s, s.Photos->GetPhoto(i))) added.push_back(i);
+        maxWidth = std::max(maxWidth, AddPhotoItems(s, listBox, dc.Get(), added));
+    }
+    SetSidebarExtent(s, listBox, maxWidth);
 }
 
 void SelectPhotoInSidebar(TViewerState& s, int photoIndex)

@@ -21,6 +21,9 @@ void InitialSidebarVisibility(TViewerState& s, bool sourceIsFolder);
 // Refills the sidebar from Photos in SidebarPhotoOrder; every item's data is
 // its photo index.
 void UpdateSidebar(TViewerState& s);
+// Adds the items of photos first.. of Photos at the end of the sidebar (a load
+// that shows its photos as they are read); the track files come with UpdateSidebar.
+void AppendSidebarPhotos(TViewerState& s, int first);
 // Makes photoIndex the only selected photo, in the photos and in the list box.
 void SelectPhotoInSidebar(TViewerState& s, int photoIndex);
 // Copies the list box selection into the photos' Selected flags.

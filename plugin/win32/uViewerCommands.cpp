@@ -128,7 +128,7 @@ int ClientHeight(const TViewerState& s)
     return r.bottom;
 }
 
-void ReplacePhotos(TViewerState& s, std::unique_ptr<TPinshotList> photos)
+void ReplacePhotos(TViewerState& s, std::shared_ptr<TPinshotList> photos)
 {
     s.Photos = std::move(photos);
     s.TrackLines.Reset();

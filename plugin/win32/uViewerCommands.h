@@ -36,4 +36,4 @@ void LayoutChildren(TViewerState& s, int height);
 // The viewer window's client height.
 int ClientHeight(const TViewerState& s);
 // Replaces the photo list; the thumbnail workers must be stopped.
-void ReplacePhotos(TViewerState& s, std::unique_ptr<TPinshotList> photos);
+void ReplacePhotos(TViewerState& s, std::shared_ptr<TPinshotList> photos);

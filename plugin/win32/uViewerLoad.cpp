@@ -10,14 +10,16 @@
 #include "uSidebar.h"
 #include "uStatusBar.h"
 #include "uTCLink.h"
+#include "uTimelineStrip.h"
 #include "uViewerCommands.h"
 #include "uWinHelpers.h"
 #include "viewer/uViewerMap.h"
 #include "viewer/uViewerMessages.h"
+#include "viewer/uViewerTimeline.h"
 
 namespace {
 
-constexpr UINT LoadProgressInterval = 100;  // ms between progress texts
+constexpr UINT LoadProgressInterval = 50;  // ms between progress texts and looks for photos read
 
 // The folder of a file without its trailing separator, except for a drive root.
 std::u16string PhotoFolder(const std::u16string& fileName)
@@ -52,23 +54,95 @@ void LoadCurrentPhotoDirectory(TViewerState& s)
     StartPhotoLoad(s, ReadPhotoSource(folder), s.Options, TViewerLoad{nullptr, true, std::nullopt, true});
 }
 
-void ShowLoadedPhotos(TViewerState& s)
+namespace {
+
+bool AnyHasPosition(const TPinshotList& photos, int first)
 {
-    if (!s.Loading.Load || !s.Loading.Load->Done()) return;  // the notice of a load replaced since
-    TViewerLoad finished = std::exchange(s.Loading, TViewerLoad{});
-    std::unique_ptr<TPinshotList> photos = finished.Load->TakePhotos();
-    finished.Load.reset();
-    KillTimer(AsHwnd(s.Wnd), LoadProgressTimer);
-    UpdateStatusBar(s);
-    // A list of refused entries only is shown: the status bar says why it is empty.
-    if (!photos || (photos->Count() == 0 && photos->Tracks.empty() && photos->RefusedEntries == 0)) return;
-    if (finished.Origin) TakeNewOrigin(s, *finished.Origin);
-    ShowNewPhotos(s, std::move(photos), finished.SourceIsFolder);
+    for (int i = first; i < photos.Count(); ++i)
+        if (photos.GetPhoto(i).HasPosition) return true;
+    return false;
+}
+
+// The photos taken so far replace the shown ones, and the map fits them.
+void ShowFirstBatch(TViewerState& s)
+{
+    TViewerLoad& load = s.Loading;
+    if (load.Origin) TakeNewOrigin(s, *load.Origin);
+    load.Origin.reset();
+    ShowNewPhotos(s, load.Taken, load.SourceIsFolder);
+    load.FitCenterX = s.CenterX;
+    load.FitCenterY = s.CenterY;
+    load.FitZoom = s.Zoom;
+    Repaint(s, true);
+}
+
+bool ViewIsFirstFit(const TViewerState& s, const TViewerLoad& load)
+{
+    return s.CenterX == load.FitCenterX && s.CenterY == load.FitCenterY && s.Zoom == load.FitZoom;
+}
+
+// The rest of a load that shows its photos as read: appended, and fitted
+// again unless the user has moved the map since the first batch.
+void FinishShownLoad(TViewerState& s, TViewerLoad& finished)
+{
+    const int first = s.Photos->Count();
+    finished.Load->TakeReadyPhotos(*s.Photos);
+    s.TrackLines.Reset();
+    ResetTimeline(s, SystemUtcOffsetMinutes());
+    if (s.Photos->Tracks.empty() && !s.SidebarByTime)
+        AppendSidebarPhotos(s, first);
+    else
+        UpdateSidebar(s);
+    if (ViewIsFirstFit(s, finished)) FitState(s);
+    StartThumbnailWorkers(s);
     if (finished.TransferSelection) AutoTransferSelection(s);
     Repaint(s, true);
 }
 
-void ShowNewPhotos(TViewerState& s, std::unique_ptr<TPinshotList> photos, bool sourceIsFolder)
+}  // namespace
+
+void ShowReadyPhotos(TViewerState& s)
+{
+    TViewerLoad& load = s.Loading;
+    if (!load.Load || load.Load->Done()) return;  // the rest comes with WM_PHOTOS_LOADED
+    const std::uint64_t now = plat::TickCount();
+    const bool shown = LoadIsShown(s);
+    if (shown && now - load.LastBatchTick < LoadBatchInterval(load.Taken->Count())) return;
+    const int first = load.Taken->Count();
+    if (load.Load->TakeReadyPhotos(*load.Taken) == 0) return;
+    if (shown) {
+        load.LastBatchTick = now;
+        AppendSidebarPhotos(s, first);
+        Repaint(s);
+    } else if (load.LastBatchTick == 0 && AnyHasPosition(*load.Taken, first)) {
+        load.LastBatchTick = now;
+        ShowFirstBatch(s);
+    }
+}
+
+void ShowLoadedPhotos(TViewerState& s)
+{
+    if (!s.Loading.Load || !s.Loading.Load->Done()) return;  // the notice of a load replaced since
+    const bool shown = LoadIsShown(s);
+    TViewerLoad finished = std::exchange(s.Loading, TViewerLoad{});
+    KillTimer(AsHwnd(s.Wnd), LoadProgressTimer);
+    UpdateStatusBar(s);
+    if (shown) {
+        FinishShownLoad(s, finished);
+        return;
+    }
+    finished.Load->TakeReadyPhotos(*finished.Taken);
+    finished.Load.reset();
+    const TPinshotList& photos = *finished.Taken;
+    // A list of refused entries only is shown: the status bar says why it is empty.
+    if (photos.Count() == 0 && photos.Tracks.empty() && photos.RefusedEntries == 0) return;
+    if (finished.Origin) TakeNewOrigin(s, *finished.Origin);
+    ShowNewPhotos(s, std::move(finished.Taken), finished.SourceIsFolder);
+    if (finished.TransferSelection) AutoTransferSelection(s);
+    Repaint(s, true);
+}
+
+void ShowNewPhotos(TViewerState& s, std::shared_ptr<TPinshotList> photos, bool sourceIsFolder)
 {
     StopThumbnailWorkers(s);
     ForgetHoveredPhoto(s);

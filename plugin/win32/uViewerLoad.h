@@ -19,12 +19,19 @@ void StartPhotoLoad(TViewerState& s, TPhotoSource source, const TGeoOptions& opt
                     TMetadataReader reader = ReadPhotoMetadata);
 // Loads the folder of the selected photo (else the first) in the background.
 void LoadCurrentPhotoDirectory(TViewerState& s);
-// WM_PHOTOS_LOADED: the finished load's list replaces the shown one. A list
-// without photos, tracks and refused entries leaves the viewer as it is; the
-// notice of a load replaced since is ignored.
+// LoadProgressTimer: shows the photos the running load has read since the
+// last batch, when it is time (LoadBatchInterval). The first batch that holds
+// a positioned photo replaces the shown list and the map fits it; later ones
+// are appended. Thumbnails wait for the complete list.
+void ShowReadyPhotos(TViewerState& s);
+// WM_PHOTOS_LOADED: the rest of the finished load. A list shown in batches is
+// completed and fitted again unless the view has changed since the first
+// batch; otherwise the list replaces the shown one, except that a list without
+// photos, tracks and refused entries leaves the viewer as it is. The notice of
+// a load replaced since is ignored.
 void ShowLoadedPhotos(TViewerState& s);
 
 // The new list in place of the old: refitted, listed and with thumbnails.
-void ShowNewPhotos(TViewerState& s, std::unique_ptr<TPinshotList> photos, bool sourceIsFolder);
+void ShowNewPhotos(TViewerState& s, std::shared_ptr<TPinshotList> photos, bool sourceIsFolder);
 // A new source replaces the file manager the viewer answers to.
 void TakeNewOrigin(TViewerState& s, const TManifestOrigin& origin);

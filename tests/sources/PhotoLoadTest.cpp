@@ -1,4 +1,5 @@
-// Loading in the background: the same list as the loading that blocks, and a
+// Loading in the background: the same list as the loading that blocks, the
+// photos read so far handed over in list order while it runs, and a
 // destruction that returns at once while files are read, drops the late list
 // and never tells the owner.
 #include <gtest/gtest.h>
@@ -200,6 +201,57 @@ TEST(PhotoLoad, DestroyingReturnsWhileFilesAreReadAndDropsTheLateList)
     EXPECT_TRUE(WaitUntil([&] { return ThumbnailMemoryInUse() == memoryBefore; }, 30000));
     EXPECT_EQ(gBlockedReads.load(), 3);
     EXPECT_EQ(notices->load(), 0);
+}
+
+// A reader that holds "slow.jpg" until the gate opens and reads the others.
+std::atomic<bool> gSlowGate{false};
+
+void SlowPhotoReader(TPinshot& photo, const TGeoOptions& options)
+{
+    if (photo.DisplayName == u"slow.jpg") WaitUntil([] { return gSlowGate.load(); }, 30000);
+    ReadPhotoMetadata(photo, options);
+}
+
+// Photos past one still being read wait for it, so that the viewer may take
+// the ready ones while the workers still write the others.
+TEST(PhotoLoad, HandsOverThePhotosReadSoFarInListOrder)
+{
+    TTempDir dir;
+    std::vector<TPhotoEntry> entries{{u"slow.jpg", 10, 20}};
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 30; ++i) names.push_back(u"p" + U16(std::to_string(i)) + u".jpg");
+    for (int i = 0; i < 30; ++i) entries.push_back({names[static_cast<std::size_t>(i)].c_str(), 40.0 + i, 5});
+    WritePhotoFiles(dir.Path(), entries);
+    SaveTextLinesUTF8(dir.File(u"walk.gpx"), {u"<gpx></gpx>"});
+    TGeoOptions options;
+    options.Workers = 2;
+    gSlowGate = false;
+    std::atomic<int> notices{0};
+    TPhotoLoad load(ReadPhotoSource(dir.Path()), options, [&] { ++notices; }, SlowPhotoReader);
+    ASSERT_TRUE(WaitUntil([&] { return load.PhotosRead() == 30; }, 30000));
+
+    TPinshotList taken;
+    const int ready = load.TakeReadyPhotos(taken);
+    EXPECT_EQ(ready, load.PhotosReady());
+    EXPECT_EQ(load.TakeReadyPhotos(taken), 0) << "each photo is handed over once";
+    for (int i = 0; i < taken.Count(); ++i) {
+        EXPECT_NE(taken.GetPhoto(i).DisplayName, u"slow.jpg");
+        EXPECT_TRUE(taken.GetPhoto(i).HasPosition);
+    }
+    EXPECT_TRUE(taken.Tracks.empty()) << "tracks come with the rest";
+    EXPECT_FALSE(load.Done());
+
+    gSlowGate = true;
+    ASSERT_TRUE(WaitUntil([&] { return notices > 0; }, 30000));
+    EXPECT_EQ(load.TakeReadyPhotos(taken), 31 - ready);
+    ASSERT_EQ(taken.Count(), 31);
+    EXPECT_EQ(taken.GetPhoto(ready).DisplayName, u"slow.jpg");
+    EXPECT_EQ(taken.GetPhoto(ready).Latitude, 10);
+    EXPECT_EQ(taken.Tracks.size(), 1u);
+
+    TPinshotList blocking;
+    LoadPhotoSource(dir.Path(), blocking, options);
+    EXPECT_EQ(Snapshot(taken), Snapshot(blocking));
 }
 
 }  // namespace

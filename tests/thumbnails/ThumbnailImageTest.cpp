@@ -2,11 +2,15 @@
 // and on small JPEG files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BoxFixtures.h"
 #include "Fixtures.h"
 #include "ImageFixtures.h"
 #include "TestSupport.h"
+#include "metadata/uMetadata.h"
 #include "uCancel.h"
+#include "uPlatform.h"
 #include "thumbnails/uThumbnails.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
@@ -235,6 +239,57 @@ TEST(Thumbnails, ExifThumbnailDecodedAtTheDctScale)
     }
     TDecodedImage image;
     EXPECT_FALSE(LoadEmbeddedThumbImage(photo, 321, image));
+}
+
+// The metadata read records where the EXIF thumbnail lies; the thumbnail is
+// then read by one ranged read there, not read at all when too small, and
+// bytes there that are not the recorded JPEG send the load through the file.
+TEST(Thumbnails, RecordedExifThumbnailIsReadByOneRangedRead)
+{
+    TTempDir dir;
+    const std::u16string photo = dir.File(u"photo.jpg");
+    const auto mainJpeg = EncodeJpeg(640, 480, SolidPixels(640, 480, 0xFFFFFFFF), 90);
+    const auto exifJpeg = EncodeJpeg(320, 240, SolidPixels(320, 240, Gray), 90);
+    const auto file = JpegWithExifThumbnail(mainJpeg, exifJpeg);
+    ASSERT_TRUE(WriteFileBytes(photo, file));
+    TPinshot read;
+    ApplyMetadataFacts(ReadMetadataFacts(photo, TGeoOptions{}), TGeoOptions{}, read);
+    const TThumbnailLocation at = read.ExifThumbnail;
+    ASSERT_EQ(at.Length, static_cast<std::int64_t>(exifJpeg.size()));
+    ASSERT_LE(at.Offset, static_cast<std::int64_t>(file.size()) - at.Length);
+    EXPECT_TRUE(std::equal(exifJpeg.begin(), exifJpeg.end(), file.begin() + at.Offset));
+    EXPECT_EQ(at.Width, 320);
+    EXPECT_EQ(at.Height, 240);
+
+    enum class TRead { None, Ranged, Walked };
+    struct TCase {
+        const char* What;
+        TThumbnailLocation At;
+        int MinSize;
+        bool Found;
+        TRead Read;
+    };
+    const TCase cases[] = {
+        {"recorded", at, 100, true, TRead::Ranged},
+        {"recorded, too small", at, 321, false, TRead::None},
+        {"moved by a byte", {at.Offset + 1, at.Length, at.Width, at.Height}, 100, true, TRead::Walked},
+        {"another size", {at.Offset, at.Length, 640, 480}, 100, true, TRead::Walked},
+        {"past the end", {static_cast<std::int64_t>(file.size()), at.Length, 320, 240}, 100, true, TRead::Walked},
+        {"none recorded", {}, 100, true, TRead::Walked},
+    };
+    for (const TCase& c : cases) {
+        const std::uint64_t before = plat::BytesRead();
+        TDecodedImage image;
+        EXPECT_EQ(LoadEmbeddedThumbImage(photo, c.MinSize, image, c.At), c.Found) << c.What;
+        const std::uint64_t bytes = plat::BytesRead() - before;
+        EXPECT_EQ(image.Width, c.Found ? 160 : 0) << c.What;
+        const std::uint64_t length = static_cast<std::uint64_t>(at.Length);
+        switch (c.Read) {
+        case TRead::None: EXPECT_EQ(bytes, 0u) << c.What; break;
+        case TRead::Ranged: EXPECT_EQ(bytes, length) << c.What; break;
+        case TRead::Walked: EXPECT_GT(bytes, length) << c.What; break;
+        }
+    }
 }
 
 // A JPEG claiming size x size pixels, from a small real one: its frame header

@@ -16,6 +16,9 @@
 #include "uShellSeams.h"
 #include "uStrings.h"
 #include "uViewerLoad.h"
+#include "map/uProjection.h"
+#include "viewer/uSidebarTexts.h"
+#include "viewer/uViewerMap.h"
 #include "ViewerFixture.h"
 
 namespace {
@@ -200,6 +203,57 @@ TEST_F(ViewerTest, ClosingReturnsAtOnceWhileFileReadsBlock)
     // The late threads end by themselves once their reads return.
     EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threadsBefore; }, 30000));
     CloseHandle(ReadsReleased);
+}
+
+// ---- photos shown while the load runs -------------------------------------
+
+// A slow share: the first read goes at once, the others wait for SlowReadsReleased.
+HANDLE SlowReadsReleased = nullptr;  // manual-reset event
+std::atomic<int> SlowReads{0};
+
+void SlowMetadataRead(TPinshot& photo, const TGeoOptions& options)
+{
+    if (SlowReads++ > 0) WaitForSingleObject(SlowReadsReleased, 30000);
+    ReadPhotoMetadata(photo, options);
+}
+
+TEST_F(ViewerTest, PhotosReadShowWhileTheFolderLoadsAndTheEndFitsAgainUnlessMoved)
+{
+    TTempDir dir;
+    WritePhotoFiles(dir.Path(), {{u"a.jpg", 48.1, 11.5}, {u"b.jpg", -33.9, 151.2}, {u"c.jpg", 40.7, -74.0}});
+    for (const bool userZooms : {false, true}) {
+        SlowReadsReleased = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ASSERT_NE(SlowReadsReleased, nullptr);
+        SlowReads = 0;
+        Open(MakePhotos({}));
+        TGeoOptions options = s->Options;
+        options.Workers = 1;
+        StartPhotoLoad(*s, ReadPhotoSource(dir.Path()), options, TViewerLoad{nullptr, true, std::nullopt, false},
+                       &SlowMetadataRead);
+        ASSERT_TRUE(WaitUntil([&] { return s->Photos->Count() == 1; }, 30000)) << userZooms;
+        EXPECT_TRUE(StatusBarText(*s).starts_with(u"Reading positions")) << Show(StatusBarText(*s));
+        EXPECT_EQ(SendMessageW(reinterpret_cast<HWND>(s->Sidebar), LB_GETCOUNT, 0, 0), 1);
+        EXPECT_EQ(s->Zoom, s->Options.InitialZoom);  // fitted on the one photo
+        if (userZooms) --s->Zoom;
+        const double centerX = s->CenterX, centerY = s->CenterY;
+        const int zoom = s->Zoom;
+
+        SetEvent(SlowReadsReleased);
+        ASSERT_TRUE(WaitUntil([&] { return s->Loading.Load == nullptr; }, 30000));
+        EXPECT_EQ(s->Photos->Count(), 3);
+        EXPECT_EQ(SendMessageW(reinterpret_cast<HWND>(s->Sidebar), LB_GETCOUNT, 0, 0), 3);
+        const TMapView fitted = FitView(*s->Photos, MapAreaRect(*s), s->Options.InitialZoom, s->Dpi);
+        if (userZooms) {
+            EXPECT_EQ(s->Zoom, zoom);
+            EXPECT_EQ(s->CenterX, centerX);
+            EXPECT_EQ(s->CenterY, centerY);
+        } else {
+            EXPECT_EQ(s->Zoom, fitted.Zoom);
+            EXPECT_LT(s->Zoom, zoom);  // three continents
+        }
+        Close();
+        CloseHandle(SlowReadsReleased);
+    }
 }
 
 // ---- creation that fails after the window exists ---------------------------

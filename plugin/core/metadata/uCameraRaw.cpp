@@ -175,34 +175,14 @@ struct TPreview {
     int LongSide = 0;
 };
 
-bool IsFrameMarker(std::uint8_t marker)
-{
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
 // Longer side of the JPEG in range, from its frame header; nullopt when it is
 // no JPEG, or not a baseline, extended or progressive one.
 std::optional<int> JpegLongSide(const TByteView& b, TRange range)
 {
-    const auto soi = b.Bytes(range.Offset, 2);
-    if (!soi || (*soi)[0] != 0xFF || (*soi)[1] != 0xD8) return std::nullopt;
-    const std::int64_t end = range.Offset + range.Length;
-    std::int64_t p = range.Offset + 2;
-    for (int i = 0; i < MaxJpegHeaderSegments && p <= end - 4; ++i) {
-        const auto head = b.Bytes(p, 4);
-        if (!head || (*head)[0] != 0xFF) return std::nullopt;
-        const std::uint8_t marker = (*head)[1];
-        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
-            const auto size = b.Bytes(p + 5, 4);
-            if (!size) return std::nullopt;
-            const int side = std::max(LoadU16(size->data(), false), LoadU16(size->data() + 2, false));
-            return side > 0 ? std::optional<int>(side) : std::nullopt;
-        }
-        const std::int64_t length = LoadU16(head->data() + 2, false);
-        if (IsFrameMarker(marker) || marker == 0xDA || length < 2) return std::nullopt;
-        p += 2 + length;
-    }
-    return std::nullopt;
+    int width = 0, height = 0;
+    if (!ReadJpegFrameSize(b, range.Offset, range.Length, width, height)) return std::nullopt;
+    const int side = std::max(width, height);
+    return side > 0 ? std::optional<int>(side) : std::nullopt;
 }
 
 void AddJpegPreview(const TByteView& b, TRange range, std::vector<TPreview>& previews)

@@ -296,9 +296,8 @@ TCaptureTime ReadExifIfdCaptureTime(const TByteView& data, std::int64_t tiff)
     return CaptureTimeOf(data, tiff, le, ifds);
 }
 
-bool ExtractExifThumbnail(const TByteView& data, std::int64_t tiff, std::vector<std::uint8_t>& thumbnail)
+bool FindExifThumbnail(const TByteView& data, std::int64_t tiff, std::int64_t& start, std::int64_t& count)
 {
-    thumbnail.clear();
     const std::int64_t length = data.Length();
     bool le = false;
     if (tiff < 0 || tiff >= length - 8) return false;
@@ -316,15 +315,55 @@ bool ExtractExifThumbnail(const TByteView& data, std::int64_t tiff, std::vector<
     if (!FindTag(data, ifd1, offsetEntry, TagJpegInterchangeFormat, le) ||
         !FindTag(data, ifd1, lengthEntry, TagJpegInterchangeFormatLength, le))
         return false;
-    const std::int64_t start = tiff + InPlaceValue(data, offsetEntry, le);
-    const std::int64_t count = InPlaceValue(data, lengthEntry, le);
+    start = tiff + InPlaceValue(data, offsetEntry, le);
+    count = InPlaceValue(data, lengthEntry, le);
     if (count < 4 || count > MaxEmbeddedThumbnail || start > length - count) return false;
     const auto soi = data.Bytes(start, 2);
-    if (!soi || (*soi)[0] != 0xFF || (*soi)[1] != 0xD8) return false;
+    return soi && (*soi)[0] == 0xFF && (*soi)[1] == 0xD8;
+}
+
+bool ExtractExifThumbnail(const TByteView& data, std::int64_t tiff, std::vector<std::uint8_t>& thumbnail)
+{
+    thumbnail.clear();
+    std::int64_t start = 0, count = 0;
+    if (!FindExifThumbnail(data, tiff, start, count)) return false;
     const auto bytes = data.Bytes(start, count);
     if (!bytes) return false;
     thumbnail.assign(bytes->begin(), bytes->end());
     return true;
+}
+
+namespace {
+
+bool IsFrameMarker(std::uint8_t marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+}  // namespace
+
+bool ReadJpegFrameSize(const TByteView& b, std::int64_t offset, std::int64_t length, int& width, int& height)
+{
+    const auto soi = b.Bytes(offset, 2);
+    if (!soi || (*soi)[0] != 0xFF || (*soi)[1] != 0xD8 || length < 4) return false;
+    const std::int64_t end = offset + length;
+    std::int64_t p = offset + 2;
+    for (int i = 0; i < MaxJpegHeaderSegments && p <= end - 4; ++i) {
+        const auto head = b.Bytes(p, 4);
+        if (!head || (*head)[0] != 0xFF) return false;
+        const std::uint8_t marker = (*head)[1];
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            const auto size = b.Bytes(p + 5, 4);
+            if (!size) return false;
+            height = LoadU16(size->data(), false);
+            width = LoadU16(size->data() + 2, false);
+            return true;
+        }
+        const std::int64_t segmentLength = LoadU16(head->data() + 2, false);
+        if (IsFrameMarker(marker) || marker == 0xDA || segmentLength < 2) return false;
+        p += 2 + segmentLength;
+    }
+    return false;
 }
 
 void WalkJpegSegments(const TByteView& b, const std::function<bool(const TJpegSegment&)>& visit)
@@ -408,7 +447,8 @@ TMetadataBlocks ReadJpegBlocks(const std::u16string& fileName, const TBlockReque
                 TPinshot reach;
                 ParseExif(b, segment.Position + 10, reach);
                 ReadExifCaptureTime(b, segment.Position + 10);
-                found.push_back({TBlockKind::Exif, 0, segment.Position + 10, 0, TTiffMagic::Standard});
+                found.push_back(
+                    {TBlockKind::Exif, 0, segment.Position + 10, segment.Length + 2 - 10, TTiffMagic::Standard});
             }
             if (request.Xmp) {
                 // Every APP1 segment is tested for a packet, the EXIF one included.

@@ -71,9 +71,19 @@ TCaptureTime ReadExifCaptureTime(const TByteView& data, std::int64_t tiff, TTiff
 // The same of a TIFF structure whose first IFD is itself the EXIF IFD (as
 // Canon's CR3 files store it), without DateTime and GPS.
 TCaptureTime ReadExifIfdCaptureTime(const TByteView& data, std::int64_t tiff);
+// Where the IFD1 thumbnail JPEG of the TIFF structure at tiff lies in data:
+// start and count (4 to MaxEmbeddedThumbnail bytes, wholly inside data,
+// beginning with a JPEG start-of-image); false when there is none.
+bool FindExifThumbnail(const TByteView& data, std::int64_t tiff, std::int64_t& start, std::int64_t& count);
 // Copies the IFD1 thumbnail JPEG (at most MaxEmbeddedThumbnail bytes);
 // thumbnail is empty when this returns false.
 bool ExtractExifThumbnail(const TByteView& data, std::int64_t tiff, std::vector<std::uint8_t>& thumbnail);
+
+// Width and height as the frame header of the JPEG at offset (length bytes)
+// gives them (0 where it leaves one to a later marker), within its first
+// MaxJpegHeaderSegments segments; false when it is no JPEG, or not a
+// baseline, extended or progressive one.
+bool ReadJpegFrameSize(const TByteView& b, std::int64_t offset, std::int64_t length, int& width, int& height);
 
 // One segment met by the JPEG segment walk: marker byte, position P of its
 // 0xFF, and length L (with its own two bytes). Exif is set for an APP1 EXIF

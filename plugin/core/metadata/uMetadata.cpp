@@ -124,6 +124,29 @@ void ParseBlocks(const TMetadataBlocks& blocks, const TGeoOptions& options, TPar
     if (parsed.Facts.HasOrientation) parsed.Facts.Orientation = parsed.Scratch.Orientation;
 }
 
+// The thumbnail of the first EXIF segment of a JPEG that has one wholly inside
+// that segment, as LoadExifThumbnail takes it. A JPEG's blocks are read from
+// the file's prefix, so their offsets are the file's.
+void LocateJpegThumbnail(const TMetadataBlocks& blocks, TMetadataFacts& facts)
+{
+    for (const TMetadataBlock& block : blocks.Blocks) {
+        if (block.Kind != TBlockKind::Exif) continue;
+        const auto segment = blocks.View(block).Bytes(block.Offset, block.Length);
+        if (!segment) continue;
+        const TByteView view(*segment);
+        std::int64_t start = 0, count = 0;
+        int width = 0, height = 0;
+        if (!FindExifThumbnail(view, 0, start, count) || !ReadJpegFrameSize(view, start, count, width, height) ||
+            width <= 0 || height <= 0)
+            continue;
+        facts.ThumbnailOffset = block.Offset + start;
+        facts.ThumbnailLength = count;
+        facts.ThumbnailWidth = width;
+        facts.ThumbnailHeight = height;
+        return;
+    }
+}
+
 void ReadSidecar(const std::u16string& fileName, TParsed& parsed)
 {
     const std::u16string sidecar = SidecarPath(fileName);
@@ -205,6 +228,7 @@ TMetadataFacts ReadMetadataFacts(const std::u16string& fileName, const TGeoOptio
         return parsed.Facts;
     }
     ParseBlocks(blocks, options, parsed);
+    if (read == &ReadJpegBlocks) LocateJpegThumbnail(blocks, parsed.Facts);
     if (options.ReadSidecarXmp) ReadSidecar(fileName, parsed);
     return parsed.Facts;
 }
@@ -217,6 +241,7 @@ void ApplyMetadataFacts(const TMetadataFacts& facts, const TGeoOptions& options,
     photo.CaptureTime = {};
     if (!facts.Complete) return;
     if (facts.HasOrientation) photo.Orientation = facts.Orientation;
+    photo.ExifThumbnail = {facts.ThumbnailOffset, facts.ThumbnailLength, facts.ThumbnailWidth, facts.ThumbnailHeight};
     TakeByPriority(facts, options, photo);
     TakeTimeByPriority(facts, options, photo);
     SetAsideZeroIsland(options, photo);

@@ -53,7 +53,7 @@ TMetadataFacts ReadMetadataFacts(const std::u16string& fileName, const TGeoOptio
 // zero-island rule; Orientation when an EXIF block was met; CaptureTime from
 // the first source in the same priority that gave a valid time (not Valid
 // when none did), with the offset of a later one that gives the same
-// wall-clock time when it has none.
+// wall-clock time when it has none; ExifThumbnail.
 void ApplyMetadataFacts(const TMetadataFacts& facts, const TGeoOptions& options, TPinshot& photo);
 
 // ReadMetadataFacts of the photo's FileName, then ApplyMetadataFacts. A

@@ -38,7 +38,9 @@ struct TMetadataBlock {
     TBlockKind Kind = TBlockKind::Exif;
     std::size_t Bytes = 0;    // index of its bytes in TMetadataBlocks::Bytes
     std::int64_t Offset = 0;  // the TIFF header, or the first byte of the packet
-    std::int64_t Length = 0;  // bytes of a packet; a TIFF structure may point anywhere in its bytes
+    // Bytes of a packet; of a JPEG's EXIF block those of its segment from the
+    // TIFF header on. A TIFF structure may point anywhere in its bytes.
+    std::int64_t Length = 0;
     TTiffMagic Magic = TTiffMagic::Standard;
 };
 

@@ -21,6 +21,16 @@ enum TMetadataSource : std::uint8_t {
     msTrack = 5,        // placed on a loaded track by its capture time; never written anywhere
 };
 
+// Where the EXIF thumbnail JPEG of a file lies, as its metadata read found it:
+// the absolute offset and length in the file and the JPEG's size; Length 0
+// when unknown.
+struct TThumbnailLocation {
+    std::int64_t Offset = 0;
+    std::int64_t Length = 0;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+};
+
 // One media file. Owns its thumbnail pixels and frees them exactly once.
 class TPinshot {
 public:
@@ -39,6 +49,7 @@ public:
     std::int32_t Orientation = 1;
     TMetadataSource MetadataSource = msNone;
     TCaptureTime CaptureTime;   // when it was taken; Valid false when no source gave a time
+    TThumbnailLocation ExifThumbnail;  // read by the thumbnail workers without a walk through the file
     bool Selected = false;
     // Set once by SetThumbnail (a thumbnail worker): sizes first, then the
     // pixels with release ordering; readers load the pixels with acquire
@@ -71,6 +82,9 @@ public:
     const TPinshot& GetPhoto(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
     // Appends the photo and returns its index.
     int Add(std::unique_ptr<TPinshot> photo);
+    // Takes the photo out of its slot, which stays empty: a list left with
+    // empty slots is only taken from further or destroyed.
+    std::unique_ptr<TPinshot> Release(int index) { return std::move(items_.at(static_cast<std::size_t>(index))); }
     // Destroys every photo from the last index down to 0, then empties the
     // list and the tracks and clears RefusedEntries and IndexUnavailable.
     void Clear();

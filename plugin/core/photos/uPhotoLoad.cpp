@@ -1,5 +1,6 @@
 #include "photos/uPhotoLoad.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -45,6 +46,12 @@ void Run(TPhotoLoadState& state)
 
 }  // namespace
 
+std::uint64_t LoadBatchInterval(int photosShown)
+{
+    // About 150 ms per 5,000 markers: the layout's cost grows with them.
+    return 150 + 150 * static_cast<std::uint64_t>(std::max(photosShown, 0)) / 5000;
+}
+
 TPhotoLoad::TPhotoLoad(TPhotoSource source, const TGeoOptions& options, std::function<void()> onDone,
                        TMetadataReader reader)
     : state_(std::make_shared<TPhotoLoadState>(std::move(source), options, std::move(onDone), reader))
@@ -67,8 +74,30 @@ std::int32_t TPhotoLoad::PhotosFound() const { return state_->Progress.Found; }
 
 std::int32_t TPhotoLoad::PhotosRead() const { return state_->Progress.Read; }
 
+std::int32_t TPhotoLoad::PhotosReady() const { return state_->Progress.Ready.load(std::memory_order_acquire); }
+
+int TPhotoLoad::TakeReadyPhotos(TPinshotList& into)
+{
+    if (restTaken_) return 0;
+    // Until Done the load's threads still read photos past the ready ones, but
+    // the list's length no longer changes once any is ready.
+    const bool done = Done();
+    TPinshotList& photos = *state_->Photos;
+    const int end = done ? photos.Count() : PhotosReady();
+    const int first = taken_;
+    for (; taken_ < end; ++taken_) into.Add(photos.Release(taken_));
+    if (done) {
+        for (TTrack& track : photos.Tracks) into.Tracks.push_back(std::move(track));
+        into.RefusedEntries += photos.RefusedEntries;
+        restTaken_ = true;
+    }
+    return taken_ - first;
+}
+
 std::unique_ptr<TPinshotList> TPhotoLoad::TakePhotos()
 {
     if (!Done()) return nullptr;
-    return std::move(state_->Photos);
+    auto photos = std::make_unique<TPinshotList>();
+    TakeReadyPhotos(*photos);
+    return photos;
 }

@@ -233,12 +233,13 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
     if (photos.Count() > 0) {
         // Photos found in the index are there at once; the workers read the rest.
         std::optional<TIndexedLoad> index;
+        std::vector<std::int32_t> hits;
         if (indexed) {
             index.emplace(photos, stamps, options);
-            const auto hits = index->ApplyHits(photos, progress ? &progress->Cancelled : nullptr);
-            if (progress) progress->Read += static_cast<std::int32_t>(hits.size());
+            hits = index->ApplyHits(photos, progress ? &progress->Cancelled : nullptr);
         }
         TMetadataWork work(photos, options, reader, progress, index ? &*index : nullptr);
+        for (const std::int32_t hit : hits) work.FinishPhoto(hit);
         ReadMetadataInParallel(work);
         if (index) photos.IndexUnavailable = !index->Finish();
     }
@@ -309,8 +310,18 @@ void TMetadataWorker::Execute()
         } catch (...) {
             photo.HasPosition = false;
         }
-        if (FWork.Progress) ++FWork.Progress->Read;
+        FWork.FinishPhoto(index);
     }
+}
+
+void TMetadataWork::FinishPhoto(std::int32_t index)
+{
+    const std::lock_guard lock(finishing_);
+    finished_.at(static_cast<std::size_t>(index)) = true;
+    while (ready_ < static_cast<std::int32_t>(finished_.size()) && finished_[static_cast<std::size_t>(ready_)]) ++ready_;
+    if (!Progress) return;
+    ++Progress->Read;
+    Progress->Ready.store(ready_, std::memory_order_release);
 }
 
 int ReadMetadataInParallel(TMetadataWork& work)

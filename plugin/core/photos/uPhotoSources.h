@@ -7,11 +7,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "metadata/uMetadata.h"
 #include "model/uMediaKinds.h"
@@ -58,6 +60,9 @@ struct TLoadProgress {
     std::atomic<bool> Cancelled{false};
     std::atomic<std::int32_t> Found{0};  // photos listed so far
     std::atomic<std::int32_t> Read{0};   // photos whose metadata is read
+    // Photos 0 to Ready-1 are read, and the load's threads no longer touch
+    // them (stored with release ordering: load it with acquire ordering).
+    std::atomic<std::int32_t> Ready{0};
 };
 
 // The same additions for many paths: keeps an index of the ASCII-lower-cased
@@ -131,14 +136,20 @@ bool LoadPhotoDirectory(const std::u16string& path, TPinshotList& photos, const 
 // ---- metadata workers ----------------------------------------------------
 
 // One load's shared work: the list (not owned), a copy of the settings and the
-// counter of the next photo to claim. Only NextIndex changes while workers run.
+// counter of the next photo to claim. The list's length does not change while
+// workers run.
 class TMetadataWork {
 public:
     TMetadataWork(TPinshotList& photos, const TGeoOptions& options, TMetadataReader reader = ReadPhotoMetadata,
                   TLoadProgress* progress = nullptr, TIndexedLoad* index = nullptr)
-        : Photos(photos), Options(options), Reader(reader), Progress(progress), Index(index) {}
+        : Photos(photos), Options(options), Reader(reader), Progress(progress), Index(index),
+          finished_(static_cast<std::size_t>(photos.Count()), false) {}
 
     bool Cancelled() const { return Progress && Progress->Cancelled; }
+    // The photo's metadata is read (whichever way) and nothing of the load
+    // writes it again: counts it as read and moves Progress->Ready past every
+    // photo finished in list order, so that the viewer may take those.
+    void FinishPhoto(std::int32_t index);
 
     TPinshotList& Photos;
     const TGeoOptions Options;
@@ -148,6 +159,11 @@ public:
     // through it (instead of Reader), which keeps what they gave.
     TIndexedLoad* const Index;
     std::atomic<std::int32_t> NextIndex{0};
+
+private:
+    std::mutex finishing_;
+    std::vector<bool> finished_;  // by photo index, under finishing_
+    std::int32_t ready_ = 0;      // the first photo not finished, under finishing_
 };
 
 // A thread that claims photo indexes from the work until none is left. Starts

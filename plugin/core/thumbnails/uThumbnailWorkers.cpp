@@ -34,7 +34,8 @@ std::unique_ptr<TThumbnailImage> MakeThumbnail(const TPinshot& photo, const TGeo
 {
     try {
         return TThumbnailImage::Create(
-            CreateThumb(photo.FileName, options.ThumbnailSize, options.UseExifThumbnails, photo.Orientation));
+            CreateThumb(photo.FileName, options.ThumbnailSize, options.UseExifThumbnails, photo.Orientation,
+                        photo.ExifThumbnail));
     } catch (...) {
         return nullptr;  // only this photo stays without a thumbnail
     }

@@ -10,6 +10,8 @@
 #include "model/uMediaKinds.h"
 #include "model/uSeams.h"
 #include "uCancel.h"
+#include "uPlatform.h"
+#include "uReaderLimits.h"
 #include "uTextFiles.h"
 
 // ---- making one thumbnail ----------------------------------------------------
@@ -180,11 +182,35 @@ TDecodedImage ThumbnailFromImage(const TDecodedImage& image, int maxSize, int or
     return OrientImage(AreaAverage(image, content, w, h), orientation);
 }
 
-bool LoadEmbeddedThumbImage(const std::u16string& fileName, int minSize, TDecodedImage& image)
+namespace {
+
+// The recorded EXIF thumbnail by one ranged read: false unless the bytes there
+// are still a JPEG of the recorded size.
+bool ReadRecordedExifThumbnail(const std::u16string& fileName, const TThumbnailLocation& at, TByteArray& bytes)
+{
+    if (at.Offset < 0 || at.Length < 4 || at.Length > MaxEmbeddedThumbnail) return false;
+    plat::TReadFile file;
+    if (!file.Open(fileName)) return false;
+    bytes.resize(static_cast<std::size_t>(at.Length));
+    if (file.ReadAt(static_cast<std::uint64_t>(at.Offset), bytes.data(), bytes.size()) != bytes.size()) return false;
+    int width = 0, height = 0;
+    return ReadJpegFrameSize(TByteView(bytes), 0, at.Length, width, height) && width == at.Width &&
+           height == at.Height;
+}
+
+}  // namespace
+
+bool LoadEmbeddedThumbImage(const std::u16string& fileName, int minSize, TDecodedImage& image,
+                            const TThumbnailLocation& recorded)
 {
     image = TDecodedImage{};
+    // A recorded thumbnail too small to use is not read at all.
+    if (recorded.Length > 0 && std::max(recorded.Width, recorded.Height) < minSize) return false;
     TByteArray bytes;
-    if (!LoadExifThumbnail(fileName, bytes) || !DecodeJpegForSize(bytes, minSize, image)) return false;
+    if (!(recorded.Length > 0 && ReadRecordedExifThumbnail(fileName, recorded, bytes)) &&
+        !LoadExifThumbnail(fileName, bytes))
+        return false;
+    if (!DecodeJpegForSize(bytes, minSize, image)) return false;
     if (std::max(image.Width, image.Height) >= minSize) return true;
     image = TDecodedImage{};
     return false;
@@ -197,7 +223,8 @@ static bool LoadCameraRawPreviewImage(const std::u16string& fileName, int maxSiz
     return LoadCameraRawPreview(fileName, maxSize, bytes) && DecodeJpegForSize(bytes, maxSize, image);
 }
 
-TDecodedImage CreateThumb(const std::u16string& fileName, int maxSize, bool useExifThumbnail, int orientation)
+TDecodedImage CreateThumb(const std::u16string& fileName, int maxSize, bool useExifThumbnail, int orientation,
+                          const TThumbnailLocation& exifThumbnail)
 {
     const TMediaKind kind = MediaKindOf(fileName);
     if (useExifThumbnail && kind == TMediaKind::CameraRaw) {
@@ -207,7 +234,7 @@ TDecodedImage CreateThumb(const std::u16string& fileName, int maxSize, bool useE
     if (kind != TMediaKind::Jpeg) {
         TDecodedImage image;
         const bool webpOrPng = kind == TMediaKind::Webp || kind == TMediaKind::Png;
-        if (useExifThumbnail && webpOrPng && LoadEmbeddedThumbImage(fileName, maxSize, image))
+        if (useExifThumbnail && webpOrPng && LoadEmbeddedThumbImage(fileName, maxSize, image, exifThumbnail))
             return ThumbnailFromImage(image, maxSize, orientation);
         TDecodedImage shell;
         if (!Seams().ShellThumbnail(fileName, maxSize, shell)) return {};
@@ -218,7 +245,7 @@ TDecodedImage CreateThumb(const std::u16string& fileName, int maxSize, bool useE
     // still covers maxSize, and trimmed at that scale: a band edge may move by
     // one decoded pixel, which is at most one thumbnail pixel whenever the
     // scale reaches 2 x maxSize.
-    if (!useExifThumbnail || !LoadEmbeddedThumbImage(fileName, maxSize, image)) {
+    if (!useExifThumbnail || !LoadEmbeddedThumbImage(fileName, maxSize, image, exifThumbnail)) {
         if (CancelRequested()) return {};
         DecodeJpegForSize(ReadFileBytesW(fileName), maxSize, image);  // leaves the image empty on failure
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/uPinshotTypes.h"
 #include "thumbnails/uImageDecode.h"
 
 // A sample at most this on the 16-bit scale (24 on the 8-bit scale) is near-black.
@@ -19,15 +20,20 @@ inline constexpr std::uint16_t BLACKTHRESHOLD = 0x1818;
 // maxSize; a camera RAW file then gives the best of its JPEG previews, else
 // the shell thumbnail. orientation is the photo's EXIF orientation (1 to 8,
 // others count as 1). Empty when the thread's cancel flag is set meanwhile
-// (uCancel.h): a stopped worker keeps no partly decoded image.
-TDecodedImage CreateThumb(const std::u16string& fileName, int maxSize, bool useExifThumbnail, int orientation);
+// (uCancel.h): a stopped worker keeps no partly decoded image. exifThumbnail,
+// when known, is read by one ranged read (LoadEmbeddedThumbImage).
+TDecodedImage CreateThumb(const std::u16string& fileName, int maxSize, bool useExifThumbnail, int orientation,
+                          const TThumbnailLocation& exifThumbnail = {});
 // The trimmed, area-averaged and upright thumbnail of a decoded image (the
 // JPEG path of CreateThumb after loading); empty for an empty image.
 TDecodedImage ThumbnailFromImage(const TDecodedImage& image, int maxSize, int orientation);
 // The EXIF thumbnail of a JPEG, WebP or PNG file, decoded at the DCT scale
 // that still covers minSize, when its longer side is at least minSize;
-// otherwise false and image is empty.
-bool LoadEmbeddedThumbImage(const std::u16string& fileName, int minSize, TDecodedImage& image);
+// otherwise false and image is empty. A recorded location is read alone and
+// checked (a JPEG of the recorded size there), and one whose size is too
+// small is not read; when the check fails the file is walked as without one.
+bool LoadEmbeddedThumbImage(const std::u16string& fileName, int minSize, TDecodedImage& image,
+                            const TThumbnailLocation& recorded = {});
 
 // Content rectangle of an image; Right and Bottom are exclusive.
 struct TContentRect {

@@ -20,10 +20,12 @@ TViewerState::~TViewerState()
     Photos.reset();
 }
 
+bool LoadIsShown(const TViewerState& s) { return s.Loading.Load && s.Photos == s.Loading.Taken; }
+
 void StartThumbnailWorkers(TViewerState& s)
 {
     StopThumbnailWorkers(s);
-    if (!s.Photos) return;
+    if (!s.Photos || LoadIsShown(s)) return;
     TGeoOptions options = s.Options;  // thumbnails made at the screen's size
     options.ThumbnailSize = ScaleForDpi(options.ThumbnailSize, s.Dpi);
     s.ThumbnailJob = std::make_unique<TThumbnailJob>(

@@ -30,12 +30,23 @@ inline constexpr int StatusHelpWidth = 30;
 using THandle = plat::TWindowHandle;
 
 // A photo list loading in the background for a viewer, and how the viewer
-// shows it once complete. The current photos stay shown until then.
+// shows it. The current photos stay shown until a batch of photos read holds
+// one with a position; from then on the new list is shown and grows as read.
 struct TViewerLoad {
     std::unique_ptr<TPhotoLoad> Load;  // none when no load runs
     bool SourceIsFolder = false;       // decides the sidebar's visibility
     std::optional<TManifestOrigin> Origin;  // the file manager of the new source; none keeps the current one
     bool TransferSelection = false;    // send the new selection to the file manager
+    // The photos taken from the load so far, in list order; the viewer's
+    // Photos once a batch is shown (LoadIsShown). Only the window's thread
+    // touches it.
+    std::shared_ptr<TPinshotList> Taken = std::make_shared<TPinshotList>();
+    std::uint64_t LastBatchTick = 0;  // plat::TickCount when the last batch was shown; 0 before the first
+    // The view fitted to the first batch: the complete list is fitted again
+    // only when the view is still this one.
+    double FitCenterX = 0;
+    double FitCenterY = 0;
+    std::int32_t FitZoom = 0;
 };
 
 // The timeline strip above the status bar and the date filter picked on it.
@@ -114,9 +125,13 @@ public:
     TViewerTimeline Timeline;
 };
 
+// A load runs and its photos are shown as read: Photos is the list it adds to.
+bool LoadIsShown(const TViewerState& s);
+
 // Stops running thumbnail workers, then starts a job over Photos with the
 // viewer's options from photo 0; each finished thumbnail posts
-// WM_THUMBNAIL_READY to Wnd while none is pending.
+// WM_THUMBNAIL_READY to Wnd while none is pending. None start while a load
+// still adds to Photos: they start once it is complete.
 void StartThumbnailWorkers(TViewerState& s);
 // Asks every worker to end and returns at once; ThumbnailJob is then none.
 // A worker still making a thumbnail discards it and lets go of the list.
