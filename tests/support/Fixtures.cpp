@@ -116,9 +116,10 @@ TBytes TTiffBuilder::Build() const
 
     std::uint32_t at[4];  // offset of each IFD
     std::uint32_t next = 8;
+    const int ifdCount = ifds[3].empty() ? 3 : 4;  // an empty Exif IFD is left out
     for (int i = 0; i < 4; ++i) {
         at[i] = next;
-        next += 2 + 12 * static_cast<std::uint32_t>(ifds[i].size()) + 4;
+        if (i < ifdCount) next += 2 + 12 * static_cast<std::uint32_t>(ifds[i].size()) + 4;
     }
     if (!ifds[3].empty()) ifds[0][exifPointer].InPlace = at[3];
     if (!ifds[1].empty()) ifds[0][gpsPointer].InPlace = at[1];
@@ -137,7 +138,7 @@ TBytes TTiffBuilder::Build() const
     out.push_back(le_ ? 'I' : 'M');
     Put16(out, 42);
     Put32(out, at[0]);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < ifdCount; ++i) {
         Put16(out, static_cast<std::uint16_t>(ifds[i].size()));
         for (const auto& e : ifds[i]) {
             Put16(out, e.Tag);
