@@ -18,7 +18,7 @@ inline constexpr std::uint64_t MaxSidecarSize = Is32BitProcess ? 4194304 : MaxRe
 
 // ---- EXIF ---------------------------------------------------------------------
 inline constexpr std::uint32_t MaxIfdEntries = 1024;  // entries of one image file directory
-inline constexpr std::uint32_t MaxExifTimeText = 64;  // bytes of a date, sub-second or offset text read (real ones have 20)
+inline constexpr std::uint32_t MaxExifTimeText = 64;  // bytes of one date, sub-second or offset text read
 // IFD1 thumbnail JPEG of an EXIF block (1 MiB; in a JPEG file its APP1 segment
 // bounds it to 64 KiB, in WebP and PNG files only this does).
 inline constexpr std::int64_t MaxEmbeddedThumbnail = 1048576;

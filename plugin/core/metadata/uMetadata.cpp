@@ -194,7 +194,8 @@ void TakeByPriority(const TMetadataFacts& facts, const TGeoOptions& options, TPi
 void TakeTimeByPriority(const TMetadataFacts& facts, const TGeoOptions& options, TPinshot& photo)
 {
     const std::vector<int> slots = SlotsByPriority(options);
-    const auto chosen = std::find_if(slots.begin(), slots.end(), [&](int slot) { return facts.Candidates[slot].Time.Valid; });
+    const auto chosen =
+        std::find_if(slots.begin(), slots.end(), [&](int slot) { return facts.Candidates[slot].Time.Valid; });
     if (chosen == slots.end()) return;
     TCaptureTime time = facts.Candidates[*chosen].Time;
     for (auto later = chosen + 1; later != slots.end() && !time.HasOffset; ++later) {
