@@ -221,11 +221,11 @@ TEST(ScanTool, IndexAnswersForFilesItKnows)
     const std::u16string photo = folder + plat::PathSeparator() + u"p.jpg";
     WriteFileBytes(photo, TJpegBuilder().Exif(TTiffBuilder().Gps(48.5, 11.5).Build()).Scan(16).Build());
     plat::SetFileWriteTime(photo, 1600000000);
-    const std::string indexed = "p.jpg\tEXIF\t48.5\t11.5\t0\t1\t-\n";
+    const std::string indexed = "p.jpg\tEXIF\t48.5\t11.5\t0\t1\t-\t-\n";  // no time
     EXPECT_EQ(RunTool({u"--index", index, folder}, out).output, indexed);
     ChangeUnseen(photo, 47.5);
     EXPECT_EQ(RunTool({u"--index", index, folder}, out).output, indexed);
-    EXPECT_EQ(RunTool({folder}, out).output, "p.jpg\tEXIF\t47.5\t11.5\t0\t1\t-\n");
+    EXPECT_EQ(RunTool({folder}, out).output, "p.jpg\tEXIF\t47.5\t11.5\t0\t1\t-\t-\n");
     EXPECT_EQ(RunTool({u"--index"}, out).exitCode, 2);
     EXPECT_EQ(RunTool({u"--index", u"", folder}, out).exitCode, 2);
 }
