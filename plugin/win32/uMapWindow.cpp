@@ -231,7 +231,7 @@ HWND CreateMapViewer(HWND parent, std::unique_ptr<TPinshotList> photos, const TG
     // Only the name: a loader thread makes the folder once tiles are on.
     UseTileCacheFolder(TileCacheFolderFor(s->Options));
     InitialSidebarVisibility(*s, sourceIsFolder);
-    ResetTimeline(*s, SystemUtcOffsetMinutes());
+    ResetTimeline(*s, PhotoTimeZoneOffsetMinutes(s->Options));
     RECT r{};
     GetClientRect(parent, &r);
     // WM_CREATE takes the state over; without it s frees the state here.

@@ -34,17 +34,6 @@ void RangeChanged(TViewerState& s)
 
 }  // namespace
 
-std::int32_t SystemUtcOffsetMinutes()
-{
-    TIME_ZONE_INFORMATION zone{};
-    const DWORD kind = GetTimeZoneInformation(&zone);
-    if (kind == TIME_ZONE_ID_INVALID) return 0;
-    LONG bias = zone.Bias;  // UTC minus local, in minutes
-    if (kind == TIME_ZONE_ID_DAYLIGHT) bias += zone.DaylightBias;
-    else if (kind == TIME_ZONE_ID_STANDARD) bias += zone.StandardBias;
-    return -static_cast<std::int32_t>(bias);
-}
-
 void DrawTimelineStrip(const TViewerState& s, HDC dc, const TMapColors& colors, bool dark)
 {
     const TRect strip = TimelineStripRect(s);

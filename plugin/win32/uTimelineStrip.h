@@ -10,8 +10,6 @@
 #include "model/uGeometry.h"
 #include "viewer/uViewerState.h"
 
-// The system's current offset from UTC in minutes (local minus UTC).
-std::int32_t SystemUtcOffsetMinutes();
 // The strip's bars, the picked range and its dates; nothing when it is hidden.
 void DrawTimelineStrip(const TViewerState& s, HDC dc, const TMapColors& colors, bool dark);
 // The dots of the photos the date filter dims, under the markers.

@@ -135,5 +135,5 @@ void ReplacePhotos(TViewerState& s, std::shared_ptr<TPinshotList> photos)
     s.Selected = -1;
     s.HomeCtrlOnExisting = false;
     s.ExpandedClusterPhoto = -1;
-    ResetTimeline(s, SystemUtcOffsetMinutes());
+    ResetTimeline(s, PhotoTimeZoneOffsetMinutes(s.Options));
 }

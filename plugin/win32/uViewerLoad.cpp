@@ -10,7 +10,6 @@
 #include "uSidebar.h"
 #include "uStatusBar.h"
 #include "uTCLink.h"
-#include "uTimelineStrip.h"
 #include "uViewerCommands.h"
 #include "uWinHelpers.h"
 #include "viewer/uViewerMap.h"
@@ -88,7 +87,7 @@ void FinishShownLoad(TViewerState& s, TViewerLoad& finished)
     const int first = s.Photos->Count();
     finished.Load->TakeReadyPhotos(*s.Photos);
     s.TrackLines.Reset();
-    ResetTimeline(s, SystemUtcOffsetMinutes());
+    ResetTimeline(s, PhotoTimeZoneOffsetMinutes(s.Options));
     if (s.Photos->Tracks.empty() && !s.SidebarByTime)
         AppendSidebarPhotos(s, first);
     else

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "uDecimal.h"
+#include "uPlatform.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
 
@@ -374,4 +375,9 @@ bool SaveHomePosition(bool hasHome, double latitude, double longitude)
     const std::u16string recommended = RecommendedIniPath();
     if (recommended.empty() || recommended == inUse || !CopySettingsFile(inUse, recommended)) return false;
     return SaveHomePositionToFile(recommended, hasHome, latitude, longitude);
+}
+
+std::int32_t PhotoTimeZoneOffsetMinutes(const TGeoOptions& options)
+{
+    return options.PhotoTimeZoneMinutes == SystemTimeZone ? plat::LocalUtcOffsetMinutes() : options.PhotoTimeZoneMinutes;
 }

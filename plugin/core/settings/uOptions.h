@@ -116,6 +116,9 @@ std::int32_t ReadInt(const std::u16string& key, std::int32_t def);
 std::u16string ReadStr(const std::u16string& key, const std::u16string& def);
 std::int32_t ClampInt(std::int32_t value, std::int32_t minValue, std::int32_t maxValue);
 
+// PhotoTimeZoneMinutes, or the system's current UTC offset when it is unset.
+std::int32_t PhotoTimeZoneOffsetMinutes(const TGeoOptions& options);
+
 void LoadOptions(TGeoOptions& options);
 // LoadOptions on a given INI file (LoadOptions uses IniPath()).
 void LoadOptionsFromFile(const std::u16string& iniFile, TGeoOptions& options);

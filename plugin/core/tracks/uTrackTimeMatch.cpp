@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "uPlatform.h"
 
 std::vector<TTrackFix> TrackFixes(const TTrack& track)
 {
@@ -61,8 +60,7 @@ TTrackMatchSettings TrackMatchSettingsOf(const TGeoOptions& options)
     TTrackMatchSettings settings;
     settings.MaxGapMs = std::int64_t{options.TrackMatchMaxGapS} * 1000;
     settings.ClockOffsetMs = std::int64_t{options.CameraClockOffsetS} * 1000;
-    settings.TimeZoneMinutes =
-        options.PhotoTimeZoneMinutes == SystemTimeZone ? plat::LocalUtcOffsetMinutes() : options.PhotoTimeZoneMinutes;
+    settings.TimeZoneMinutes = PhotoTimeZoneOffsetMinutes(options);
     return settings;
 }
 
