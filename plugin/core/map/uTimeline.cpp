@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "model/uCalendar.h"
+
 namespace {
 
 // Wall-clock times from year 1 to year 9999; a time outside lies on no timeline.
@@ -11,17 +13,6 @@ constexpr std::int64_t FirstTimelineMs = -62'135'596'800'000;
 constexpr std::int64_t EndTimelineMs = 253'402'300'800'000;
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
-// Days from 1970-01-01 to the civil date (proleptic Gregorian), and back.
-std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d)
-{
-    y -= m <= 2;
-    const std::int64_t era = FloorDiv(y, 400);
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
 
 // Months since January of year 0 of the month holding ms.
 std::int64_t MonthIndex(std::int64_t ms)

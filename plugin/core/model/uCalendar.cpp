@@ -15,9 +15,11 @@ int DaysInMonth(int year, int month)
     return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
 }
 
-// Days since 1970-01-01 of a valid date (Howard Hinnant's days_from_civil).
-std::int64_t DaysFromCivil(int y, int m, int d)
+}  // namespace
+
+std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d)
 {
+    // Howard Hinnant's days_from_civil.
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const std::int64_t yoe = y - era * 400;
@@ -25,8 +27,6 @@ std::int64_t DaysFromCivil(int y, int m, int d)
     const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 719468;
 }
-
-}  // namespace
 
 std::optional<std::int64_t> CivilToMs(const TCivilTime& t)
 {

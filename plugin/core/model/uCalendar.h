@@ -21,6 +21,8 @@ struct TCivilTime {
     bool operator==(const TCivilTime&) const = default;
 };
 
+// Days from 1970-01-01 to the civil date (proleptic Gregorian).
+std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day);
 // Milliseconds since 1970-01-01 00:00 of t; nullopt when a field lies outside
 // its range (year 1..9999, month 13, 31 April, 29 February of a common year,
 // hour 24, second 60).

@@ -1,13 +1,11 @@
-// Calendar arithmetic and ISO 8601 date-times, as track files and XMP write them.
+// ISO 8601 date-times as track files write them.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "model/uCalendar.h"
 #include "model/uCaptureTime.h"
-
-// Days from 1970-01-01 to the civil date (proleptic Gregorian).
-std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day);
 
 // "YYYY-MM-DDThh:mm[:ss[.fraction]]" followed by "Z", "+hh:mm", "+hhmm",
 // "+hh" (or "-") or nothing; "t", "z" and a single blank for "T" are taken

@@ -4,7 +4,7 @@
 #include <array>
 #include <cctype>
 
-#include "model/uIsoTime.h"
+#include "model/uCalendar.h"
 
 namespace {
 
