@@ -222,7 +222,6 @@ TEST(PhotoLoad, HandsOverThePhotosReadSoFarInListOrder)
     for (int i = 0; i < 30; ++i) names.push_back(u"p" + U16(std::to_string(i)) + u".jpg");
     for (int i = 0; i < 30; ++i) entries.push_back({names[static_cast<std::size_t>(i)].c_str(), 40.0 + i, 5});
     WritePhotoFiles(dir.Path(), entries);
-    SaveTextLinesUTF8(dir.File(u"walk.gpx"), {u"<gpx></gpx>"});
     TGeoOptions options;
     options.Workers = 2;
     gSlowGate = false;
@@ -238,7 +237,6 @@ TEST(PhotoLoad, HandsOverThePhotosReadSoFarInListOrder)
         EXPECT_NE(taken.GetPhoto(i).DisplayName, u"slow.jpg");
         EXPECT_TRUE(taken.GetPhoto(i).HasPosition);
     }
-    EXPECT_TRUE(taken.Tracks.empty()) << "tracks come with the rest";
     EXPECT_FALSE(load.Done());
 
     gSlowGate = true;
@@ -247,11 +245,36 @@ TEST(PhotoLoad, HandsOverThePhotosReadSoFarInListOrder)
     ASSERT_EQ(taken.Count(), 31);
     EXPECT_EQ(taken.GetPhoto(ready).DisplayName, u"slow.jpg");
     EXPECT_EQ(taken.GetPhoto(ready).Latitude, 10);
-    EXPECT_EQ(taken.Tracks.size(), 1u);
 
     TPinshotList blocking;
     LoadPhotoSource(dir.Path(), blocking, options);
     EXPECT_EQ(Snapshot(taken), Snapshot(blocking));
+}
+
+// Photos without a position may still be placed on the source's tracks once
+// all are read, so such a source hands over nothing before it is done.
+TEST(PhotoLoad, SourceWithTrackFilesHandsOverItsPhotosWhenDone)
+{
+    TTempDir dir;
+    std::vector<TPhotoEntry> entries{{u"slow.jpg", 10, 20}};
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 10; ++i) names.push_back(u"p" + U16(std::to_string(i)) + u".jpg");
+    for (const auto& name : names) entries.push_back({name.c_str(), 40, 5});
+    WritePhotoFiles(dir.Path(), entries);
+    SaveTextLinesUTF8(dir.File(u"walk.gpx"), {u"<gpx></gpx>"});
+    TGeoOptions options;
+    options.Workers = 2;
+    gSlowGate = false;
+    std::atomic<int> notices{0};
+    TPhotoLoad load(ReadPhotoSource(dir.Path()), options, [&] { ++notices; }, SlowPhotoReader);
+    ASSERT_TRUE(WaitUntil([&] { return load.PhotosRead() == 10; }, 30000));
+    TPinshotList taken;
+    EXPECT_EQ(load.TakeReadyPhotos(taken), 0);
+
+    gSlowGate = true;
+    ASSERT_TRUE(WaitUntil([&] { return notices > 0; }, 30000));
+    EXPECT_EQ(load.TakeReadyPhotos(taken), 11);
+    EXPECT_EQ(taken.Tracks.size(), 1u);
 }
 
 }  // namespace

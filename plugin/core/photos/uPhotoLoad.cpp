@@ -89,6 +89,7 @@ int TPhotoLoad::TakeReadyPhotos(TPinshotList& into)
     if (done) {
         for (TTrack& track : photos.Tracks) into.Tracks.push_back(std::move(track));
         into.RefusedEntries += photos.RefusedEntries;
+        into.IndexUnavailable = into.IndexUnavailable || photos.IndexUnavailable;
         restTaken_ = true;
     }
     return taken_ - first;

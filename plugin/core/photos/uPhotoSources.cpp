@@ -239,6 +239,7 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
             hits = index->ApplyHits(photos, progress ? &progress->Cancelled : nullptr);
         }
         TMetadataWork work(photos, options, reader, progress, index ? &*index : nullptr);
+        work.HandOverWhileReading = photos.Tracks.empty();
         for (const std::int32_t hit : hits) work.FinishPhoto(hit);
         ReadMetadataInParallel(work);
         if (index) photos.IndexUnavailable = !index->Finish();
@@ -321,7 +322,7 @@ void TMetadataWork::FinishPhoto(std::int32_t index)
     while (ready_ < static_cast<std::int32_t>(finished_.size()) && finished_[static_cast<std::size_t>(ready_)]) ++ready_;
     if (!Progress) return;
     ++Progress->Read;
-    Progress->Ready.store(ready_, std::memory_order_release);
+    if (HandOverWhileReading) Progress->Ready.store(ready_, std::memory_order_release);
 }
 
 int ReadMetadataInParallel(TMetadataWork& work)

@@ -158,6 +158,10 @@ public:
     // Optional, not owned: photos it found are skipped, the others read
     // through it (instead of Reader), which keeps what they gave.
     TIndexedLoad* const Index;
+    // False: Progress->Ready stays 0, and the photos are handed over only once
+    // the load is done (a source with track files places photos on them after
+    // all are read).
+    bool HandOverWhileReading = true;
     std::atomic<std::int32_t> NextIndex{0};
 
 private:
