@@ -68,6 +68,13 @@ inline constexpr std::uint64_t LargeDecodeBytes = Is32BitProcess ? 16777216 : UI
 inline constexpr std::uint32_t MaxImageSide = 65535;              // width or height of a decoded image, pixels
 inline constexpr std::uint32_t MaxTileSide = 1024;               // width or height of a decoded map tile, pixels
 
+// ---- GPS fixes beside a video (GPMF telemetry, drone .SRT logs) ---------------------------
+inline constexpr std::uint32_t MaxTelemetrySamples = 100'000;        // samples of a video's telemetry track
+inline constexpr std::uint32_t MaxTelemetryPayloadBytes = 1048576;   // bytes of one telemetry sample (1 MiB)
+inline constexpr int MaxTelemetryNesting = 8;                         // GPMF container depth (real streams use 3)
+inline constexpr std::size_t MaxTelemetryFixes = 500'000;             // fixes of one video (about 7.5 h at 18 Hz)
+inline constexpr std::uint64_t MaxDroneLogSize = 33554432;            // bytes of one .SRT flight log (32 MiB)
+
 // ---- GPS track files (GPX, KML, GeoJSON) ----------------------------------------------
 inline constexpr std::uint64_t MaxTrackFileSize = 33554432;  // bytes of one track file (32 MiB)
 inline constexpr std::size_t MaxTrackPoints = 2'000'000;     // line points of one track file
