@@ -85,6 +85,8 @@ TEST(Gpmf, FormsAndTheirFirstGoodFix)
          Cat({Devc({Gps5Stream(3, 2500, Gpsu, {B})}), Devc({Gps5Stream(3, 150, Gpsu, {A})})}), 2, 1},
         {"only poor precision: the first locked fix", Devc({Gps5Stream(3, 2500, Gpsu, {A, B})}), 2, 0},
         {"no fix type stated counts as locked", Devc({Strm({Gps5({A})})}), 1, 0},
+        {"a fix type beyond any count is not stated",
+         Devc({Strm({Klv("GPSF", 'L', 4, 1, Be(0xC7C7C7C7, 4)), GpsPrecision(150), Gps5({A})})}), 1, 0},
         {"out-of-range and 0,0 coordinates are skipped",
          Devc({Gps5Stream(3, 150, Gpsu, {{95, 8, 0}, {0, 0, 0}, {47, 181, 0}, A})}), 1, 0},
         {"GPS9 per sample fix and precision",

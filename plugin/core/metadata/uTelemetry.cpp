@@ -149,6 +149,14 @@ std::vector<double> ReadNumbers(const TKlv& klv)
     return values;
 }
 
+// The first number of an item as a count (fix type, DOP x 100); -1 when it
+// is none or beyond 16 bits.
+std::int32_t StatedCount(const TKlv& klv)
+{
+    const auto values = ReadNumbers(klv);
+    return !values.empty() && values[0] >= 0 && values[0] <= 65535 ? static_cast<std::int32_t>(values[0]) : -1;
+}
+
 class TGpmfWalk {
 public:
     TGpmfWalk(std::size_t room) : room_(room) {}
@@ -187,12 +195,8 @@ private:
         case FourCC("TYPE"):
             if (klv.Type == 'c') state.ComplexType.assign(klv.Data.begin(), klv.Data.end());
             break;
-        case FourCC("GPSF"):
-            if (const auto v = ReadNumbers(klv); !v.empty()) state.FixType = static_cast<std::int32_t>(v[0]);
-            break;
-        case FourCC("GPSP"):
-            if (const auto v = ReadNumbers(klv); !v.empty()) state.PrecisionCm = static_cast<std::int32_t>(v[0]);
-            break;
+        case FourCC("GPSF"): state.FixType = StatedCount(klv); break;
+        case FourCC("GPSP"): state.PrecisionCm = StatedCount(klv); break;
         case FourCC("GPSU"): state.Time = ParseGpsu(klv.Data); break;
         case FourCC("GPS5"): Samples(klv, state, 5, Gps5); break;
         case FourCC("GPS9"): Samples(klv, state, 9, Gps9); break;
