@@ -159,7 +159,7 @@ std::int32_t StatedCount(const TKlv& klv)
 
 class TGpmfWalk {
 public:
-    TGpmfWalk(std::size_t room) : room_(room) {}
+    explicit TGpmfWalk(std::size_t room) : room_(room) {}
 
     // Walks the KLVs of one container; false when bad structure ends the payload.
     bool Container(std::span<const std::uint8_t> bytes, int depth)
@@ -193,7 +193,10 @@ private:
         switch (klv.Key) {
         case FourCC("SCAL"): state.Scales = ReadNumbers(klv); break;
         case FourCC("TYPE"):
-            if (klv.Type == 'c') state.ComplexType.assign(klv.Data.begin(), klv.Data.end());
+            if (klv.Type == 'c') {
+                const std::string_view text(reinterpret_cast<const char*>(klv.Data.data()), klv.Data.size());
+                state.ComplexType = std::string(text.substr(0, text.find('\0')));
+            }
             break;
         case FourCC("GPSF"): state.FixType = StatedCount(klv); break;
         case FourCC("GPSP"): state.PrecisionCm = StatedCount(klv); break;
