@@ -169,11 +169,13 @@ TEST(DroneSrt, FieldStylesAndBlocks)
 
     const auto old = ParseSrt("1\n00:00:00,000 --> 00:00:01,000\nHOME(8.1,47.1) 2017.08.05 14:11:51\n"
                               "GPS(8.123456,47.123456,19) BAROMETER:1.9\nISO:100 Shutter:60\n\n"
-                              "2\n00:00:01,000 --> 00:00:02,000\nGPS(8.2,47.2)\n");
-    ASSERT_EQ(old.size(), 2u);
-    EXPECT_EQ(old[0], (TTelemetryFix{47.123456, 8.123456, 19, true, -1, -1,
+                              "2\n00:00:01,000 --> 00:00:02,000\nGPS(8.2,47.2)\n\n"
+                              "3\n00:00:02,000 --> 00:00:03,000\nF/2.8, SS 100, ISO 100, GPS (8.3, 47.3, 17), D 12.34m\n");
+    ASSERT_EQ(old.size(), 3u);
+    EXPECT_EQ(old[0], (TTelemetryFix{47.123456, 8.123456, 0, false, -1, -1,
                                      TCaptureTime{Ms(2017, 8, 5, 14, 11, 51), 0, false, true}}));
     EXPECT_EQ(old[1], (TTelemetryFix{47.2, 8.2, 0, false, -1, -1, TCaptureTime{}}));
+    EXPECT_EQ(old[2], (TTelemetryFix{47.3, 8.3, 0, false, -1, -1, TCaptureTime{}}));
 }
 
 TEST(DroneSrt, BlocksWithoutAPositionAddNothing)

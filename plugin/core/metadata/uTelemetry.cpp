@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "metadata/uCaptureTimes.h"
 #include "model/uCalendar.h"
@@ -275,23 +276,23 @@ std::optional<double> NamedNumber(std::string_view block, std::string_view name)
     return std::nullopt;
 }
 
-// "GPS(lon,lat[,alt])": up to three numbers.
-std::vector<double> GpsTuple(std::string_view block)
+// "GPS(lon,lat,...)" or "GPS (lon, lat, ...)": the first two numbers. The
+// third is not read: models differ on whether it is a height or a count of
+// satellites.
+std::optional<std::pair<double, double>> GpsLongitudeLatitude(std::string_view block)
 {
-    std::vector<double> values;
-    const std::size_t at = block.find("GPS(");
-    if (at == std::string_view::npos) return values;
-    std::string_view rest = block.substr(at + 4);
-    while (values.size() < 3) {
+    for (std::size_t at = block.find("GPS"); at != std::string_view::npos; at = block.find("GPS", at + 1)) {
+        std::string_view rest = SkipSpaces(block.substr(at + 3));
+        if (rest.empty() || rest.front() != '(') continue;
         std::size_t used = 0;
-        const auto value = LeadingNumber(rest, &used);
-        if (!value) break;
-        values.push_back(*value);
-        rest = SkipSpaces(rest.substr(used));
-        if (rest.empty() || rest.front() != ',') break;
-        rest.remove_prefix(1);
+        const auto longitude = LeadingNumber(rest.substr(1), &used);
+        rest = SkipSpaces(rest.substr(1 + used));
+        if (!longitude || rest.empty() || rest.front() != ',') return std::nullopt;
+        const auto latitude = LeadingNumber(rest.substr(1));
+        if (!latitude) return std::nullopt;
+        return std::pair{*longitude, *latitude};
     }
-    return values;
+    return std::nullopt;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -330,11 +331,10 @@ std::optional<TTelemetryFix> BlockFix(std::string_view block)
     std::optional<double> altitude = NamedNumber(block, "abs_alt");
     if (!altitude) altitude = NamedNumber(block, "altitude");
     if (!latitude || !longitude) {
-        const auto gps = GpsTuple(block);
-        if (gps.size() < 2) return std::nullopt;
-        longitude = gps[0];
-        latitude = gps[1];
-        if (gps.size() > 2) altitude = gps[2];
+        const auto gps = GpsLongitudeLatitude(block);
+        if (!gps) return std::nullopt;
+        longitude = gps->first;
+        latitude = gps->second;
     }
     if (!ValidCoordinates(*latitude, *longitude)) return std::nullopt;
     fix.Latitude = *latitude;

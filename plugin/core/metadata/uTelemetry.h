@@ -39,7 +39,7 @@ void ParseGpmfPayload(std::span<const std::uint8_t> payload, std::vector<TTeleme
 // Appends the fixes of a drone's ".SRT" flight log, in file order, never past
 // maxFixes in all; one per subtitle block that has "[latitude: ..]
 // [longitude: ..]" (altitude from "abs_alt", else "altitude") or
-// "GPS(lon,lat[,alt])". The block's "2021-05-04 12:34:56,789" line gives a
+// "GPS(lon,lat,...)" (no altitude). The block's "2021-05-04 12:34:56,789" line gives a
 // wall-clock time without offset. Blocks without a position and 0,0 fixes add
 // nothing; only the first MaxDroneLogSize bytes are read.
 void ParseDroneSrt(std::string_view text, std::vector<TTelemetryFix>& fixes, std::size_t maxFixes);
