@@ -230,6 +230,13 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
         break;
     }
 
+    // The tracks first: each photo is placed on them as it is read, before the
+    // viewer may take it.
+    LoadTrackFiles(photos, progress);
+    TTrackMatchSettings match = TrackMatchSettingsOf(options);
+    if (const auto offset = collector.ManifestClockOffsetS()) match.ClockOffsetMs = std::int64_t{*offset} * 1000;
+    const TTrackPlacer placer(photos.Tracks, match);
+
     if (photos.Count() > 0) {
         // Photos found in the index are there at once; the workers read the rest.
         std::optional<TIndexedLoad> index;
@@ -238,18 +245,13 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
             index.emplace(photos, stamps, options);
             hits = index->ApplyHits(photos, progress ? &progress->Cancelled : nullptr);
         }
-        TMetadataWork work(photos, options, reader, progress, index ? &*index : nullptr);
-        work.HandOverWhileReading = photos.Tracks.empty();
+        TMetadataWork work(photos, options, reader, progress, index ? &*index : nullptr, &placer);
         for (const std::int32_t hit : hits) work.FinishPhoto(hit);
         ReadMetadataInParallel(work);
         if (index) photos.IndexUnavailable = !index->Finish();
     }
-    LoadTrackFiles(photos, progress);
-    if (!(progress && progress->Cancelled)) {
-        TTrackMatchSettings match = TrackMatchSettingsOf(options);
-        if (const auto offset = collector.ManifestClockOffsetS()) match.ClockOffsetMs = std::int64_t{*offset} * 1000;
-        PlacePhotosOnTracks(photos, match);
-    }
+    // Steps that need every photo read go here (the viewer may hold photos
+    // already: they change only what the load still owns, photos.Tracks).
     return photos.Count() > 0 || !photos.Tracks.empty();
 }
 
@@ -317,12 +319,13 @@ void TMetadataWorker::Execute()
 
 void TMetadataWork::FinishPhoto(std::int32_t index)
 {
+    if (Placer) Placer->Place(Photos.GetPhoto(index));
     const std::lock_guard lock(finishing_);
     finished_.at(static_cast<std::size_t>(index)) = true;
     while (ready_ < static_cast<std::int32_t>(finished_.size()) && finished_[static_cast<std::size_t>(ready_)]) ++ready_;
     if (!Progress) return;
     ++Progress->Read;
-    if (HandOverWhileReading) Progress->Ready.store(ready_, std::memory_order_release);
+    Progress->Ready.store(ready_, std::memory_order_release);
 }
 
 int ReadMetadataInParallel(TMetadataWork& work)

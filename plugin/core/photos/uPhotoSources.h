@@ -21,6 +21,7 @@
 #include "photos/uManifest.h"
 #include "photos/uMetadataIndex.h"
 #include "settings/uOptions.h"
+#include "tracks/uTrackTimeMatch.h"
 #include "uPlatform.h"
 
 // True when some photo's FileName equals the expanded path, ignoring ASCII case.
@@ -118,8 +119,8 @@ bool PhotoSourceIsFolder(const std::u16string& path);
 using TMetadataReader = void (*)(TPinshot& photo, const TGeoOptions& options);
 
 // Clears photos, fills it from the source (folder, manifest, single media or
-// track file), reads every photo's metadata and then the track files, and
-// places the photos without a position on the tracks by time; returns
+// track file), reads the track files and then every photo's metadata,
+// placing each photo without a position on the tracks by time; returns
 // once all workers have ended. True when the list holds at least one photo,
 // with or without position, or a track file.
 // progress, when given, reports the counts and ends the load early once
@@ -141,13 +142,14 @@ bool LoadPhotoDirectory(const std::u16string& path, TPinshotList& photos, const 
 class TMetadataWork {
 public:
     TMetadataWork(TPinshotList& photos, const TGeoOptions& options, TMetadataReader reader = ReadPhotoMetadata,
-                  TLoadProgress* progress = nullptr, TIndexedLoad* index = nullptr)
-        : Photos(photos), Options(options), Reader(reader), Progress(progress), Index(index),
+                  TLoadProgress* progress = nullptr, TIndexedLoad* index = nullptr,
+                  const TTrackPlacer* placer = nullptr)
+        : Photos(photos), Options(options), Reader(reader), Progress(progress), Index(index), Placer(placer),
           finished_(static_cast<std::size_t>(photos.Count()), false) {}
 
     bool Cancelled() const { return Progress && Progress->Cancelled; }
-    // The photo's metadata is read (whichever way) and nothing of the load
-    // writes it again: counts it as read and moves Progress->Ready past every
+    // The photo's metadata is read (whichever way): places it on the tracks,
+    // after which nothing of the load writes it again, counts it as read and moves Progress->Ready past every
     // photo finished in list order, so that the viewer may take those.
     void FinishPhoto(std::int32_t index);
 
@@ -158,10 +160,9 @@ public:
     // Optional, not owned: photos it found are skipped, the others read
     // through it (instead of Reader), which keeps what they gave.
     TIndexedLoad* const Index;
-    // False: Progress->Ready stays 0, and the photos are handed over only once
-    // the load is done (a source with track files places photos on them after
-    // all are read).
-    bool HandOverWhileReading = true;
+    // Optional, not owned: the source's tracks, each photo placed on them
+    // before it is finished.
+    const TTrackPlacer* const Placer;
     std::atomic<std::int32_t> NextIndex{0};
 
 private:
