@@ -283,9 +283,10 @@ TEST(PhotoLoad, SourceWithTrackFilesHandsOverPhotosPlacedOnItsTrack)
     gTimedReads = 0;
     std::atomic<int> notices{0};
     TPhotoLoad load(ReadPhotoSource(dir.Path()), options, [&] { ++notices; }, TimedSlowReader);
-    ASSERT_TRUE(WaitUntil([&] { return load.PhotosRead() == 10; }, 30000));
+    // The photo held is one of the last two claimed.
+    ASSERT_TRUE(WaitUntil([&] { return load.PhotosReady() >= 9; }, 30000));
     TPinshotList taken;
-    EXPECT_GE(load.TakeReadyPhotos(taken), 9);  // the photo held is one of the last two claimed
+    EXPECT_GE(load.TakeReadyPhotos(taken), 9);
     EXPECT_FALSE(load.Done());
     for (int i = 0; i < taken.Count(); ++i) {
         EXPECT_EQ(taken.GetPhoto(i).MetadataSource, msTrack);

@@ -228,7 +228,8 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
     TPhotoCollector collector(photos, progress);
     TFileStamps stamps;
     std::optional<TIndexedLoad> index;
-    if (UsesMetadataIndex(options, reader)) {
+    const bool trackFile = source.Kind == TPhotoSourceKind::File && IsTrackFile(source.Path);
+    if (UsesMetadataIndex(options, reader) && !trackFile) {
         collector.KeepStamps(stamps);
         index.emplace(stamps, options);
     }
@@ -247,7 +248,7 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
     case TPhotoSourceKind::Folder: collector.AddDirectory(source.Path); break;
     case TPhotoSourceKind::Manifest: collector.AddManifest(source.Path); break;
     case TPhotoSourceKind::File:
-        if (IsTrackFile(source.Path))
+        if (trackFile)
             collector.AddTrack(source.Path);
         else
             collector.AddPhoto(source.Path, false);
@@ -261,7 +262,7 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
     const TTrackPlacer placer(photos.Tracks, match);
     work.PlaceOnTracks(placer);
     work.WaitForWorkers();
-    if (index) photos.IndexUnavailable = !index->Finish();
+    if (index && photos.Count() > 0) photos.IndexUnavailable = !index->Finish();
     // Steps that need every photo read go here (the viewer may hold photos
     // already: they change only what the load still owns, photos.Tracks).
     return photos.Count() > 0 || !photos.Tracks.empty();
