@@ -6,9 +6,9 @@
 // Prints one line:
 //   reopen photos=N first_ms=A second_ms=B first_markers_ms=C list_ms=L index=on|off
 // (C: from the start of the first load to the first batch of markers laid
-// out, ready to paint; L: the folder's listing alone, the floor under C, since
-// the metadata is read once the listing is complete). bench/run-reopen.sh
-// runs it on a slow share.
+// out, ready to paint; L: the folder's listing alone, measured after both
+// openings, when the share's attributes are cached). bench/run-reopen.sh runs
+// it on a slow share.
 #include <chrono>
 #include <cstdio>
 #include <string>

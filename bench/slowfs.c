@@ -44,18 +44,21 @@ static int SlowGetattr(const char* path, struct stat* st, struct fuse_file_info*
 static int SlowReaddir(const char* path, void* buf, fuse_fill_dir_t fill, off_t offset, struct fuse_file_info* fi,
                        enum fuse_readdir_flags flags)
 {
-    (void)offset;
     (void)fi;
     (void)flags;
     char full[PATH_MAX];
     if (!SourcePath(path, full)) return -ENAMETOOLONG;
     DIR* dir = opendir(full);
     if (!dir) return -errno;
+    // Entries with their positions, a buffer at a time from offset on, as a
+    // share lists a folder in batches: the first entries arrive before the
+    // folder is read to its end.
+    if (offset != 0) seekdir(dir, offset);
     for (struct dirent* e; (e = readdir(dir)) != NULL;) {
         struct stat st = {0};
         st.st_ino = e->d_ino;
         st.st_mode = (mode_t)(DTTOIF(e->d_type));
-        if (fill(buf, e->d_name, &st, 0, 0)) break;
+        if (fill(buf, e->d_name, &st, e->d_off, 0)) break;
     }
     closedir(dir);
     return 0;

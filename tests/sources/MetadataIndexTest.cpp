@@ -121,6 +121,35 @@ TEST_F(IndexTest, AKnownFolderOpensNoFileAndAChangeReadsThatFileAgain)
     }
 }
 
+// A folder is read while it is listed, and a photo's sidecar may be listed
+// after the photo: what the index holds for a photo without sidecar must not
+// serve it before the listing has shown that none came.
+TEST_F(IndexTest, SidecarsListedAfterTheirPhotosAreSeen)
+{
+    const std::u16string many = dir.File(u"many") + plat::PathSeparator();
+    plat::CreateDirectoryPath(many);
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 40; ++i) names.push_back(u"p" + U16(std::to_string(i)));
+    std::vector<std::u16string> jpgs;
+    for (const auto& name : names) jpgs.push_back(name + u".jpg");
+    std::vector<TPhotoEntry> entries;
+    for (const auto& jpg : jpgs) entries.push_back({jpg.c_str(), 48.1, 11.5});
+    WritePhotoFiles(many, entries);
+    ASSERT_EQ(Load(many, options).Opens, 40u);
+
+    for (const auto& name : names) ASSERT_TRUE(WriteFileText(many + name + u".xmp", XmpPacket("40.0", "5.0", true)));
+    const TLoaded added = Load(many, options);
+    EXPECT_EQ(added.Opens, 80u);
+    for (const auto& [name, position] : added.Positions)
+        EXPECT_EQ(position, (TPosition{true, 40.0, 5.0, msSidecarXmp})) << Show(name);
+    EXPECT_EQ(Load(many, options).Opens, 0u);
+
+    for (const auto& name : names) plat::DeleteFilePath(many + name + u".xmp");
+    const TLoaded removed = Load(many, options);
+    EXPECT_EQ(removed.Opens, 40u);
+    for (const auto& [name, position] : removed.Positions) EXPECT_EQ(position, A) << Show(name);
+}
+
 TEST_F(IndexTest, SettingsApplyToStoredFactsWithoutReading)
 {
     Load(photos, options);

@@ -251,30 +251,56 @@ TEST(PhotoLoad, HandsOverThePhotosReadSoFarInListOrder)
     EXPECT_EQ(Snapshot(taken), Snapshot(blocking));
 }
 
-// Photos without a position may still be placed on the source's tracks once
-// all are read, so such a source hands over nothing before it is done.
-TEST(PhotoLoad, SourceWithTrackFilesHandsOverItsPhotosWhenDone)
+// Reads every photo as taken at 2024-05-01 06:00:30 UTC and holds the last
+// reading begun until the gate opens.
+std::atomic<int> gTimedReads{0};
+
+void TimedSlowReader(TPinshot& photo, const TGeoOptions& options)
+{
+    if (++gTimedReads == 11) WaitUntil([] { return gSlowGate.load(); }, 30000);
+    ReadPhotoMetadata(photo, options);
+    photo.CaptureTime = {1714543200000 + 30'000, 0, true, true};
+}
+
+// The tracks are read before the photos, so that each photo is placed on them
+// as it is read and handed over while others are still being read.
+TEST(PhotoLoad, SourceWithTrackFilesHandsOverPhotosPlacedOnItsTrack)
 {
     TTempDir dir;
-    std::vector<TPhotoEntry> entries{{u"slow.jpg", 10, 20}};
+    std::vector<TPhotoEntry> entries;
     std::vector<std::u16string> names;
-    for (int i = 0; i < 10; ++i) names.push_back(u"p" + U16(std::to_string(i)) + u".jpg");
-    for (const auto& name : names) entries.push_back({name.c_str(), 40, 5});
+    for (int i = 0; i < 11; ++i) names.push_back(u"p" + U16(std::to_string(i)) + u".jpg");
+    for (const auto& name : names) entries.push_back({name.c_str(), 0, 0, false});
     WritePhotoFiles(dir.Path(), entries);
-    SaveTextLinesUTF8(dir.File(u"walk.gpx"), {u"<gpx></gpx>"});
+    SaveTextLinesUTF8(dir.File(u"walk.gpx"), {u"<gpx><trk><trkseg>",
+                                               u"<trkpt lat=\"48.0\" lon=\"11.0\"><time>2024-05-01T06:00:00Z</time></trkpt>",
+                                               u"<trkpt lat=\"48.1\" lon=\"11.0\"><time>2024-05-01T06:01:00Z</time></trkpt>",
+                                               u"</trkseg></trk></gpx>"});
     TGeoOptions options;
     options.Workers = 2;
+    options.PhotoTimeZoneMinutes = 0;
     gSlowGate = false;
+    gTimedReads = 0;
     std::atomic<int> notices{0};
-    TPhotoLoad load(ReadPhotoSource(dir.Path()), options, [&] { ++notices; }, SlowPhotoReader);
-    ASSERT_TRUE(WaitUntil([&] { return load.PhotosRead() == 10; }, 30000));
+    TPhotoLoad load(ReadPhotoSource(dir.Path()), options, [&] { ++notices; }, TimedSlowReader);
+    // The photo held is one of the last two claimed.
+    ASSERT_TRUE(WaitUntil([&] { return load.PhotosReady() >= 9; }, 30000));
     TPinshotList taken;
-    EXPECT_EQ(load.TakeReadyPhotos(taken), 0);
+    EXPECT_GE(load.TakeReadyPhotos(taken), 9);
+    EXPECT_FALSE(load.Done());
+    for (int i = 0; i < taken.Count(); ++i) {
+        EXPECT_EQ(taken.GetPhoto(i).MetadataSource, msTrack);
+        EXPECT_NEAR(taken.GetPhoto(i).Latitude, 48.05, 1e-9);
+    }
 
     gSlowGate = true;
     ASSERT_TRUE(WaitUntil([&] { return notices > 0; }, 30000));
-    EXPECT_EQ(load.TakeReadyPhotos(taken), 11);
+    load.TakeReadyPhotos(taken);
     EXPECT_EQ(taken.Tracks.size(), 1u);
+    gTimedReads = 0;  // nothing held from here on
+    TPinshotList blocking;
+    LoadPhotoSource(ReadPhotoSource(dir.Path()), blocking, options, nullptr, TimedSlowReader);
+    EXPECT_EQ(Snapshot(taken), Snapshot(blocking)) << "the same photos, places and order";
 }
 
 }  // namespace

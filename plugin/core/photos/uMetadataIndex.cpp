@@ -286,36 +286,43 @@ struct TMetadataIndex::TImpl {
 
     std::int64_t Now() const { return Clock ? Clock() : SystemSeconds(); }
 
-    std::optional<TMetadataFacts> Find(const TIndexKey& key)
+    TIndexFind Find(const TIndexKey& key)
     {
-        if (!Db) return std::nullopt;
+        TIndexFind found;
+        if (!Db) return found;
         sqlite3_stmt* s = Select.Handle;
         const std::int64_t hash = PathHash(key.Path);
         sqlite3_bind_int64(s, 1, hash);
         const int rc = sqlite3_step(s);
-        std::optional<TMetadataFacts> facts;
-        if (rc == SQLITE_ROW && RowServes(s, key)) {
+        found.FileKnown = rc == SQLITE_ROW && RowHasFile(s, key);
+        if (found.FileKnown && RowHasSidecar(s, key)) {
             const auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, 8));
-            facts = DecodeFacts({blob, static_cast<std::size_t>(sqlite3_column_bytes(s, 8))});
-            if (facts && sqlite3_column_int64(s, 7) < Now() - TouchIntervalS) Touched.push_back(hash);
+            found.Facts = DecodeFacts({blob, static_cast<std::size_t>(sqlite3_column_bytes(s, 8))});
+            if (found.Facts && sqlite3_column_int64(s, 7) < Now() - TouchIntervalS) Touched.push_back(hash);
         }
         sqlite3_reset(s);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(rc);
-        return facts;
+        return found;
     }
 
-    static bool RowServes(sqlite3_stmt* s, const TIndexKey& key)
+    // The row is of key's path, file stamp, sources and reader generation.
+    static bool RowHasFile(sqlite3_stmt* s, const TIndexKey& key)
     {
         const auto* path = static_cast<const char16_t*>(sqlite3_column_text16(s, 0));
         const auto pathUnits = static_cast<std::size_t>(sqlite3_column_bytes16(s, 0)) / 2;
-        const bool sidecarNone = sqlite3_column_type(s, 3) == SQLITE_NULL;
         const auto sources = static_cast<std::uint8_t>(sqlite3_column_int(s, 5));
         return path && std::u16string_view(path, pathUnits) == key.Path &&
                static_cast<std::uint64_t>(sqlite3_column_int64(s, 1)) == key.File.Size &&
-               sqlite3_column_int64(s, 2) == key.File.LastWriteTime && sidecarNone == !key.Sidecar.Exists &&
+               sqlite3_column_int64(s, 2) == key.File.LastWriteTime && (sources & key.Sources) == key.Sources &&
+               sqlite3_column_int(s, 6) == MetadataReaderGeneration;
+    }
+
+    static bool RowHasSidecar(sqlite3_stmt* s, const TIndexKey& key)
+    {
+        const bool sidecarNone = sqlite3_column_type(s, 3) == SQLITE_NULL;
+        return sidecarNone == !key.Sidecar.Exists &&
                (sidecarNone || (static_cast<std::uint64_t>(sqlite3_column_int64(s, 3)) == key.Sidecar.Size &&
-                                sqlite3_column_int64(s, 4) == key.Sidecar.LastWriteTime)) &&
-               (sources & key.Sources) == key.Sources && sqlite3_column_int(s, 6) == MetadataReaderGeneration;
+                                sqlite3_column_int64(s, 4) == key.Sidecar.LastWriteTime));
     }
 
     // Writes the pending rows and marks in one transaction, then trims. A
@@ -434,13 +441,12 @@ bool TMetadataIndex::Available() const
 std::optional<TMetadataFacts> TMetadataIndex::Find(const TIndexKey& key)
 {
     const std::lock_guard lock(impl_->Lock);
-    return impl_->Find(key);
+    return impl_->Find(key).Facts;
 }
 
-std::vector<std::optional<TMetadataFacts>> TMetadataIndex::FindAll(const std::vector<TIndexKey>& keys,
-                                                                   const std::atomic<bool>* cancelled)
+std::vector<TIndexFind> TMetadataIndex::FindAll(const std::vector<TIndexKey>& keys, const std::atomic<bool>* cancelled)
 {
-    std::vector<std::optional<TMetadataFacts>> found(keys.size());
+    std::vector<TIndexFind> found(keys.size());
     const std::lock_guard lock(impl_->Lock);
     // One read transaction: one round of file locks instead of one per row.
     const int rc = impl_->Db ? sqlite3_exec(impl_->Db, "BEGIN", nullptr, nullptr, nullptr) : SQLITE_OK;
@@ -491,48 +497,87 @@ TFileStamp StampOf(const std::optional<plat::TDirEntry>& entry)
 
 }  // namespace
 
-TIndexedLoad::TIndexedLoad(const TPinshotList& photos, const TFileStamps& stamps, const TGeoOptions& options)
-    : options_(options),
-      index_(options.MetadataIndexFile, std::int64_t{options.IndexMB} * 1024 * 1024),
-      hits_(static_cast<std::size_t>(photos.Count()), 0)
+TIndexedLoad::TIndexedLoad(const TFileStamps& stamps, const TGeoOptions& options)
+    : stamps_(stamps), options_(options),
+      sources_((options.ReadEmbeddedXmp ? IndexEmbeddedXmp : 0) | (options.ReadSidecarXmp ? IndexSidecarXmp : 0)),
+      index_(options.MetadataIndexFile, std::int64_t{options.IndexMB} * 1024 * 1024)
 {
-    const std::uint8_t sources =
-        (options.ReadEmbeddedXmp ? IndexEmbeddedXmp : 0) | (options.ReadSidecarXmp ? IndexSidecarXmp : 0);
-    keys_.reserve(static_cast<std::size_t>(photos.Count()));
-    for (int i = 0; i < photos.Count(); ++i) {
-        const std::u16string& fileName = photos.GetPhoto(i).FileName;
-        TIndexKey key{plat::FoldPathCase(fileName), {}, {}, sources};
-        const std::u16string sidecar = SidecarPath(fileName);
-        if (const auto listed = stamps.find(key.Path); listed != stamps.end()) {
-            key.File = listed->second;
-            const auto listedSidecar = stamps.find(plat::FoldPathCase(sidecar));
-            if (listedSidecar != stamps.end()) key.Sidecar = listedSidecar->second;
-        } else if (index_.Available()) {
-            key.File = StampOf(plat::FileEntry(fileName));
-            key.Sidecar = StampOf(plat::FileEntry(sidecar));
-        }
-        keys_.push_back(std::move(key));
-    }
 }
 
-std::vector<std::int32_t> TIndexedLoad::ApplyHits(TPinshotList& photos, const std::atomic<bool>* cancelled)
+TIndexKey TIndexedLoad::KeyOf(const std::u16string& fileName, bool listingDone, bool& final) const
 {
-    const auto stored = index_.FindAll(keys_, cancelled);
-    std::vector<std::int32_t> found;
-    for (int i = 0; i < photos.Count(); ++i) {
-        const auto& facts = stored[static_cast<std::size_t>(i)];
-        if (!facts) continue;
-        ApplyMetadataFacts(*facts, options_, photos.GetPhoto(i));
-        hits_[static_cast<std::size_t>(i)] = 1;
-        found.push_back(i);
+    TIndexKey key{plat::FoldPathCase(fileName), {}, {}, sources_};
+    const std::u16string sidecar = SidecarPath(fileName);
+    final = true;
+    if (const auto listed = stamps_.find(key.Path); listed != stamps_.end()) {
+        key.File = listed->second;
+        const auto listedSidecar = stamps_.find(plat::FoldPathCase(sidecar));
+        if (listedSidecar != stamps_.end())
+            key.Sidecar = listedSidecar->second;
+        else
+            final = listingDone;  // the sidecar may come later in the listing
+    } else if (index_.Available()) {
+        key.File = StampOf(plat::FileEntry(fileName));
+        key.Sidecar = StampOf(plat::FileEntry(sidecar));
     }
-    return found;
+    return key;
+}
+
+void TIndexedLoad::Look(TPinshotList& photos, bool listingDone, std::vector<std::int32_t>& hits,
+                        std::vector<std::int32_t>& toRead, const std::atomic<bool>* cancelled)
+{
+    std::vector<std::int32_t> look;
+    std::vector<TIndexKey> keys;
+    {
+        const std::lock_guard lock(lock_);
+        if (listingDone) {
+            for (std::size_t i = 0; i < keys_.size(); ++i) {
+                if (final_[i]) continue;
+                // The photo itself may be handed over: its sidecar's name comes from the folded path.
+                const auto listedSidecar = stamps_.find(plat::FoldPathCase(SidecarPath(keys_[i].Path)));
+                if (listedSidecar != stamps_.end()) keys_[i].Sidecar = listedSidecar->second;
+                final_[i] = 1;
+            }
+            for (const auto& [index, facts] : keptBack_) {
+                const TIndexKey& key = keys_[static_cast<std::size_t>(index)];
+                if (key.File.Exists) index_.Store(key, facts);
+            }
+            keptBack_.clear();
+            look = std::exchange(waiting_, {});
+        }
+        for (auto i = static_cast<std::int32_t>(keys_.size()); i < photos.Count(); ++i) {
+            bool final = true;
+            keys_.push_back(KeyOf(photos.GetPhoto(i).FileName, listingDone, final));
+            final_.push_back(final ? 1 : 0);
+            look.push_back(i);
+        }
+        for (const std::int32_t i : look) keys.push_back(keys_[static_cast<std::size_t>(i)]);
+    }
+    const std::vector<TIndexFind> found = index_.FindAll(keys, cancelled);
+    const std::lock_guard lock(lock_);
+    for (std::size_t k = 0; k < look.size(); ++k) {
+        const std::int32_t i = look[k];
+        const bool final = final_[static_cast<std::size_t>(i)] != 0;
+        if (found[k].Facts && final) {
+            ApplyMetadataFacts(*found[k].Facts, options_, photos.GetPhoto(i));
+            hits.push_back(i);
+        } else if (found[k].FileKnown && !final) {
+            waiting_.push_back(i);
+        } else {
+            toRead.push_back(i);
+        }
+    }
 }
 
 void TIndexedLoad::Read(std::int32_t index, TPinshot& photo)
 {
     const TMetadataFacts facts = ReadMetadataFacts(photo.FileName, options_);
     ApplyMetadataFacts(facts, options_, photo);
+    const std::lock_guard lock(lock_);
+    if (!final_.at(static_cast<std::size_t>(index))) {
+        if (facts.Complete) keptBack_.emplace_back(index, facts);
+        return;
+    }
     const TIndexKey& key = keys_.at(static_cast<std::size_t>(index));
     if (key.File.Exists) index_.Store(key, facts);
 }

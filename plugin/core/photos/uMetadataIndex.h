@@ -11,9 +11,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "metadata/uMetadata.h"
@@ -45,6 +47,14 @@ struct TIndexKey {
     std::uint8_t Sources = 0;
 };
 
+// What the index holds for a key: the facts that serve it, and whether it
+// holds a row for the file as it is (path, stamp, sources, reader generation)
+// whatever the sidecar was.
+struct TIndexFind {
+    std::optional<TMetadataFacts> Facts;
+    bool FileKnown = false;
+};
+
 // "index.sqlite" in the "PinshotLister" folder of the local application data
 // folder (of the temporary folder when there is none).
 std::u16string DefaultMetadataIndexFile();
@@ -71,9 +81,8 @@ public:
     // serve it.
     std::optional<TMetadataFacts> Find(const TIndexKey& key);
     // Find for every key of a photo's file (File.Exists) in one read
-    // transaction, until cancelled is set; nullopt for the others.
-    std::vector<std::optional<TMetadataFacts>> FindAll(const std::vector<TIndexKey>& keys,
-                                                       const std::atomic<bool>* cancelled = nullptr);
+    // transaction, until cancelled is set; nothing for the others.
+    std::vector<TIndexFind> FindAll(const std::vector<TIndexKey>& keys, const std::atomic<bool>* cancelled = nullptr);
     // Keeps complete facts for key; written in batches.
     void Store(const TIndexKey& key, const TMetadataFacts& facts);
     // Writes what is pending now; Available() afterwards.
@@ -84,30 +93,42 @@ private:
     std::unique_ptr<TImpl> impl_;
 };
 
-// The index's part of one load: the key of every photo, the photos found in
-// the index (applied before any file is read) and the reading of the others,
-// whose facts it keeps.
+// The index's part of one load, as the folders are listed: the key of every
+// photo, the photos found in the index and the reading of the others, whose
+// facts it keeps. A photo's key is final once its sidecar is listed or the
+// listing has ended; until then a photo the index knows waits for the end of
+// the listing, and the facts of one read meanwhile are kept back.
 class TIndexedLoad {
 public:
-    // Opens options.MetadataIndexFile. A photo's stamps come from stamps when
-    // its folder was listed, else from a lookup of the file and its sidecar.
-    TIndexedLoad(const TPinshotList& photos, const TFileStamps& stamps, const TGeoOptions& options);
+    // Opens options.MetadataIndexFile. A photo's stamps come from stamps (which
+    // the listing fills as it goes) when its folder was listed, else from a
+    // lookup of the file and its sidecar.
+    TIndexedLoad(const TFileStamps& stamps, const TGeoOptions& options);
 
-    // Applies the stored facts to every photo found (stops once cancelled is
-    // set); returns the indexes of those photos, in list order.
-    std::vector<std::int32_t> ApplyHits(TPinshotList& photos, const std::atomic<bool>* cancelled = nullptr);
-    bool IsHit(std::int32_t index) const { return hits_.at(static_cast<std::size_t>(index)) != 0; }
+    // From the listing's thread: looks up the photos added to photos since the
+    // last call (and, once listingDone, those left waiting). Applies the facts
+    // found, appends those photos to hits and the ones to read to toRead.
+    void Look(TPinshotList& photos, bool listingDone, std::vector<std::int32_t>& hits,
+              std::vector<std::int32_t>& toRead, const std::atomic<bool>* cancelled = nullptr);
     // Reads the photo's file as ReadPhotoMetadata does and keeps the facts.
+    // From any thread.
     void Read(std::int32_t index, TPinshot& photo);
     // Writes what is pending; false when the index was unavailable at some
     // point of the load.
     bool Finish();
 
 private:
+    TIndexKey KeyOf(const std::u16string& fileName, bool listingDone, bool& final) const;
+
+    const TFileStamps& stamps_;
     const TGeoOptions& options_;
+    const std::uint8_t sources_;
     TMetadataIndex index_;
+    std::mutex lock_;  // the keys and what is kept back
     std::vector<TIndexKey> keys_;
-    std::vector<char> hits_;
+    std::vector<char> final_;               // by photo: its key is final
+    std::vector<std::int32_t> waiting_;     // known to the index, key not final
+    std::vector<std::pair<std::int32_t, TMetadataFacts>> keptBack_;  // read before their key was final
 };
 
 // True when a load with these settings and reader goes through the index:

@@ -79,13 +79,16 @@ std::int32_t TPhotoLoad::PhotosReady() const { return state_->Progress.Ready.loa
 int TPhotoLoad::TakeReadyPhotos(TPinshotList& into)
 {
     if (restTaken_) return 0;
-    // Until Done the load's threads still read photos past the ready ones, but
-    // the list's length no longer changes once any is ready.
+    // Until Done the load's threads still read photos past the ready ones and
+    // the listing may still add photos.
     const bool done = Done();
     TPinshotList& photos = *state_->Photos;
-    const int end = done ? photos.Count() : PhotosReady();
     const int first = taken_;
-    for (; taken_ < end; ++taken_) into.Add(photos.Release(taken_));
+    {
+        const std::lock_guard growing(state_->Progress.Growing);
+        const int end = done ? photos.Count() : PhotosReady();
+        for (; taken_ < end; ++taken_) into.Add(photos.Release(taken_));
+    }
     if (done) {
         for (TTrack& track : photos.Tracks) into.Tracks.push_back(std::move(track));
         into.RefusedEntries += photos.RefusedEntries;

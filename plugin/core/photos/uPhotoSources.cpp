@@ -5,6 +5,7 @@
 #include "tracks/uTrackTimeMatch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -76,6 +77,8 @@ void TPhotoCollector::AddExpanded(const std::u16string& fullPath, bool initially
     // "a.jpg"; for every other path it is the last component of the path.
     photo->DisplayName = LastComponent(fullPath);
     photo->Selected = initiallySelected;
+    std::unique_lock<std::mutex> growing;
+    if (progress_) growing = std::unique_lock(progress_->Growing);
     index_.emplace(std::move(key), photos_.Add(std::move(photo)));
     if (progress_) progress_->Found = photos_.Count();
 }
@@ -96,6 +99,7 @@ void TPhotoCollector::AddDirectory(const std::u16string& path)
         if (stamps_ && !entry.IsDirectory && (IsMediaFile(entry.Name) || IsSidecarName(entry.Name)))
             stamps_->insert_or_assign(plat::FoldPathCase(folder + entry.Name),
                                       TFileStamp{true, entry.Size, entry.LastWriteTime});
+        if (listed_) listed_();
         return !Cancelled();
     });
 }
@@ -211,45 +215,56 @@ bool PhotoSourceIsFolder(const std::u16string& path) { return PhotoSourceIsFolde
 
 // ---- loading -----------------------------------------------------------------
 
+namespace {
+
+constexpr std::int32_t ListedBatch = 16;  // photos listed per look-up in the index and hand-over to the workers
+
+}  // namespace
+
 bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGeoOptions& options,
                      TLoadProgress* progress, TMetadataReader reader)
 {
     photos.Clear();
     TPhotoCollector collector(photos, progress);
-    const bool indexed = UsesMetadataIndex(options, reader);
     TFileStamps stamps;
-    if (indexed) collector.KeepStamps(stamps);
+    std::optional<TIndexedLoad> index;
+    const bool trackFile = source.Kind == TPhotoSourceKind::File && IsTrackFile(source.Path);
+    if (UsesMetadataIndex(options, reader) && !trackFile) {
+        collector.KeepStamps(stamps);
+        index.emplace(stamps, options);
+    }
+    TMetadataWork work(photos, options, reader, progress, index ? &*index : nullptr);
+    // A folder's photos are read while it is still listed. A manifest is listed
+    // first: a later entry may select a photo listed before.
+    if (source.Kind == TPhotoSourceKind::Folder) {
+        std::int32_t taken = 0;
+        collector.OnListed([&] {
+            if (photos.Count() - taken < ListedBatch) return;
+            taken = photos.Count();
+            work.TakeListed(false);
+        });
+    }
     switch (source.Kind) {
     case TPhotoSourceKind::Folder: collector.AddDirectory(source.Path); break;
     case TPhotoSourceKind::Manifest: collector.AddManifest(source.Path); break;
     case TPhotoSourceKind::File:
-        if (IsTrackFile(source.Path))
+        if (trackFile)
             collector.AddTrack(source.Path);
         else
             collector.AddPhoto(source.Path, false);
         break;
     }
+    work.TakeListed(true);
 
-    if (photos.Count() > 0) {
-        // Photos found in the index are there at once; the workers read the rest.
-        std::optional<TIndexedLoad> index;
-        std::vector<std::int32_t> hits;
-        if (indexed) {
-            index.emplace(photos, stamps, options);
-            hits = index->ApplyHits(photos, progress ? &progress->Cancelled : nullptr);
-        }
-        TMetadataWork work(photos, options, reader, progress, index ? &*index : nullptr);
-        work.HandOverWhileReading = photos.Tracks.empty();
-        for (const std::int32_t hit : hits) work.FinishPhoto(hit);
-        ReadMetadataInParallel(work);
-        if (index) photos.IndexUnavailable = !index->Finish();
-    }
     LoadTrackFiles(photos, progress);
-    if (!(progress && progress->Cancelled)) {
-        TTrackMatchSettings match = TrackMatchSettingsOf(options);
-        if (const auto offset = collector.ManifestClockOffsetS()) match.ClockOffsetMs = std::int64_t{*offset} * 1000;
-        PlacePhotosOnTracks(photos, match);
-    }
+    TTrackMatchSettings match = TrackMatchSettingsOf(options);
+    if (const auto offset = collector.ManifestClockOffsetS()) match.ClockOffsetMs = std::int64_t{*offset} * 1000;
+    const TTrackPlacer placer(photos.Tracks, match);
+    work.PlaceOnTracks(placer);
+    work.WaitForWorkers();
+    if (index && photos.Count() > 0) photos.IndexUnavailable = !index->Finish();
+    // Steps that need every photo read go here (the viewer may hold photos
+    // already: they change only what the load still owns, photos.Tracks).
     return photos.Count() > 0 || !photos.Tracks.empty();
 }
 
@@ -297,44 +312,115 @@ void TMetadataWorker::Execute()
     // Decoders polling CancelRequested() give up the file in hand once the load is cancelled.
     static const std::atomic<bool> neverCancelled{false};
     const TCancelScope cancel(FWork.Progress ? FWork.Progress->Cancelled : neverCancelled);
-    for (;;) {
-        if (FWork.Cancelled()) return;
-        const std::int32_t index = FWork.NextIndex.fetch_add(1);
-        if (index >= FWork.Photos.Count()) return;
-        if (FWork.Index && FWork.Index->IsHit(index)) continue;
-        TPinshot& photo = FWork.Photos.GetPhoto(index);
+    std::int32_t index = 0;
+    TPinshot* photo = nullptr;
+    while (FWork.Claim(index, photo)) {
         try {
             if (FWork.Index)
-                FWork.Index->Read(index, photo);
+                FWork.Index->Read(index, *photo);
             else
-                FWork.Reader(photo, FWork.Options);
+                FWork.Reader(*photo, FWork.Options);
         } catch (...) {
-            photo.HasPosition = false;
+            photo->HasPosition = false;
         }
         FWork.FinishPhoto(index);
     }
 }
 
+TMetadataWork::TMetadataWork(TPinshotList& photos, const TGeoOptions& options, TMetadataReader reader,
+                             TLoadProgress* progress, TIndexedLoad* index)
+    : Options(options), Reader(reader), Progress(progress), Index(index), photos_(photos)
+{
+}
+
+TMetadataWork::~TMetadataWork()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    claimable_.notify_all();
+    for (auto& worker : workers_) worker->WaitFor();
+}
+
+void TMetadataWork::TakeListed(bool listingDone)
+{
+    const std::int32_t count = photos_.Count();
+    std::vector<std::int32_t> hits, toRead;
+    if (Index) {
+        Index->Look(photos_, listingDone, hits, toRead, Progress ? &Progress->Cancelled : nullptr);
+    } else {
+        for (std::int32_t i = listed_; i < count; ++i) toRead.push_back(i);
+    }
+    std::size_t queued = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        for (std::int32_t i = listed_; i < count; ++i) shared_.push_back(&photos_.GetPhoto(i));
+        finished_.resize(shared_.size(), false);
+        toRead_.insert(toRead_.end(), toRead.begin(), toRead.end());
+        queued = toRead_.size();
+        if (listingDone) listing_ = false;
+    }
+    listed_ = count;
+    claimable_.notify_all();
+    for (const std::int32_t hit : hits) FinishPhoto(hit);
+    const std::size_t wanted = std::min(queued, static_cast<std::size_t>(std::max(Options.Workers, 1)));
+    while (workers_.size() < wanted) workers_.push_back(std::make_unique<TMetadataWorker>(*this));
+}
+
+void TMetadataWork::PlaceOnTracks(const TTrackPlacer& placer)
+{
+    const std::lock_guard lock(mutex_);
+    placer_ = &placer;
+    for (std::size_t i = static_cast<std::size_t>(ready_); i < finished_.size(); ++i)
+        if (finished_[i]) placer.Place(*shared_[i]);
+    AdvanceReady();
+}
+
+int TMetadataWork::WaitForWorkers()
+{
+    int started = 0;
+    for (const auto& worker : workers_)
+        if (worker->Started()) ++started;
+    if (started == 0 && !workers_.empty()) workers_.front()->Execute();
+    for (auto& worker : workers_) worker->WaitFor();
+    return started;
+}
+
+bool TMetadataWork::Claim(std::int32_t& index, TPinshot*& photo)
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (stopping_ || Cancelled()) return false;
+        if (nextToRead_ < toRead_.size()) break;
+        if (!listing_) return false;
+        // Woken by new photos and the end of the listing; a cancel is seen within the wait.
+        claimable_.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    index = toRead_[nextToRead_++];
+    photo = shared_[static_cast<std::size_t>(index)];
+    return true;
+}
+
 void TMetadataWork::FinishPhoto(std::int32_t index)
 {
-    const std::lock_guard lock(finishing_);
+    const std::lock_guard lock(mutex_);
+    if (placer_) placer_->Place(*shared_.at(static_cast<std::size_t>(index)));
     finished_.at(static_cast<std::size_t>(index)) = true;
-    while (ready_ < static_cast<std::int32_t>(finished_.size()) && finished_[static_cast<std::size_t>(ready_)]) ++ready_;
-    if (!Progress) return;
-    ++Progress->Read;
-    if (HandOverWhileReading) Progress->Ready.store(ready_, std::memory_order_release);
+    AdvanceReady();
+    if (Progress) ++Progress->Read;
+}
+
+void TMetadataWork::AdvanceReady()
+{
+    while (ready_ < static_cast<std::int32_t>(finished_.size()) && finished_[static_cast<std::size_t>(ready_)] &&
+           (placer_ || shared_[static_cast<std::size_t>(ready_)]->HasPosition))
+        ++ready_;
+    if (Progress) Progress->Ready.store(ready_, std::memory_order_release);
 }
 
 int ReadMetadataInParallel(TMetadataWork& work)
 {
-    const int count = std::min(std::max(work.Options.Workers, 1), work.Photos.Count());
-    std::vector<std::unique_ptr<TMetadataWorker>> workers;
-    int started = 0;
-    for (int i = 0; i < count; ++i) {
-        workers.push_back(std::make_unique<TMetadataWorker>(work));
-        if (workers.back()->Started()) ++started;
-    }
-    if (started == 0 && count > 0) workers.front()->Execute();
-    for (auto& worker : workers) worker->WaitFor();
-    return started;
+    work.TakeListed(true);
+    return work.WaitForWorkers();
 }

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +24,7 @@
 #include "photos/uManifest.h"
 #include "photos/uMetadataIndex.h"
 #include "settings/uOptions.h"
+#include "tracks/uTrackTimeMatch.h"
 #include "uPlatform.h"
 
 // True when some photo's FileName equals the expanded path, ignoring ASCII case.
@@ -63,6 +67,8 @@ struct TLoadProgress {
     // Photos 0 to Ready-1 are read, and the load's threads no longer touch
     // them (stored with release ordering: load it with acquire ordering).
     std::atomic<std::int32_t> Ready{0};
+    // Held while the list grows and while photos are taken out of it.
+    std::mutex Growing;
 };
 
 // The same additions for many paths: keeps an index of the ASCII-lower-cased
@@ -89,6 +95,8 @@ public:
     // From now on the listings also note the stamps of the media files and
     // sidecars in stamps, which must outlive the collector.
     void KeepStamps(TFileStamps& stamps) { stamps_ = &stamps; }
+    // From now on a folder's listing calls listed after each entry.
+    void OnListed(std::function<void()> listed) { listed_ = std::move(listed); }
 
 private:
     void AddExpanded(const std::u16string& fullPath, bool initiallySelected);
@@ -102,6 +110,7 @@ private:
     std::unordered_set<std::u16string> trackNames_;  // lower-cased track file names
     std::optional<std::int32_t> clockOffsetS_;
     TFileStamps* stamps_ = nullptr;
+    std::function<void()> listed_;
 };
 
 // Reads every listed track file of photos (stops between files once progress
@@ -118,8 +127,8 @@ bool PhotoSourceIsFolder(const std::u16string& path);
 using TMetadataReader = void (*)(TPinshot& photo, const TGeoOptions& options);
 
 // Clears photos, fills it from the source (folder, manifest, single media or
-// track file), reads every photo's metadata and then the track files, and
-// places the photos without a position on the tracks by time; returns
+// track file), reads the track files and then every photo's metadata,
+// placing each photo without a position on the tracks by time; returns
 // once all workers have ended. True when the list holds at least one photo,
 // with or without position, or a track file.
 // progress, when given, reports the counts and ends the load early once
@@ -135,43 +144,72 @@ bool LoadPhotoDirectory(const std::u16string& path, TPinshotList& photos, const 
 
 // ---- metadata workers ----------------------------------------------------
 
-// One load's shared work: the list (not owned), a copy of the settings and the
-// counter of the next photo to claim. The list's length does not change while
-// workers run.
+class TMetadataWorker;
+
+// One load's shared work: the list (not owned; it may grow while the workers
+// read), a copy of the settings, the photos to read and the workers reading
+// them. Only the listing's thread adds to the list and calls TakeListed,
+// PlaceOnTracks and WaitForWorkers; the workers reach the photos through the
+// work, never through the list.
 class TMetadataWork {
 public:
     TMetadataWork(TPinshotList& photos, const TGeoOptions& options, TMetadataReader reader = ReadPhotoMetadata,
-                  TLoadProgress* progress = nullptr, TIndexedLoad* index = nullptr)
-        : Photos(photos), Options(options), Reader(reader), Progress(progress), Index(index),
-          finished_(static_cast<std::size_t>(photos.Count()), false) {}
+                  TLoadProgress* progress = nullptr, TIndexedLoad* index = nullptr);
+    // Stops the workers (after the files in hand) and waits for them.
+    ~TMetadataWork();
+    TMetadataWork(const TMetadataWork&) = delete;
+    TMetadataWork& operator=(const TMetadataWork&) = delete;
 
     bool Cancelled() const { return Progress && Progress->Cancelled; }
-    // The photo's metadata is read (whichever way) and nothing of the load
-    // writes it again: counts it as read and moves Progress->Ready past every
-    // photo finished in list order, so that the viewer may take those.
+    // The photos added to the list since the last call are to be read (those
+    // the index gives are finished here); listingDone: no more come. Starts
+    // workers as photos arrive, no more than photos to read and
+    // Options.Workers.
+    void TakeListed(bool listingDone);
+    // The source's tracks are loaded: places the photos finished so far on
+    // them, and each later one as it is finished. Until then the hand-over
+    // stops at the first photo without a position, which a track may place.
+    void PlaceOnTracks(const TTrackPlacer& placer);
+    // Once the listing is done: waits until every photo is read (by the
+    // calling thread should no worker have started); the number of workers.
+    int WaitForWorkers();
+
+    // For the workers: the next photo to read, waiting while the listing may
+    // still add one; false once none is left or the load is cancelled.
+    bool Claim(std::int32_t& index, TPinshot*& photo);
+    // The photo's metadata is read (whichever way): places it on the tracks,
+    // after which nothing of the load writes it again, counts it as read and
+    // moves Progress->Ready past every photo finished in list order, so that
+    // the viewer may take those.
     void FinishPhoto(std::int32_t index);
 
-    TPinshotList& Photos;
     const TGeoOptions Options;
     const TMetadataReader Reader;
     TLoadProgress* const Progress;  // optional, not owned
-    // Optional, not owned: photos it found are skipped, the others read
+    // Optional, not owned: photos it finds are not read, the others are read
     // through it (instead of Reader), which keeps what they gave.
     TIndexedLoad* const Index;
-    // False: Progress->Ready stays 0, and the photos are handed over only once
-    // the load is done (a source with track files places photos on them after
-    // all are read).
-    bool HandOverWhileReading = true;
-    std::atomic<std::int32_t> NextIndex{0};
 
 private:
-    std::mutex finishing_;
-    std::vector<bool> finished_;  // by photo index, under finishing_
-    std::int32_t ready_ = 0;      // the first photo not finished, under finishing_
+    void AdvanceReady();  // under mutex_
+
+    TPinshotList& photos_;
+    std::int32_t listed_ = 0;  // photos taken from the list, on the listing's thread
+    std::vector<std::unique_ptr<TMetadataWorker>> workers_;
+    std::mutex mutex_;
+    std::condition_variable claimable_;
+    std::vector<TPinshot*> shared_;          // the listed photos, under mutex_
+    std::vector<std::int32_t> toRead_;      // under mutex_
+    std::size_t nextToRead_ = 0;            // under mutex_
+    bool listing_ = true;                   // under mutex_
+    bool stopping_ = false;                 // under mutex_
+    std::vector<bool> finished_;            // by photo index, under mutex_
+    std::int32_t ready_ = 0;                // the first photo not handed over, under mutex_
+    const TTrackPlacer* placer_ = nullptr;  // under mutex_
 };
 
-// A thread that claims photo indexes from the work until none is left. Starts
-// in its constructor (4 MiB stack); the destructor waits for it.
+// A thread that claims photos from the work until none is left. Starts in its
+// constructor (4 MiB stack); the destructor waits for it.
 class TMetadataWorker {
 public:
     explicit TMetadataWorker(TMetadataWork& work);
@@ -189,7 +227,6 @@ private:
     plat::TThread thread_;
 };
 
-// Reads the metadata of every photo of work with min(Options.Workers, count)
-// threads and returns once all have ended; the number of threads started.
-// Should no thread start, the calling thread does the work.
+// Reads the metadata of every photo of a complete list: TakeListed(true) and
+// WaitForWorkers.
 int ReadMetadataInParallel(TMetadataWork& work);

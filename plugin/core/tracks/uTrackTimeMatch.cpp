@@ -71,29 +71,35 @@ std::optional<std::int64_t> MatchTime(const TCaptureTime& time, const TTrackMatc
     return utc + settings.ClockOffsetMs;
 }
 
+TTrackPlacer::TTrackPlacer(const TTrackList& tracks, const TTrackMatchSettings& settings) : settings_(settings)
+{
+    for (const TTrack& track : tracks)
+        if (!track.LineTimes.empty()) tracks_.push_back(TrackFixes(track));
+}
+
+bool TTrackPlacer::Place(TPinshot& photo) const
+{
+    if (photo.HasPosition || tracks_.empty()) return false;
+    const std::optional<std::int64_t> time = MatchTime(photo.CaptureTime, settings_);
+    if (!time) return false;
+    for (const auto& fixes : tracks_) {
+        const std::optional<TGeoPoint> position = TrackPositionAt(fixes, *time, settings_.MaxGapMs);
+        if (!position) continue;
+        photo.Latitude = position->Latitude;
+        photo.Longitude = position->Longitude;
+        photo.Altitude = 0;
+        photo.MetadataSource = msTrack;
+        photo.HasPosition = true;
+        return true;
+    }
+    return false;
+}
+
 int PlacePhotosOnTracks(TPinshotList& photos, const TTrackMatchSettings& settings)
 {
-    std::vector<std::vector<TTrackFix>> tracks;
-    for (const TTrack& track : photos.Tracks)
-        if (!track.LineTimes.empty()) tracks.push_back(TrackFixes(track));
-    if (tracks.empty()) return 0;
+    const TTrackPlacer placer(photos.Tracks, settings);
     int placed = 0;
-    for (int i = 0; i < photos.Count(); ++i) {
-        TPinshot& photo = photos.GetPhoto(i);
-        if (photo.HasPosition) continue;
-        const std::optional<std::int64_t> time = MatchTime(photo.CaptureTime, settings);
-        if (!time) continue;
-        for (const auto& fixes : tracks) {
-            const std::optional<TGeoPoint> position = TrackPositionAt(fixes, *time, settings.MaxGapMs);
-            if (!position) continue;
-            photo.Latitude = position->Latitude;
-            photo.Longitude = position->Longitude;
-            photo.Altitude = 0;
-            photo.MetadataSource = msTrack;
-            photo.HasPosition = true;
-            ++placed;
-            break;
-        }
-    }
+    for (int i = 0; i < photos.Count(); ++i)
+        if (placer.Place(photos.GetPhoto(i))) ++placed;
     return placed;
 }

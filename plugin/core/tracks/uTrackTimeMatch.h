@@ -40,8 +40,22 @@ TTrackMatchSettings TrackMatchSettingsOf(const TGeoOptions& options);
 // corrected by ClockOffsetMs; nothing for a time that is not Valid.
 std::optional<std::int64_t> MatchTime(const TCaptureTime& time, const TTrackMatchSettings& settings);
 
-// Gives every photo without a position whose capture time one of the tracks
-// can place (the first such track in list order) that position, with
-// MetadataSource msTrack; photos with a position are left alone. Sorts each
-// track's fixes once and searches them per photo. Returns how many it placed.
+// The timed tracks of one load, their fixes sorted once, placing one photo at
+// a time; several threads may place photos at once.
+class TTrackPlacer {
+public:
+    TTrackPlacer(const TTrackList& tracks, const TTrackMatchSettings& settings);
+    // Gives a photo without a position whose capture time one of the tracks
+    // can place (the first such track in list order) that position, with
+    // MetadataSource msTrack; a photo with a position is left alone. True
+    // when it placed the photo.
+    bool Place(TPinshot& photo) const;
+
+private:
+    std::vector<std::vector<TTrackFix>> tracks_;
+    TTrackMatchSettings settings_;
+};
+
+// TTrackPlacer::Place for every photo of the list on its tracks; returns how
+// many it placed.
 int PlacePhotosOnTracks(TPinshotList& photos, const TTrackMatchSettings& settings);
