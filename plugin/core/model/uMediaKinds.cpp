@@ -14,7 +14,7 @@ constexpr TMediaExtension Extensions[] = {
     {u".srw", TMediaKind::CameraRaw},  {u".pef", TMediaKind::CameraRaw},  {u".erf", TMediaKind::CameraRaw},
     {u".3fr", TMediaKind::CameraRaw},  {u".iiq", TMediaKind::CameraRaw},  {u".orf", TMediaKind::CameraRaw},
     {u".rw2", TMediaKind::CameraRaw},  {u".raf", TMediaKind::CameraRaw},  {u".webp", TMediaKind::Webp},
-    {u".png", TMediaKind::Png},        {u".cr3", TMediaKind::Cr3},
+    {u".png", TMediaKind::Png},        {u".cr3", TMediaKind::Cr3},        {u".gpr", TMediaKind::CameraRaw},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "photos/uPhotoSources.h"
 
 #include "metadata/uXmp.h"
+#include "photos/uVideoTracks.h"
 #include "tracks/uTrackFile.h"
 #include "tracks/uTrackTimeMatch.h"
 
@@ -93,6 +94,7 @@ void TPhotoCollector::AddDirectory(const std::u16string& path)
     plat::EnumerateDirectory(folder, [&](const plat::TDirEntry& entry) {
         if (!entry.IsDirectory && IsMediaFile(entry.Name)) AddExpanded(folder + entry.Name, false);
         if (!entry.IsDirectory && IsTrackFile(entry.Name)) AddTrack(folder + entry.Name);
+        if (!entry.IsDirectory && IsDroneLogName(entry.Name)) droneLogs_.push_back(folder + entry.Name);
         if (stamps_ && !entry.IsDirectory && (IsMediaFile(entry.Name) || IsSidecarName(entry.Name)))
             stamps_->insert_or_assign(plat::FoldPathCase(folder + entry.Name),
                                       TFileStamp{true, entry.Size, entry.LastWriteTime});
@@ -239,7 +241,8 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
             hits = index->ApplyHits(photos, progress ? &progress->Cancelled : nullptr);
         }
         TMetadataWork work(photos, options, reader, progress, index ? &*index : nullptr);
-        work.HandOverWhileReading = photos.Tracks.empty();
+        // Placing photos on tracks and drone logs change them after all are read.
+        work.HandOverWhileReading = photos.Tracks.empty() && collector.DroneLogs().empty();
         for (const std::int32_t hit : hits) work.FinishPhoto(hit);
         ReadMetadataInParallel(work);
         if (index) photos.IndexUnavailable = !index->Finish();
@@ -250,6 +253,7 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
         if (const auto offset = collector.ManifestClockOffsetS()) match.ClockOffsetMs = std::int64_t{*offset} * 1000;
         PlacePhotosOnTracks(photos, match);
     }
+    LoadVideoTracks(photos, collector.DroneLogs(), options, progress);
     return photos.Count() > 0 || !photos.Tracks.empty();
 }
 

@@ -89,6 +89,8 @@ public:
     // From now on the listings also note the stamps of the media files and
     // sidecars in stamps, which must outlive the collector.
     void KeepStamps(TFileStamps& stamps) { stamps_ = &stamps; }
+    // The ".srt" files the folder listings met (full paths), not yet read.
+    const std::vector<std::u16string>& DroneLogs() const { return droneLogs_; }
 
 private:
     void AddExpanded(const std::u16string& fullPath, bool initiallySelected);
@@ -102,6 +104,7 @@ private:
     std::unordered_set<std::u16string> trackNames_;  // lower-cased track file names
     std::optional<std::int32_t> clockOffsetS_;
     TFileStamps* stamps_ = nullptr;
+    std::vector<std::u16string> droneLogs_;
 };
 
 // Reads every listed track file of photos (stops between files once progress
