@@ -9,6 +9,7 @@
 
 #include "BoxFixtures.h"
 #include "Fixtures.h"
+#include "GpmfFixtures.h"
 #include "ImageFixtures.h"
 #include "TestSupport.h"
 
@@ -130,6 +131,20 @@ void WriteTrackSeeds()
 {"type":"LineString","coordinates":[[8,47],[8.1,47.1]]}]})")});
 }
 
+void WriteTelemetrySeeds()
+{
+    const TGpsSample a{47.1234567, 8.7654321, 430.5}, b{47.1235, 8.7655, 431};
+    WriteSeeds("gpmf", {Devc({Strm({Klv("STNM", 'c', 1, 3, Str("GPS")), Klv("ACCL", 's', 6, 1, TBytes(6, 1))}),
+                              Gps5Stream(3, 150, "170417173103.000", {a, b})}),
+                        Devc({Devc({Strm({Gps9({{a, 8298, 48577.923, 1.79, 3}, {b, 8298, 48578.023, 1.8, 2}})})})})});
+    WriteSeeds("srt", {Bytes("1\r\n00:00:00,000 --> 00:00:00,033\r\n<font size=\"28\">FrameCnt: 1\r\n"
+                             "2021-05-04 12:34:56,789\r\n[iso: 100] [latitude: 47.123456] [longitude: 8.123456] "
+                             "[rel_alt: 1.200 abs_alt: 430.100] </font>\r\n\r\n"),
+                       Bytes("1\n00:00:00,000 --> 00:00:01,000\nHOME(8.1,47.1) 2017.08.05 14:11:51\n"
+                             "GPS(8.123456,47.123456,19) BAROMETER:1.9\n\n2\n00:00:01,000 --> 00:00:02,000\n"
+                             "[latitude : -33.5] [longtitude : -70.25] [altitude: 12.5]\n")});
+}
+
 void WriteInputSeeds()
 {
     WriteSeeds("manifest", {Bytes("\xEF\xBB\xBFPINSHOTLIST/1;SOURCE=FILE\r\nPINSHOTLIST/TC=658;812;1\r\n"
@@ -152,6 +167,7 @@ int main()
     WriteImageSeeds();
     WriteCameraRawSeeds();
     WriteTrackSeeds();
+    WriteTelemetrySeeds();
     WriteInputSeeds();
     return failed ? 1 : 0;
 }
