@@ -130,15 +130,13 @@ TEST(VideoTracks, DroneLogsBesideTheirVideos)
 
 TEST(VideoTracks, FixTimesBecomeUtc)
 {
-    TPinshot video;
-    video.FileName = u"/v/clip.mp4";
-    video.DisplayName = u"clip.mp4";
     std::vector<TTelemetryFix> fixes(3);
     fixes[1].Time = {1000, 0, false, true};
     fixes[2].Time = {5000, 60, true, true};
-    const TTrack track = TelemetryTrack(video, fixes, -30);
-    EXPECT_EQ(track.FileName, video.FileName);
-    EXPECT_EQ(track.DisplayName, video.DisplayName);
+    TTrack track;
+    SetTelemetryLine(track, fixes, -30);
+    EXPECT_EQ(track.Lines.size(), 1u);
     EXPECT_EQ(track.LineTimes, (std::vector<std::vector<std::int64_t>>{{NoTrackTime, 1000 + 30 * 60000, 5000 - 60 * 60000}}));
-    EXPECT_TRUE(TelemetryTrack(video, std::vector<TTelemetryFix>(2), 0).LineTimes.empty());
+    SetTelemetryLine(track, std::vector<TTelemetryFix>(2), 0);
+    EXPECT_TRUE(track.LineTimes.empty());
 }

@@ -218,6 +218,7 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
 {
     photos.Clear();
     TPhotoCollector collector(photos, progress);
+    TTrackList videoPaths;
     const bool indexed = UsesMetadataIndex(options, reader);
     TFileStamps stamps;
     if (indexed) collector.KeepStamps(stamps);
@@ -245,6 +246,7 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
         work.HandOverWhileReading = photos.Tracks.empty() && collector.DroneLogs().empty();
         for (const std::int32_t hit : hits) work.FinishPhoto(hit);
         ReadMetadataInParallel(work);
+        videoPaths = std::move(work.VideoPaths);
         if (index) photos.IndexUnavailable = !index->Finish();
     }
     LoadTrackFiles(photos, progress);
@@ -253,7 +255,7 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
         if (const auto offset = collector.ManifestClockOffsetS()) match.ClockOffsetMs = std::int64_t{*offset} * 1000;
         PlacePhotosOnTracks(photos, match);
     }
-    LoadVideoTracks(photos, collector.DroneLogs(), options, progress);
+    LoadVideoTracks(photos, std::move(videoPaths), collector.DroneLogs(), options, progress);
     return photos.Count() > 0 || !photos.Tracks.empty();
 }
 
@@ -322,6 +324,12 @@ void TMetadataWorker::Execute()
 void TMetadataWork::FinishPhoto(std::int32_t index)
 {
     const std::lock_guard lock(finishing_);
+    const TPinshot& photo = Photos.GetPhoto(index);
+    if (photo.HasTelemetryPath && Options.VideoTracks) {
+        VideoPaths.emplace_back();
+        VideoPaths.back().FileName = photo.FileName;
+        VideoPaths.back().DisplayName = photo.DisplayName;
+    }
     finished_.at(static_cast<std::size_t>(index)) = true;
     while (ready_ < static_cast<std::int32_t>(finished_.size()) && finished_[static_cast<std::size_t>(ready_)]) ++ready_;
     if (!Progress) return;

@@ -166,6 +166,10 @@ public:
     // all are read).
     bool HandOverWhileReading = true;
     std::atomic<std::int32_t> NextIndex{0};
+    // Videos whose telemetry holds a path (with Options.VideoTracks), named as
+    // their photos finish, in finishing order: the viewer may take a photo
+    // before the paths are read.
+    TTrackList VideoPaths;
 
 private:
     std::mutex finishing_;

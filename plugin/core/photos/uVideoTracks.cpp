@@ -37,10 +37,10 @@ public:
         for (const TTrack& track : photos.Tracks) points_ += TrackPointCount(track);
     }
 
-    void Add(const TPinshot& video, std::span<const TTelemetryFix> fixes, std::int32_t zoneMinutes)
+    void Add(TTrack track, std::span<const TTelemetryFix> fixes, std::int32_t zoneMinutes)
     {
         if (!enabled_ || fixes.empty()) return;
-        TTrack track = TelemetryTrack(video, fixes, zoneMinutes);
+        SetTelemetryLine(track, fixes, zoneMinutes);
         if (points_ + fixes.size() > MaxSourceTrackPoints) {
             track.Lines.clear();
             track.LineTimes.clear();
@@ -91,7 +91,10 @@ void ApplyDroneLogs(TPinshotList& photos, std::span<const std::u16string> droneL
             photo.HasPosition = true;
             photo.IsZeroIsland = false;
         }
-        paths.Add(photo, fixes, zone);
+        TTrack track;
+        track.FileName = photo.FileName;
+        track.DisplayName = photo.DisplayName;
+        paths.Add(std::move(track), fixes, zone);
     }
 }
 
@@ -99,11 +102,10 @@ void ApplyDroneLogs(TPinshotList& photos, std::span<const std::u16string> droneL
 
 bool IsDroneLogName(const std::u16string& name) { return SameTextAscii(FileExtension(name), u".srt"); }
 
-TTrack TelemetryTrack(const TPinshot& video, std::span<const TTelemetryFix> fixes, std::int32_t zoneMinutes)
+void SetTelemetryLine(TTrack& track, std::span<const TTelemetryFix> fixes, std::int32_t zoneMinutes)
 {
-    TTrack track;
-    track.FileName = video.FileName;
-    track.DisplayName = video.DisplayName;
+    track.Lines.clear();
+    track.LineTimes.clear();
     std::vector<TGeoPoint> line;
     std::vector<std::int64_t> times;
     line.reserve(fixes.size());
@@ -116,20 +118,19 @@ TTrack TelemetryTrack(const TPinshot& video, std::span<const TTelemetryFix> fixe
     }
     track.Lines.push_back(std::move(line));
     if (anyTime) track.LineTimes.push_back(std::move(times));
-    return track;
 }
 
-void LoadVideoTracks(TPinshotList& photos, std::span<const std::u16string> droneLogs, const TGeoOptions& options,
-                     TLoadProgress* progress)
+void LoadVideoTracks(TPinshotList& photos, TTrackList videoPaths, std::span<const std::u16string> droneLogs,
+                     const TGeoOptions& options, TLoadProgress* progress)
 {
     static const std::atomic<bool> neverCancelled{false};
     const TCancelScope cancel(progress ? progress->Cancelled : neverCancelled);
     TVideoPaths paths(photos, options.VideoTracks);
     ApplyDroneLogs(photos, droneLogs, options, paths, progress);
-    if (!options.VideoTracks) return;
-    for (int i = 0; i < photos.Count() && !Cancelled(progress); ++i) {
-        const TPinshot& photo = photos.GetPhoto(i);
-        // GPMF times are UTC.
-        if (photo.HasTelemetryPath) paths.Add(photo, ReadVideoTelemetry(photo.FileName), 0);
+    // GPMF times are UTC.
+    for (TTrack& video : videoPaths) {
+        if (Cancelled(progress)) return;
+        const std::vector<TTelemetryFix> fixes = ReadVideoTelemetry(video.FileName);
+        paths.Add(std::move(video), fixes, 0);
     }
 }

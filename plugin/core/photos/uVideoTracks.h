@@ -18,15 +18,18 @@
 // True for a name that may be a drone's flight log (".srt").
 bool IsDroneLogName(const std::u16string& name);
 
-// The fixes as one line of a track named after the video. A fix time without
-// an offset is taken in zoneMinutes; LineTimes is empty when no fix has a time.
-TTrack TelemetryTrack(const TPinshot& video, std::span<const TTelemetryFix> fixes, std::int32_t zoneMinutes);
+// Sets the fixes as the one line of track (named after its video). A fix time
+// without an offset is taken in zoneMinutes; LineTimes is empty when no fix
+// has a time.
+void SetTelemetryLine(TTrack& track, std::span<const TTelemetryFix> fixes, std::int32_t zoneMinutes);
 
-// Gives each video without a position of its own (none, or only one placed on
-// a track by time) the first fix of the drone log with its stem in droneLogs
-// (full paths of one folder listing) as its position (msTelemetry), and, with
-// options.VideoTracks, appends the path of every video that has one to
-// photos.Tracks, within what MaxSourceTrackPoints leaves. Stops once progress
-// is cancelled. The paths do not place photos by time.
-void LoadVideoTracks(TPinshotList& photos, std::span<const std::u16string> droneLogs, const TGeoOptions& options,
-                     TLoadProgress* progress = nullptr);
+// Gives each video of photos without a position of its own (none, or only one
+// placed on a track by time) the first fix of the drone log with its stem in
+// droneLogs (full paths of one folder listing) as its position (msTelemetry);
+// photos must then all be in the list. With options.VideoTracks, appends to
+// photos.Tracks the paths of those logs and of the telemetry of videoPaths
+// (named, not yet read; see TMetadataWork::VideoPaths), within what
+// MaxSourceTrackPoints leaves. Stops once progress is cancelled. The paths do
+// not place photos by time.
+void LoadVideoTracks(TPinshotList& photos, TTrackList videoPaths, std::span<const std::u16string> droneLogs,
+                     const TGeoOptions& options, TLoadProgress* progress = nullptr);
