@@ -146,7 +146,7 @@ int AddPhotoItems(const TViewerState& s, HWND listBox, HDC dc, const std::vector
     int maxWidth = 0;
     for (const int i : indices) {
         const TPinshot& photo = s.Photos->GetPhoto(i);
-        const std::u16string text = SidebarItemText(photo);
+        const std::u16string text = SidebarItemText(photo, s.GermanUI);
         const LRESULT item = SendMessageW(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
         if (item >= 0) {
             SendMessageW(listBox, LB_SETITEMDATA, static_cast<WPARAM>(item), i);

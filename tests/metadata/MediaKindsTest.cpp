@@ -47,7 +47,7 @@ TEST(MediaKinds, IsMediaFileTakesTheLastExtensionOfTheLastComponent)
         {u"dir.jpg/a", false},    {u"C:\\x\\b.jpeg", true}, {u"a.jpg ", false},    {u"a.mp", false},
         {u"", false},             {u"a.MOV", true},        {u"a.m4v", true},       {u"a.3gp", true},
         {u"a.heif", true},        {u"a.HIF", true},        {u"a.avif", true},      {u"a.3g2", false},
-        {u"a.TIF", true},         {u"a.tiff", true},       {u"a.dng", true},       {u"a.NEF", true},
+        {u"a.TIF", true},         {u"a.tiff", true},       {u"a.dng", true},       {u"a.GPR", true},       {u"a.NEF", true},
         {u"a.3fr", true},         {u"a.rw2", true},        {u"a.RAF", true},       {u"a.crw", false},
         {u"a.WebP", true},        {u"a.webm", false},
     };

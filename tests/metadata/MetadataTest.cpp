@@ -183,6 +183,8 @@ TEST(ReadPhotoMetadata, PriorityAndSources)
          {true, 48.3, 11.7, 0, msSidecarXmp}},
         {"camera RAW: its TIFF structure's position and orientation", u"photo.NEF",
          TTiffBuilder(false).Orientation(8).Gps(-1, -2).Build(), std::nullopt, {}, {true, -1, -2, 0, msExif, false, 8}},
+        {"GoPro raw (.GPR) is a TIFF structure with a GPS IFD", u"GOPR0001.GPR",
+         TTiffBuilder().Orientation(1).Gps(33.5, -117.25).Build(), std::nullopt, {}, {true, 33.5, -117.25, 0, msExif, false, 1}},
         {"camera RAW with a sidecar position; no orientation tag means 1", u"photo.cr2",
          TTiffBuilder().Gps(-1, -2).Build(), Sidecar, {}, {true, 48.3, 11.7, 0, msSidecarXmp, false, 1}},
         {"JPEG bytes in a .dng file are not read as JPEG", u"photo.dng", ExifThenXmp(), std::nullopt, {},

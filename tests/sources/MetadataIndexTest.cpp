@@ -347,7 +347,8 @@ TEST(MetadataIndexFile, KeepsEveryFieldOfTheFacts)
     f.Candidates[msExif] = {true, -33.9, 151.2, -12.25, {1700000000123, -300, true, true}};
     f.Candidates[msEmbeddedXmp] = {false, 0, 0, 0, {1600000000000, 0, false, true}};
     f.Candidates[msSidecarXmp] = {true, 0.0, -0.0, 0, {}};
-    f.ExifSlotSource = msContainer;
+    f.ExifSlotSource = msTelemetry;
+    f.HasTelemetryPath = true;
     f.HasOrientation = true;
     f.Orientation = 6;
     f.ThumbnailOffset = 0x123456789;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 
 #include <brotli/encode.h>
@@ -209,4 +210,80 @@ std::string RawProfile(std::string_view name, const TBytes& bytes)
         text += digits[bytes[i] & 15];
     }
     return text + "\n";
+}
+
+// ---- MP4 telemetry --------------------------------------------------------
+
+namespace {
+
+TBytes Join(const std::vector<TBytes>& parts)
+{
+    TBytes out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+TBytes Trak(std::string_view handler, std::string_view sampleEntry, const TBytes& tables)
+{
+    const TBytes hdlr = FullBox("hdlr", 0, Cat({Be(0, 4), Str(handler), Be(0, 12), Be(0, 1)}));
+    const TBytes stsd = FullBox("stsd", 0, Cat({Be(1, 4), Box(sampleEntry, Be(1, 8))}));
+    return Box("trak", Box("mdia", Cat({hdlr, Box("minf", Box("stbl", Cat({stsd, tables})))})));
+}
+
+TBytes SampleTables(const TTelemetryMp4& spec, std::uint64_t firstChunkOffset)
+{
+    TBytes sizes, runs, offsets;
+    std::uint32_t sampleCount = 0, runCount = 0, previousPerChunk = 0;
+    std::uint64_t at = firstChunkOffset;
+    for (std::size_t c = 0; c < spec.Chunks.size(); ++c) {
+        const auto& chunk = spec.Chunks[c];
+        at += 16;
+        const TBytes offset = Be(at, spec.Co64 ? 8 : 4);
+        offsets.insert(offsets.end(), offset.begin(), offset.end());
+        for (const auto& sample : chunk) {
+            const TBytes size = Be(sample.size(), 4);
+            sizes.insert(sizes.end(), size.begin(), size.end());
+            at += sample.size();
+            ++sampleCount;
+        }
+        if (c == 0 || chunk.size() != previousPerChunk) {
+            const TBytes run = Cat({Be(c + 1, 4), Be(chunk.size(), 4), Be(1, 4)});
+            runs.insert(runs.end(), run.begin(), run.end());
+            ++runCount;
+        }
+        previousPerChunk = static_cast<std::uint32_t>(chunk.size());
+    }
+    return Cat({FullBox("stsz", 0, Cat({Be(0, 4), Be(sampleCount, 4), sizes})),
+                FullBox("stsc", 0, Cat({Be(runCount, 4), runs})),
+                FullBox(spec.Co64 ? "co64" : "stco", 0, Cat({Be(spec.Chunks.size(), 4), offsets}))});
+}
+
+}  // namespace
+
+TBytes TelemetryMp4(const TTelemetryMp4& spec)
+{
+    const TBytes ftyp = Ftyp("mp41");
+    TBytes mdat;
+    for (const auto& chunk : spec.Chunks) {
+        const TBytes filler(16, 0xEE);
+        mdat.insert(mdat.end(), filler.begin(), filler.end());
+        for (const auto& sample : chunk) mdat.insert(mdat.end(), sample.begin(), sample.end());
+    }
+    const TBytes video = Trak("vide", "avc1", Cat({FullBox("stsz", 0, Cat({Be(4, 4), Be(1, 4)})),
+                                                   FullBox("stsc", 0, Cat({Be(1, 4), Be(1, 4), Be(1, 4), Be(1, 4)})),
+                                                   FullBox("stco", 0, Cat({Be(1, 4), Be(ftyp.size() + 8, 4)}))}));
+    const TBytes telemetry = Trak("meta", spec.SampleEntry, SampleTables(spec, ftyp.size() + 8));
+    return Cat({ftyp, Box("mdat", mdat), Box("moov", Cat({Join(spec.MoovChildren), video, telemetry}))});
+}
+
+std::vector<TBytes> GpmfSamples(const TBytes& stream)
+{
+    std::vector<TBytes> samples;
+    for (std::size_t at = 0; at + 8 <= stream.size();) {
+        const std::size_t length = std::size_t{stream[at + 5]} * ((std::size_t{stream[at + 6]} << 8) | stream[at + 7]);
+        const std::size_t end = std::min(stream.size(), at + 8 + (length + 3) / 4 * 4);
+        samples.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(at), stream.begin() + static_cast<std::ptrdiff_t>(end));
+        at = end;
+    }
+    return samples;
 }

@@ -104,3 +104,21 @@ TBytes Keyword(std::string_view keyword);
 TBytes Zlib(const TBytes& bytes);  // zlib-compressed at the default level
 // ImageMagick's raw profile text: "\n<name>\n<length>\n" and hex lines of 72 digits.
 std::string RawProfile(std::string_view name, const TBytes& bytes);
+
+// ---- MP4 telemetry --------------------------------------------------------
+
+// An MP4 whose telemetry track ("trak" with handler "meta" and sample entry
+// sampleEntry) holds the chunks' samples: "ftyp", "mdat" with each chunk
+// after 16 filler bytes (so chunk offsets are not consecutive), then "moov"
+// with moovChildren, a video track ("vide", "avc1") and the telemetry track.
+// Its sample table: "stsz" with each size, "stsc" with a run wherever the
+// samples per chunk change, "stco" (or "co64").
+struct TTelemetryMp4 {
+    std::vector<std::vector<TBytes>> Chunks{};
+    std::vector<TBytes> MoovChildren{};
+    bool Co64 = false;
+    std::string_view SampleEntry = "gpmd";
+};
+TBytes TelemetryMp4(const TTelemetryMp4& spec);
+// The top-level KLV items of a raw GPMF stream (one "DEVC" per sample of its track).
+std::vector<TBytes> GpmfSamples(const TBytes& stream);

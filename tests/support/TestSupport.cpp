@@ -43,6 +43,14 @@ std::u16string RealworldFolder()
     return std::u16string();
 }
 
+std::u16string GoProSamplesFolder()
+{
+    const std::u16string first = RealworldFolder();
+    if (first.empty()) return first;
+    const auto folder = first.substr(0, first.size() - 1) + u"3" + plat::PathSeparator() + u"files" + plat::PathSeparator();
+    return plat::DirectoryExists(folder) ? folder : std::u16string();
+}
+
 static std::filesystem::path FsPath(const std::u16string& p) { return std::filesystem::path(p); }
 
 TTempDir::TTempDir()

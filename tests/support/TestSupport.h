@@ -16,6 +16,8 @@ std::u16string SourcePath(std::string_view relative);
 // The folder of real camera files beside the project, with a trailing separator;
 // empty when it is absent.
 std::u16string RealworldFolder();
+// The files of the third set (GoPro telemetry), with a trailing separator; empty when absent.
+std::u16string GoProSamplesFolder();
 
 // A fresh folder under the temporary folder, removed with its content.
 class TTempDir {

@@ -117,8 +117,9 @@ void ParseBlocks(const TMetadataBlocks& blocks, const TGeoOptions& options, TPar
         parsed.Scratch.Longitude = position->Longitude;
         parsed.Scratch.Altitude = position->Altitude;
         Store(parsed, msExif);
-        parsed.Facts.ExifSlotSource = msContainer;
+        parsed.Facts.ExifSlotSource = position->Source;
     }
+    parsed.Facts.HasTelemetryPath = blocks.HasTelemetryPath;
     StoreTime(parsed, msExif, blocks.Time);
     for (const TMetadataBlock& block : blocks.Blocks) ParseBlock(blocks, block, options, parsed);
     if (parsed.Facts.HasOrientation) parsed.Facts.Orientation = parsed.Scratch.Orientation;
@@ -240,8 +241,10 @@ void ApplyMetadataFacts(const TMetadataFacts& facts, const TGeoOptions& options,
     photo.IsZeroIsland = false;
     photo.MetadataSource = msNone;
     photo.CaptureTime = {};
+    photo.HasTelemetryPath = false;
     if (!facts.Complete) return;
     if (facts.HasOrientation) photo.Orientation = facts.Orientation;
+    photo.HasTelemetryPath = facts.HasTelemetryPath;
     photo.ExifThumbnail = {facts.ThumbnailOffset, facts.ThumbnailLength, facts.ThumbnailWidth, facts.ThumbnailHeight};
     TakeByPriority(facts, options, photo);
     TakeTimeByPriority(facts, options, photo);

@@ -12,7 +12,7 @@
 
 // Raised whenever a reader comes to read more or otherwise: facts recorded by
 // an older generation are read again.
-inline constexpr std::int32_t MetadataReaderGeneration = 2;
+inline constexpr std::int32_t MetadataReaderGeneration = 3;
 
 // What one source of a file gave: a position (Available) and a capture time.
 struct TCoordinateCandidate {
@@ -31,8 +31,9 @@ struct TCoordinateCandidate {
 struct TMetadataFacts {
     // Slots 1..3, numbered as msExif, msEmbeddedXmp, msSidecarXmp; slot 0 unused.
     std::array<TCoordinateCandidate, 4> Candidates{};
-    TMetadataSource ExifSlotSource = msExif;  // msContainer when the container's position fills it
+    TMetadataSource ExifSlotSource = msExif;  // msContainer or msTelemetry when a video's position fills it
     bool HasOrientation = false;              // an EXIF block was met
+    bool HasTelemetryPath = false;            // a video with a telemetry track (its path is read with the tracks)
     std::int32_t Orientation = 1;
     // Where the EXIF thumbnail JPEG lies in the file; Length 0 when unknown.
     std::int64_t ThumbnailOffset = 0;

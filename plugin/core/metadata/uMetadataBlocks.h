@@ -18,6 +18,7 @@
 
 #include "metadata/uByteSource.h"
 #include "model/uCaptureTime.h"
+#include "model/uPinshotTypes.h"
 
 // Which numbers a TIFF header may carry after its byte-order mark: 42 only
 // (EXIF blocks, TIFF files), or also those of the camera files that use a
@@ -45,12 +46,13 @@ struct TMetadataBlock {
 };
 
 // A position stored by the container, not in a block (videos): it fills the
-// EXIF slot and is reported as msContainer. Altitude 0 when none is stored.
+// EXIF slot and is reported as Source. Altitude 0 when none is stored.
 // The container's capture time (TMetadataBlocks::Time) fills the EXIF slot too.
 struct TContainerPosition {
     double Latitude = 0;
     double Longitude = 0;
     double Altitude = 0;
+    TMetadataSource Source = msContainer;  // msTelemetry for a video's first telemetry fix
 };
 
 struct TMetadataBlocks {
@@ -58,6 +60,7 @@ struct TMetadataBlocks {
     std::vector<TMetadataBlock> Blocks;  // in parse order
     std::optional<TContainerPosition> Position;  // taken before the blocks
     TCaptureTime Time;                            // the container's; taken before the blocks
+    bool HasTelemetryPath = false;                // a video with a GPS telemetry track
 
     // Keeps bytes that blocks added next refer to; returns their index.
     std::size_t AddBytes(TLoadedBytes bytes);

@@ -7,6 +7,7 @@
 
 #include "metadata/uBoxWalk.h"
 #include "metadata/uCaptureTimes.h"
+#include "metadata/uVideoTelemetry.h"
 #include "uDecimal.h"
 
 namespace {
@@ -238,11 +239,28 @@ bool ReadVideoPosition(const std::u16string& fileName, TPinshot& photo)
     return ReadVideoPosition(source, photo);
 }
 
-TMetadataBlocks ReadVideoBlocks(const std::u16string& fileName, const TBlockRequest&)
+TMetadataBlocks ReadVideoBlocks(TByteSource& source)
 {
     TMetadataBlocks blocks;
     TPinshot found;  // Altitude stays 0 unless a "loci" box gives one
-    if (ReadVideoPosition(fileName, found)) blocks.Position = TContainerPosition{found.Latitude, found.Longitude, found.Altitude};
+    if (ReadVideoPosition(source, found)) blocks.Position = TContainerPosition{found.Latitude, found.Longitude, found.Altitude};
     blocks.Time = found.CaptureTime;
+    const auto samples = FindTelemetrySamples(source);
+    blocks.HasTelemetryPath = samples && !samples->empty();
+    if (blocks.Position || !blocks.HasTelemetryPath) return blocks;
+    const std::vector<TTelemetryFix> fixes = ReadTelemetryFixes(source, *samples);
+    if (const auto first = FirstGoodFix(fixes)) {
+        const TTelemetryFix& fix = fixes[*first];
+        blocks.Position = TContainerPosition{fix.Latitude, fix.Longitude, fix.HasAltitude ? fix.Altitude : 0, msTelemetry};
+        if (!blocks.Time.Valid) blocks.Time = fix.Time;
+    }
     return blocks;
+}
+
+TMetadataBlocks ReadVideoBlocks(const std::u16string& fileName, const TBlockRequest&)
+{
+    plat::TReadFile file;
+    if (!file.Open(fileName)) return {};
+    TFileByteSource source(file);
+    return ReadVideoBlocks(source);
 }

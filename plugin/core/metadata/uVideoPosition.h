@@ -1,6 +1,7 @@
 // Recording position and time of an MP4 video from its "moov" box: a ©xyz
-// user-data text, a QuickTime location key or a 3GPP "loci" box; the
-// QuickTime creation date key or the "mvhd" creation time.
+// user-data text, a QuickTime location key or a 3GPP "loci" box, else the
+// first good fix of its GPS telemetry track; the QuickTime creation date key
+// or the "mvhd" creation time.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,8 @@
 bool ReadVideoPosition(const std::u16string& fileName, TPinshot& photo);
 bool ReadVideoPosition(TByteSource& source, TPinshot& photo);
 
-// The container reader of the metadata blocks: no blocks, the position (if
-// any) as the container's.
+// The container reader of the metadata blocks: no blocks; the container's
+// position, else the first good fix of the telemetry track (msTelemetry);
+// whether the video has a telemetry track.
+TMetadataBlocks ReadVideoBlocks(TByteSource& source);
 TMetadataBlocks ReadVideoBlocks(const std::u16string& fileName, const TBlockRequest& request);

@@ -9,12 +9,12 @@ constexpr TMediaExtension Extensions[] = {
     {u".heic", TMediaKind::Heif},      {u".heif", TMediaKind::Heif},      {u".hif", TMediaKind::Heif},
     {u".avif", TMediaKind::Heif},      {u".mp4", TMediaKind::Video},      {u".mov", TMediaKind::Video},
     {u".m4v", TMediaKind::Video},      {u".3gp", TMediaKind::Video},      {u".tif", TMediaKind::CameraRaw},
-    {u".tiff", TMediaKind::CameraRaw}, {u".dng", TMediaKind::CameraRaw},  {u".cr2", TMediaKind::CameraRaw},
-    {u".nef", TMediaKind::CameraRaw},  {u".nrw", TMediaKind::CameraRaw},  {u".arw", TMediaKind::CameraRaw},
-    {u".srw", TMediaKind::CameraRaw},  {u".pef", TMediaKind::CameraRaw},  {u".erf", TMediaKind::CameraRaw},
-    {u".3fr", TMediaKind::CameraRaw},  {u".iiq", TMediaKind::CameraRaw},  {u".orf", TMediaKind::CameraRaw},
-    {u".rw2", TMediaKind::CameraRaw},  {u".raf", TMediaKind::CameraRaw},  {u".webp", TMediaKind::Webp},
-    {u".png", TMediaKind::Png},        {u".cr3", TMediaKind::Cr3},
+    {u".tiff", TMediaKind::CameraRaw}, {u".dng", TMediaKind::CameraRaw},  {u".gpr", TMediaKind::CameraRaw},
+    {u".cr2", TMediaKind::CameraRaw},  {u".nef", TMediaKind::CameraRaw},  {u".nrw", TMediaKind::CameraRaw},
+    {u".arw", TMediaKind::CameraRaw},  {u".srw", TMediaKind::CameraRaw},  {u".pef", TMediaKind::CameraRaw},
+    {u".erf", TMediaKind::CameraRaw},  {u".3fr", TMediaKind::CameraRaw},  {u".iiq", TMediaKind::CameraRaw},
+    {u".orf", TMediaKind::CameraRaw},  {u".rw2", TMediaKind::CameraRaw},  {u".raf", TMediaKind::CameraRaw},
+    {u".webp", TMediaKind::Webp},      {u".png", TMediaKind::Png},        {u".cr3", TMediaKind::Cr3},
 };
 
 }  // namespace

@@ -29,7 +29,7 @@ void TPinshotList::Clear()
     IndexUnavailable = false;
 }
 
-std::u16string MetadataSourceName(TMetadataSource source)
+std::u16string MetadataSourceName(TMetadataSource source, bool german)
 {
     switch (source) {
     case msExif: return u"EXIF";
@@ -37,6 +37,7 @@ std::u16string MetadataSourceName(TMetadataSource source)
     case msSidecarXmp: return u"XMP-Sidecar";
     case msContainer: return u"Container GPS";
     case msTrack: return u"Track";
+    case msTelemetry: return german ? u"Telemetrie" : u"Telemetry";
     default: return u"No Position";
     }
 }

@@ -19,6 +19,7 @@ enum TMetadataSource : std::uint8_t {
     msSidecarXmp = 3,   // XMP sidecar file next to the media file
     msContainer = 4,    // position stored in the media container
     msTrack = 5,        // placed on a loaded track by its capture time; never written anywhere
+    msTelemetry = 6,    // first GPS fix of a video's telemetry track or of the drone log beside it
 };
 
 // Where the EXIF thumbnail JPEG of a file lies, as its metadata read found it:
@@ -49,6 +50,7 @@ public:
     std::int32_t Orientation = 1;
     TMetadataSource MetadataSource = msNone;
     TCaptureTime CaptureTime;   // when it was taken; Valid false when no source gave a time
+    bool HasTelemetryPath = false;  // a video whose telemetry track holds its path (read when tracks load)
     TThumbnailLocation ExifThumbnail;  // read by the thumbnail workers without a walk through the file
     bool Selected = false;
     // Set once by SetThumbnail (a thumbnail worker): sizes first, then the
@@ -97,4 +99,5 @@ private:
     std::vector<std::unique_ptr<TPinshot>> items_;
 };
 
-std::u16string MetadataSourceName(TMetadataSource source);
+// The source's name as the sidebar shows it; only "Telemetry" has a German form.
+std::u16string MetadataSourceName(TMetadataSource source, bool german = false);

@@ -49,6 +49,7 @@ std::int64_t PathHash(std::u16string_view path)
 static_assert(sizeof(void*) != 8 || sizeof(TMetadataFacts) == 232, "a new field of TMetadataFacts goes into the index");
 
 enum : std::uint8_t { CandidateAvailable = 1, CandidateTime = 2, CandidateTimeOffset = 4 };
+enum : std::uint8_t { FactOrientation = 1, FactTelemetryPath = 2 };
 
 class TBlobWriter {
 public:
@@ -110,7 +111,7 @@ std::vector<std::uint8_t> EncodeFacts(const TMetadataFacts& f)
 {
     TBlobWriter w;
     w.U8(f.ExifSlotSource);
-    w.U8(f.HasOrientation ? 1 : 0);
+    w.U8((f.HasOrientation ? FactOrientation : 0) | (f.HasTelemetryPath ? FactTelemetryPath : 0));
     w.I32(f.Orientation);
     w.I64(f.ThumbnailOffset);
     w.I64(f.ThumbnailLength);
@@ -139,9 +140,11 @@ std::optional<TMetadataFacts> DecodeFacts(std::span<const std::uint8_t> bytes)
     TBlobReader r(bytes);
     TMetadataFacts f;
     const std::uint8_t exifSlot = r.U8();
-    if (exifSlot != msExif && exifSlot != msContainer) return std::nullopt;
+    if (exifSlot != msExif && exifSlot != msContainer && exifSlot != msTelemetry) return std::nullopt;
     f.ExifSlotSource = static_cast<TMetadataSource>(exifSlot);
-    f.HasOrientation = r.U8() != 0;
+    const std::uint8_t factFlags = r.U8();
+    f.HasOrientation = (factFlags & FactOrientation) != 0;
+    f.HasTelemetryPath = (factFlags & FactTelemetryPath) != 0;
     f.Orientation = r.I32();
     f.ThumbnailOffset = r.I64();
     f.ThumbnailLength = r.I64();

@@ -1,6 +1,7 @@
 #include "photos/uPhotoSources.h"
 
 #include "metadata/uXmp.h"
+#include "photos/uVideoTracks.h"
 #include "tracks/uTrackFile.h"
 #include "tracks/uTrackTimeMatch.h"
 
@@ -96,6 +97,7 @@ void TPhotoCollector::AddDirectory(const std::u16string& path)
     plat::EnumerateDirectory(folder, [&](const plat::TDirEntry& entry) {
         if (!entry.IsDirectory && IsMediaFile(entry.Name)) AddExpanded(folder + entry.Name, false);
         if (!entry.IsDirectory && IsTrackFile(entry.Name)) AddTrack(folder + entry.Name);
+        if (!entry.IsDirectory && IsDroneLogName(entry.Name)) droneLogs_.push_back(folder + entry.Name);
         if (stamps_ && !entry.IsDirectory && (IsMediaFile(entry.Name) || IsSidecarName(entry.Name)))
             stamps_->insert_or_assign(plat::FoldPathCase(folder + entry.Name),
                                       TFileStamp{true, entry.Size, entry.LastWriteTime});
@@ -259,12 +261,16 @@ bool LoadPhotoSource(const TPhotoSource& source, TPinshotList& photos, const TGe
     LoadTrackFiles(photos, progress);
     TTrackMatchSettings match = TrackMatchSettingsOf(options);
     if (const auto offset = collector.ManifestClockOffsetS()) match.ClockOffsetMs = std::int64_t{*offset} * 1000;
-    const TTrackPlacer placer(photos.Tracks, match);
-    work.PlaceOnTracks(placer);
+    const TTrackPlacer tracks(photos.Tracks, match);
+    TDroneLogPlacer droneLogs(collector.DroneLogs(), options);
+    work.PlacePhotos([&](TPinshot& photo) {
+        if (!droneLogs.Place(photo)) tracks.Place(photo);
+    });
     work.WaitForWorkers();
     if (index && photos.Count() > 0) photos.IndexUnavailable = !index->Finish();
     // Steps that need every photo read go here (the viewer may hold photos
     // already: they change only what the load still owns, photos.Tracks).
+    LoadVideoTracks(photos, std::move(work.VideoPaths), droneLogs.TakePaths(), options, progress);
     return photos.Count() > 0 || !photos.Tracks.empty();
 }
 
@@ -368,12 +374,12 @@ void TMetadataWork::TakeListed(bool listingDone)
     while (workers_.size() < wanted) workers_.push_back(std::make_unique<TMetadataWorker>(*this));
 }
 
-void TMetadataWork::PlaceOnTracks(const TTrackPlacer& placer)
+void TMetadataWork::PlacePhotos(std::function<void(TPinshot&)> place)
 {
     const std::lock_guard lock(mutex_);
-    placer_ = &placer;
+    place_ = std::move(place);
     for (std::size_t i = static_cast<std::size_t>(ready_); i < finished_.size(); ++i)
-        if (finished_[i]) placer.Place(*shared_[i]);
+        if (finished_[i]) place_(*shared_[i]);
     AdvanceReady();
 }
 
@@ -405,7 +411,13 @@ bool TMetadataWork::Claim(std::int32_t& index, TPinshot*& photo)
 void TMetadataWork::FinishPhoto(std::int32_t index)
 {
     const std::lock_guard lock(mutex_);
-    if (placer_) placer_->Place(*shared_.at(static_cast<std::size_t>(index)));
+    TPinshot& photo = *shared_.at(static_cast<std::size_t>(index));
+    if (place_) place_(photo);
+    if (photo.HasTelemetryPath && Options.VideoTracks) {
+        VideoPaths.emplace_back();
+        VideoPaths.back().FileName = photo.FileName;
+        VideoPaths.back().DisplayName = photo.DisplayName;
+    }
     finished_.at(static_cast<std::size_t>(index)) = true;
     AdvanceReady();
     if (Progress) ++Progress->Read;
@@ -414,7 +426,7 @@ void TMetadataWork::FinishPhoto(std::int32_t index)
 void TMetadataWork::AdvanceReady()
 {
     while (ready_ < static_cast<std::int32_t>(finished_.size()) && finished_[static_cast<std::size_t>(ready_)] &&
-           (placer_ || shared_[static_cast<std::size_t>(ready_)]->HasPosition))
+           (place_ || shared_[static_cast<std::size_t>(ready_)]->HasPosition))
         ++ready_;
     if (Progress) Progress->Ready.store(ready_, std::memory_order_release);
 }

@@ -97,6 +97,8 @@ public:
     void KeepStamps(TFileStamps& stamps) { stamps_ = &stamps; }
     // From now on a folder's listing calls listed after each entry.
     void OnListed(std::function<void()> listed) { listed_ = std::move(listed); }
+    // The ".srt" files the folder listings met (full paths), not yet read.
+    const std::vector<std::u16string>& DroneLogs() const { return droneLogs_; }
 
 private:
     void AddExpanded(const std::u16string& fullPath, bool initiallySelected);
@@ -111,6 +113,7 @@ private:
     std::optional<std::int32_t> clockOffsetS_;
     TFileStamps* stamps_ = nullptr;
     std::function<void()> listed_;
+    std::vector<std::u16string> droneLogs_;
 };
 
 // Reads every listed track file of photos (stops between files once progress
@@ -149,7 +152,7 @@ class TMetadataWorker;
 // One load's shared work: the list (not owned; it may grow while the workers
 // read), a copy of the settings, the photos to read and the workers reading
 // them. Only the listing's thread adds to the list and calls TakeListed,
-// PlaceOnTracks and WaitForWorkers; the workers reach the photos through the
+// PlacePhotos and WaitForWorkers; the workers reach the photos through the
 // work, never through the list.
 class TMetadataWork {
 public:
@@ -166,10 +169,11 @@ public:
     // workers as photos arrive, no more than photos to read and
     // Options.Workers.
     void TakeListed(bool listingDone);
-    // The source's tracks are loaded: places the photos finished so far on
-    // them, and each later one as it is finished. Until then the hand-over
-    // stops at the first photo without a position, which a track may place.
-    void PlaceOnTracks(const TTrackPlacer& placer);
+    // What may give photos without a position one (tracks, drone logs) is
+    // loaded: place runs on the photos finished so far and on each later one
+    // as it is finished, under the work's lock. Until then the hand-over stops
+    // at the first photo without a position.
+    void PlacePhotos(std::function<void(TPinshot&)> place);
     // Once the listing is done: waits until every photo is read (by the
     // calling thread should no worker have started); the number of workers.
     int WaitForWorkers();
@@ -177,7 +181,7 @@ public:
     // For the workers: the next photo to read, waiting while the listing may
     // still add one; false once none is left or the load is cancelled.
     bool Claim(std::int32_t& index, TPinshot*& photo);
-    // The photo's metadata is read (whichever way): places it on the tracks,
+    // The photo's metadata is read (whichever way): places it (PlacePhotos),
     // after which nothing of the load writes it again, counts it as read and
     // moves Progress->Ready past every photo finished in list order, so that
     // the viewer may take those.
@@ -189,6 +193,10 @@ public:
     // Optional, not owned: photos it finds are not read, the others are read
     // through it (instead of Reader), which keeps what they gave.
     TIndexedLoad* const Index;
+    // Videos whose telemetry holds a path (with Options.VideoTracks), named as
+    // their photos finish, in finishing order: the viewer may take a photo
+    // before the paths are read. Read it once the workers are done.
+    TTrackList VideoPaths;
 
 private:
     void AdvanceReady();  // under mutex_
@@ -205,7 +213,7 @@ private:
     bool stopping_ = false;                 // under mutex_
     std::vector<bool> finished_;            // by photo index, under mutex_
     std::int32_t ready_ = 0;                // the first photo not handed over, under mutex_
-    const TTrackPlacer* placer_ = nullptr;  // under mutex_
+    std::function<void(TPinshot&)> place_;  // under mutex_
 };
 
 // A thread that claims photos from the work until none is left. Starts in its

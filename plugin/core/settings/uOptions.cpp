@@ -150,6 +150,7 @@ constexpr TBoolKey BoolKeys[] = {
     {u"showGridWhenNoTiles", &TGeoOptions::ShowGridWhenNoTiles},
     {u"ignoreZeroIsland", &TGeoOptions::IgnoreZeroIsland},
     {u"metadataIndex", &TGeoOptions::MetadataIndex},
+    {u"videoTracks", &TGeoOptions::VideoTracks},
 };
 
 // A text key. Its default is the field of a default-constructed TGeoOptions.

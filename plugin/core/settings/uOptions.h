@@ -92,6 +92,7 @@ struct TGeoOptions {
     std::uint32_t TrackColor = 0x007828E6;        // COLORREF of track lines, light theme
     std::uint32_t TrackColorDark = 0x00C878FF;    // COLORREF of track lines, dark theme
     std::int32_t TrackWidth = 3;                  // track line width, pixels
+    bool VideoTracks = true;                      // draw videos' GPS paths (telemetry, drone logs) as tracks
     std::int32_t ColorTheme = ThemeFollowTC;      // TColorTheme
     std::int32_t SelectionSync = SyncManual;      // TSelectionSync
     std::int32_t TrackMatchMaxGapS = 1800;  // photos placed by time between track fixes at most this far apart, seconds

@@ -15,19 +15,19 @@ bool SidebarListsPhoto(const TViewerState& s, const TPinshot& photo)
 
 namespace {
 
-std::u16string SidebarItemName(const TPinshot& photo)
+std::u16string SidebarItemName(const TPinshot& photo, bool german)
 {
-    if (photo.HasPosition) return photo.DisplayName + u" [" + MetadataSourceName(photo.MetadataSource) + u"]";
+    if (photo.HasPosition) return photo.DisplayName + u" [" + MetadataSourceName(photo.MetadataSource, german) + u"]";
     if (photo.IsZeroIsland) return u"[Zero Isle] " + photo.DisplayName;
     return u"[No Position] " + photo.DisplayName;
 }
 
 }  // namespace
 
-std::u16string SidebarItemText(const TPinshot& photo)
+std::u16string SidebarItemText(const TPinshot& photo, bool german)
 {
     const std::u16string time = CaptureTimeText(photo.CaptureTime, false);
-    return time.empty() ? SidebarItemName(photo) : SidebarItemName(photo) + u"  " + time;
+    return time.empty() ? SidebarItemName(photo, german) : SidebarItemName(photo, german) + u"  " + time;
 }
 
 namespace {

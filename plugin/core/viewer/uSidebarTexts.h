@@ -10,8 +10,9 @@
 // Photos without position are listed only with ShowUntaggedPhotos.
 bool SidebarListsPhoto(const TViewerState& s, const TPinshot& photo);
 // "name [EXIF]", "[Zero Isle] name" or "[No Position] name", then the capture
-// date and time when known ("name [EXIF]  01.05.2023 14:03").
-std::u16string SidebarItemText(const TPinshot& photo);
+// date and time when known ("name [EXIF]  01.05.2023 14:03"); german names
+// the source in German where it has a German name.
+std::u16string SidebarItemText(const TPinshot& photo, bool german = false);
 // A UTC instant (ms since 1970) as the user reads it: local date and time.
 struct TDateTimeText {
     std::u16string Date;
