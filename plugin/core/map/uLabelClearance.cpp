@@ -21,46 +21,27 @@ void CoverBubbles(const TMarkerScene& scene, const TMarkerClusters& clusters, TC
 
 }  // namespace
 
-TCoverMap::TCoverMap(const TRect& area) : area_(area)
+// Cells of 4 x 4 pixels, or larger for huge areas.
+TCoverMap::TCoverMap(const TRect& area) : grid_(area, 2, MaxCoverCells)
 {
-    if (area.Right <= area.Left || area.Bottom <= area.Top) return;
-    const std::int64_t width = static_cast<std::int64_t>(area.Right) - area.Left;
-    const std::int64_t height = static_cast<std::int64_t>(area.Bottom) - area.Top;
-    for (;;) {
-        cols_ = ((width - 1) >> shift_) + 1;
-        rows_ = ((height - 1) >> shift_) + 1;
-        if (cols_ * rows_ <= MaxCoverCells) break;
-        ++shift_;
-    }
-    cells_.assign(static_cast<std::size_t>(cols_ * rows_), 0);
-}
-
-bool TCoverMap::CellRange(const TRect& r, std::int64_t& col0, std::int64_t& col1, std::int64_t& row0,
-                          std::int64_t& row1) const
-{
-    if (cells_.empty() || !RectsOverlap(r, area_)) return false;
-    col0 = (std::max(r.Left, area_.Left) - static_cast<std::int64_t>(area_.Left)) >> shift_;
-    col1 = (std::min(r.Right, area_.Right) - 1 - static_cast<std::int64_t>(area_.Left)) >> shift_;
-    row0 = (std::max(r.Top, area_.Top) - static_cast<std::int64_t>(area_.Top)) >> shift_;
-    row1 = (std::min(r.Bottom, area_.Bottom) - 1 - static_cast<std::int64_t>(area_.Top)) >> shift_;
-    return true;
+    cells_.assign(static_cast<std::size_t>(grid_.CellCount()), 0);
 }
 
 void TCoverMap::Cover(const TRect& r)
 {
-    std::int64_t col0, col1, row0, row1;
-    if (!CellRange(r, col0, col1, row0, row1)) return;
-    for (std::int64_t row = row0; row <= row1; ++row)
-        std::fill_n(cells_.begin() + row * cols_ + col0, col1 - col0 + 1, std::uint8_t{1});
+    TCellRange c;
+    if (!grid_.Range(r, c)) return;
+    for (std::int64_t row = c.Row0; row <= c.Row1; ++row)
+        std::fill_n(cells_.begin() + row * grid_.Cols() + c.Col0, c.Col1 - c.Col0 + 1, std::uint8_t{1});
 }
 
 bool TCoverMap::Covered(const TRect& r) const
 {
-    std::int64_t col0, col1, row0, row1;
-    if (!CellRange(r, col0, col1, row0, row1)) return false;
-    for (std::int64_t row = row0; row <= row1; ++row) {
-        const auto first = cells_.begin() + row * cols_;
-        if (std::any_of(first + col0, first + col1 + 1, [](std::uint8_t c) { return c != 0; })) return true;
+    TCellRange c;
+    if (!grid_.Range(r, c)) return false;
+    for (std::int64_t row = c.Row0; row <= c.Row1; ++row) {
+        const auto first = cells_.begin() + row * grid_.Cols();
+        if (std::any_of(first + c.Col0, first + c.Col1 + 1, [](std::uint8_t cell) { return cell != 0; })) return true;
     }
     return false;
 }

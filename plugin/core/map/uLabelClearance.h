@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "map/uCellGrid.h"
 #include "map/uMarkerLayout.h"
 #include "model/uGeometry.h"
 
@@ -24,13 +25,7 @@ public:
     bool Covered(const TRect& r) const;
 
 private:
-    // The cells r reaches inside the area; false when none.
-    bool CellRange(const TRect& r, std::int64_t& col0, std::int64_t& col1, std::int64_t& row0,
-                   std::int64_t& row1) const;
-
-    TRect area_;
-    int shift_ = 2;  // cells of 4 x 4 pixels, or larger for huge areas
-    std::int64_t cols_ = 0, rows_ = 0;
+    TCellGrid grid_;
     std::vector<std::uint8_t> cells_;
 };
 
