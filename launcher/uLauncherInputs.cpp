@@ -1,6 +1,7 @@
 #include "uLauncherInputs.h"
 
 #include "photos/uPhotoSources.h"
+#include "tracks/uTrackFile.h"
 #include "uStrings.h"
 #include "uTextFiles.h"
 
@@ -49,7 +50,7 @@ void CollectLauncherInputs(const TStringList& arguments, TStringList& dst)
     for (const auto& argument : arguments) {
         const std::u16string a(TrimBlanks(argument));
         if (a.empty()) continue;
-        if (plat::DirectoryExists(a) || (plat::FileExists(a) && IsMediaFile(a))) {
+        if (plat::DirectoryExists(a) || (plat::FileExists(a) && (IsMediaFile(a) || IsTrackFile(a)))) {
             AddDestination(a, dst);
         } else if (plat::FileExists(a)) {
             for (const auto& entry : ReadManifest(a).Entries) AddDestination(entry, dst);  // a list file

@@ -1,5 +1,5 @@
 // The launcher's input collection: turns its arguments (folders, media files,
-// list files) into the ordered destinations of the manifest, and the portable
+// track files, list files) into the ordered destinations of the manifest, and the portable
 // parts of the launcher program (argument splitting, manifest lines,
 // diagnostics). IsMediaFile is the plug-in's media-file test (uMediaKinds.h).
 #pragma once
@@ -19,8 +19,8 @@ using TStringList = std::vector<std::u16string>;
 // folder that holds it, expands to a full path and appends it. An empty
 // result appends nothing.
 void AddDestination(const std::u16string& path, TStringList& dst);
-// Appends the destinations of all arguments: existing folders and media files
-// as they are, every other existing file as a list file of paths (any encoding
+// Appends the destinations of all arguments: existing folders, media files and
+// track files (GPX, KML, GeoJSON) as they are, every other existing file as a list file of paths (any encoding
 // LoadTextLinesAuto reads; "PINSHOTLIST/" lines skipped, entries unchecked).
 void CollectLauncherInputs(const TStringList& arguments, TStringList& dst);
 // CollectLauncherInputs, then the fallback folder when nothing was found and

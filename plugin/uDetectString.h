@@ -1,6 +1,6 @@
 // The file manager's detect string: the files Lister offers to the plug-in.
-// Its extensions are those of the media table (model/uMediaKinds.h) and the
-// manifest's ".pinshotlist"; kept apart from <windows.h> so that a native
+// Its extensions are those of the media table (model/uMediaKinds.h), the
+// track files' (tracks/uTrackFile.h) and the manifest's ".pinshotlist"; kept apart from <windows.h> so that a native
 // test holds it against the table.
 #pragma once
 
@@ -12,4 +12,5 @@ inline constexpr char DetectString[] =
     "(EXT=\"ORF\") | (EXT=\"RW2\") | (EXT=\"RAF\") | "
     "(EXT=\"WEBP\") | (EXT=\"PNG\") | "
     "(EXT=\"CR3\") | "
+    "(EXT=\"GPX\") | (EXT=\"KML\") | (EXT=\"GEOJSON\") | "
     "(EXT=\"PINSHOTLIST\"))";

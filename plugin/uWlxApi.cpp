@@ -10,6 +10,7 @@
 
 #include "photos/uMetadataIndex.h"
 #include "photos/uPhotoSources.h"
+#include "photos/uUnpositionedFile.h"
 #include "settings/uOptions.h"
 #include "uMapWindow.h"
 #include "uPlatform.h"
@@ -37,12 +38,13 @@ TGeoOptions LoadViewerOptions()
 }
 
 // A viewer for the source with its photos loading in the background; none
-// when the source yields no photo, so that the host tries its other viewers.
+// when the source yields no photo or is a file better shown by another viewer,
+// so that the host tries its other viewers.
 HWND LoadViewer(HWND parentWin, const std::u16string& path, int showFlags)
 {
     const TGeoOptions options = LoadViewerOptions();
     TPhotoSource source = ReadPhotoSource(path);
-    if (!PhotoSourceHasPhoto(source)) return nullptr;
+    if (!PhotoSourceHasPhoto(source) || DeclineWithoutPosition(source, options)) return nullptr;
     const bool isFolder = PhotoSourceIsFolder(source);
     HWND viewer = CreateMapViewer(parentWin, std::make_unique<TPinshotList>(), options, isFolder,
                                   (showFlags & LCP_DARKMODE) != 0, LiveTCOrigin(source.Manifest));
@@ -61,7 +63,7 @@ int LoadNext(HWND listWin, const std::u16string& path)
 {
     const TGeoOptions options = LoadViewerOptions();
     TPhotoSource source = ReadPhotoSource(path);
-    if (!PhotoSourceHasPhoto(source)) return LISTPLUGIN_ERROR;
+    if (!PhotoSourceHasPhoto(source) || DeclineWithoutPosition(source, options)) return LISTPLUGIN_ERROR;
     const bool isFolder = PhotoSourceIsFolder(source);
     const TManifestOrigin origin = LiveTCOrigin(source.Manifest);
     return LoadMapViewer(listWin, std::move(source), options, isFolder, origin) ? LISTPLUGIN_OK : LISTPLUGIN_ERROR;

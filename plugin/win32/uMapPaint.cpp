@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "map/uAttribution.h"
+#include "map/uLabelClearance.h"
 #include "map/uMapLabels.h"
 #include "map/uMapView.h"
 #include "map/uMarkerLayout.h"
@@ -145,7 +146,7 @@ void DrawPhoto(TFrame& f, int index)
     }
     if (const TThumbnailImage* thumbnail = photo.Thumbnail.load(std::memory_order_acquire))
         DrawThumbnail(f.DC, *thumbnail, l.Left + inset, l.Top + inset, tw, th);
-    if (f.S.Options.ShowFileNames || f.S.DisplayMode == DisplayActive)
+    if ((f.S.Options.ShowFileNames || f.S.DisplayMode == DisplayActive) && p.NameShown)
         DrawHaloText(f.DC, l.Left + tw + f.Scaled(8), l.Top + std::max(inset, (l.Bottom - l.Top - f.LineHeight) / 2),
                      NameWithoutExtension(photo.DisplayName), f.Colors.TextColor, f.Colors.HaloColor, f.S.Dpi);
     DrawDot(f, photo, isSelected);
@@ -267,10 +268,13 @@ void DrawViewer(const TViewerState& s, HDC dc)
     const TTextStyle text(dc, f.Colors.TextColor);
     TEXTMETRICW metrics{};
     f.LineHeight = GetTextMetricsW(dc, &metrics) ? metrics.tmHeight : f.Scaled(16);
-    DrawTracks(s, dc, f.MapR, f.Colors, dark);
-    DrawDimmedPhotos(s, dc, f.MapR, f.Colors);
-    BuildMarkerLayout(MarkerSceneOf(s, f.MapR), [dc](std::u16string_view name) { return MeasureText(dc, name); }, f.Placements,
+    const TMarkerScene scene = MarkerSceneOf(s, f.MapR);
+    BuildMarkerLayout(scene, [dc](std::u16string_view name) { return MeasureText(dc, name); }, f.Placements,
                       f.Clusters);
+    ClearPhotoNames(scene, f.Clusters, f.Placements);
+    const bool tracks = s.Photos && !s.Photos->Tracks.empty();
+    DrawTracks(s, dc, f.MapR, f.Colors, dark, tracks ? MarkerCover(scene, f.Clusters, f.Placements) : TCoverMap{});
+    DrawDimmedPhotos(s, dc, f.MapR, f.Colors);
     DrawMarkers(f);
     DrawHome(s, dc, f.MapR);
     const char16_t separator = UserDecimalSeparator();

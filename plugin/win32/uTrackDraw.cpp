@@ -81,9 +81,9 @@ void DrawLine(HDC dc, const TMapView& view, const TPixelLine& line, const RECT& 
 }
 
 // Squares of the waypoints inside clip; a name only where it covers no name
-// drawn before it.
+// drawn before it and no marker drawn after it.
 void DrawWaypoints(const TViewerState& s, HDC dc, const TMapView& view, const RECT& clip, COLORREF color,
-                   const TMapColors& colors)
+                   const TMapColors& colors, const TCoverMap& markers)
 {
     const TBrush brush = SolidBrush(color);
     const TPen pen = SolidPen(1, colors.HaloColor);
@@ -91,7 +91,7 @@ void DrawWaypoints(const TViewerState& s, HDC dc, const TMapView& view, const RE
     const TSelection selectedPen(dc, pen.Get());
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
-    TLabelSpace labels;
+    TLabelSpace labels(markers);
     for (const TTrack& track : s.Photos->Tracks)
         for (const TWaypoint& w : track.Waypoints) {
             const POINT p = ScreenPoint(
@@ -113,7 +113,8 @@ void DrawWaypoints(const TViewerState& s, HDC dc, const TMapView& view, const RE
 
 COLORREF TrackColor(const TViewerState& s, bool dark) { return dark ? s.Options.TrackColorDark : s.Options.TrackColor; }
 
-void DrawTracks(const TViewerState& s, HDC dc, const TRect& mapR, const TMapColors& colors, bool dark)
+void DrawTracks(const TViewerState& s, HDC dc, const TRect& mapR, const TMapColors& colors, bool dark,
+                const TCoverMap& markers)
 {
     if (!s.Photos || s.Photos->Tracks.empty()) return;
     const TMapView view = MapViewOf(s, mapR);
@@ -132,5 +133,5 @@ void DrawTracks(const TViewerState& s, HDC dc, const TRect& mapR, const TMapColo
         std::vector<POINT> run;
         for (const TPixelLine& line : lines) DrawLine(dc, view, line, clip, stride, run);
     }
-    DrawWaypoints(s, dc, view, clip, color, colors);
+    DrawWaypoints(s, dc, view, clip, color, colors, markers);
 }

@@ -38,6 +38,9 @@ void StartPhotoLoad(TViewerState& s, TPhotoSource source, const TGeoOptions& opt
     s.Loading.Load.reset();  // cancels the running load at once; its notice, if posted, is ignored
     HWND wnd = AsHwnd(s.Wnd);
     s.Loading = std::move(how);
+    s.Loading.FitCenterX = s.CenterX;
+    s.Loading.FitCenterY = s.CenterY;
+    s.Loading.FitZoom = s.Zoom;
     s.Loading.Load = std::make_unique<TPhotoLoad>(
         std::move(source), options, [wnd] { plat::PostWindowMessage(AsHandle(wnd), WM_PHOTOS_LOADED, 0, 0); },
         reader);
@@ -62,22 +65,26 @@ bool AnyHasPosition(const TPinshotList& photos, int first)
     return false;
 }
 
-// The photos taken so far replace the shown ones, and the map fits them.
+bool ViewUntouched(const TViewerState& s, const TViewerLoad& load)
+{
+    return s.CenterX == load.FitCenterX && s.CenterY == load.FitCenterY && s.Zoom == load.FitZoom;
+}
+
+// The photos taken so far replace the shown ones, and the map fits them
+// unless the user has moved it since the load began.
 void ShowFirstBatch(TViewerState& s)
 {
     TViewerLoad& load = s.Loading;
     if (load.Origin) TakeNewOrigin(s, *load.Origin);
     load.Origin.reset();
-    ShowNewPhotos(s, load.Taken, load.SourceIsFolder);
-    load.FitCenterX = s.CenterX;
-    load.FitCenterY = s.CenterY;
-    load.FitZoom = s.Zoom;
+    const bool untouched = ViewUntouched(s, load);
+    ShowNewPhotos(s, load.Taken, load.SourceIsFolder, untouched);
+    if (untouched) {
+        load.FitCenterX = s.CenterX;
+        load.FitCenterY = s.CenterY;
+        load.FitZoom = s.Zoom;
+    }
     Repaint(s, true);
-}
-
-bool ViewIsFirstFit(const TViewerState& s, const TViewerLoad& load)
-{
-    return s.CenterX == load.FitCenterX && s.CenterY == load.FitCenterY && s.Zoom == load.FitZoom;
 }
 
 // The rest of a load that shows its photos as read: appended, and fitted
@@ -92,7 +99,7 @@ void FinishShownLoad(TViewerState& s, TViewerLoad& finished)
         AppendSidebarPhotos(s, first);
     else
         UpdateSidebar(s);
-    if (ViewIsFirstFit(s, finished)) FitState(s);
+    if (ViewUntouched(s, finished)) FitState(s);
     StartThumbnailWorkers(s);
     if (finished.TransferSelection) AutoTransferSelection(s);
     Repaint(s, true);
@@ -136,12 +143,12 @@ void ShowLoadedPhotos(TViewerState& s)
     // A list of refused entries only is shown: the status bar says why it is empty.
     if (photos.Count() == 0 && photos.Tracks.empty() && photos.RefusedEntries == 0) return;
     if (finished.Origin) TakeNewOrigin(s, *finished.Origin);
-    ShowNewPhotos(s, std::move(finished.Taken), finished.SourceIsFolder);
+    ShowNewPhotos(s, std::move(finished.Taken), finished.SourceIsFolder, ViewUntouched(s, finished));
     if (finished.TransferSelection) AutoTransferSelection(s);
     Repaint(s, true);
 }
 
-void ShowNewPhotos(TViewerState& s, std::shared_ptr<TPinshotList> photos, bool sourceIsFolder)
+void ShowNewPhotos(TViewerState& s, std::shared_ptr<TPinshotList> photos, bool sourceIsFolder, bool fit)
 {
     StopThumbnailWorkers(s);
     ForgetHoveredPhoto(s);
@@ -149,7 +156,7 @@ void ShowNewPhotos(TViewerState& s, std::shared_ptr<TPinshotList> photos, bool s
     InitialSidebarVisibility(s, sourceIsFolder);
     LayoutChildren(s, ClientHeight(s));
     UpdateSidebar(s);
-    FitState(s);
+    if (fit) FitState(s);
     StartThumbnailWorkers(s);
 }
 

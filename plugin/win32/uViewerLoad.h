@@ -21,17 +21,19 @@ void StartPhotoLoad(TViewerState& s, TPhotoSource source, const TGeoOptions& opt
 void LoadCurrentPhotoDirectory(TViewerState& s);
 // LoadProgressTimer: shows the photos the running load has read since the
 // last batch, when it is time (LoadBatchInterval). The first batch that holds
-// a positioned photo replaces the shown list and the map fits it; later ones
-// are appended. Thumbnails wait for the complete list.
+// a positioned photo replaces the shown list and the map fits it unless the
+// user has moved it since the load began; later ones are appended. Thumbnails wait for the complete list.
 void ShowReadyPhotos(TViewerState& s);
 // WM_PHOTOS_LOADED: the rest of the finished load. A list shown in batches is
 // completed and fitted again unless the view has changed since the first
-// batch; otherwise the list replaces the shown one, except that a list without
+// batch; otherwise the list replaces the shown one, fitted unless the view has
+// changed since the load began, except that a list without
 // photos, tracks and refused entries leaves the viewer as it is. The notice of
 // a load replaced since is ignored.
 void ShowLoadedPhotos(TViewerState& s);
 
-// The new list in place of the old: refitted, listed and with thumbnails.
-void ShowNewPhotos(TViewerState& s, std::shared_ptr<TPinshotList> photos, bool sourceIsFolder);
+// The new list in place of the old: fitted unless fit is false, listed and
+// with thumbnails.
+void ShowNewPhotos(TViewerState& s, std::shared_ptr<TPinshotList> photos, bool sourceIsFolder, bool fit = true);
 // A new source replaces the file manager the viewer answers to.
 void TakeNewOrigin(TViewerState& s, const TManifestOrigin& origin);

@@ -87,6 +87,12 @@ TEST(LauncherInputs, ArgumentsGiveFoldersMediaFilesAndListFileLines)
     plat::CreateDirectoryPath(folder);
     const std::u16string photo = plat::ExpandFullPath(dir.File(u"\u00C4pfel.JPG"));
     WriteFileBytes(photo, Bytes("x"));
+    // Track files are viewed themselves, never read as lists of paths.
+    TStringList tracks;
+    for (const char16_t* name : {u"a.gpx", u"b.KML", u"c.GeoJSON"}) {
+        SaveTextLinesUTF8(dir.File(name), {u"X:" + Sep + u"not-a-destination"});
+        tracks.push_back(plat::ExpandFullPath(dir.File(name)));
+    }
     WriteFileBytes(dir.File(u"a.gif"), Bytes("x"));  // neither media nor a useful list
     const std::u16string listA = u"X:" + Sep + u"A", listB = u"X:" + Sep + u"B" + Sep + u"x.png";
     SaveTextLinesUTF8(dir.File(u"list.txt"), {listA, u"", u"  ", std::u16string(ManifestFileHeader), listB});
@@ -99,6 +105,9 @@ TEST(LauncherInputs, ArgumentsGiveFoldersMediaFilesAndListFileLines)
                           dst);
     EXPECT_EQ(Shown(dst), Shown({folder, photo, plat::ExpandFullPath(listA), plat::ExpandFullPath(listB), folder,
                                  folder}));
+    dst.clear();
+    CollectLauncherInputs(tracks, dst);
+    EXPECT_EQ(Shown(dst), Shown(tracks));
 
     // Any other existing file is a list file: its line "x" is a destination.
     dst.clear();

@@ -7,6 +7,7 @@
 
 #include "../../plugin/uDetectString.h"
 #include "model/uMediaKinds.h"
+#include "tracks/uTrackFile.h"
 #include "TestSupport.h"
 
 namespace {
@@ -55,14 +56,20 @@ TEST(MediaKinds, IsMediaFileTakesTheLastExtensionOfTheLastComponent)
 }
 
 // The file manager offers the plug-in what it reads: every extension of the
-// media table once, in the table's order, and the manifest's, nothing else.
-TEST(MediaKinds, DetectStringOffersTheTableAndTheManifest)
+// media table once, in the table's order, the track files' and the
+// manifest's, nothing else.
+TEST(MediaKinds, DetectStringOffersTheTableTracksAndTheManifest)
 {
     std::vector<std::string> expected;
     for (const TMediaExtension& media : MediaExtensions()) {
         ASSERT_EQ(media.Extension.substr(0, 1), u".") << UpperAscii(media.Extension);
         EXPECT_NE(media.Kind, TMediaKind::None) << UpperAscii(media.Extension);
         expected.push_back(UpperAscii(media.Extension.substr(1)));
+    }
+    for (const char16_t* track : {u".gpx", u".kml", u".geojson"}) {
+        EXPECT_NE(TrackFormatOf(track), TTrackFormat::None) << UpperAscii(track);
+        EXPECT_EQ(MediaKindOfExtension(track), TMediaKind::None) << UpperAscii(track);
+        expected.push_back(UpperAscii(std::u16string_view(track).substr(1)));
     }
     expected.push_back("PINSHOTLIST");  // the manifest: opened by the plug-in, not a media file
     EXPECT_EQ(OfferedExtensions(DetectString), expected);

@@ -171,13 +171,13 @@ TEST(MapLabels, CoordinateLine)
 {
     TViewerFixture f(48.137, 11.575, 13);
     const double lat = YToLat(f.s.CenterY, 13), lon = XToLon(f.s.CenterX, 13);
-    const std::u16string centre = FormatFixed(lat, 5, u',') + u", " + FormatFixed(lon, 5, u',');
+    const std::u16string centre = FormatFixed(lat, 5, u',') + u"; " + FormatFixed(lon, 5, u',');
     EXPECT_EQ(CoordinateLineText(f.s, u','), u"Standard   Zoom 13   Center: " + centre);  // no positioned photo
 
     f.AddPhoto(u"untagged.jpg", false);
     f.AddPhoto(u"first.jpg", true, 48.5, -11.25);
     f.AddPhoto(u"second.jpg", true, 1.000004, 2);
-    EXPECT_EQ(CoordinateLineText(f.s, u','), u"Standard   Zoom 13   Center: " + centre + u"   Active: 48,50000, -11,25000");
+    EXPECT_EQ(CoordinateLineText(f.s, u','), u"Standard   Zoom 13   Center: " + centre + u"   Active: 48,50000; -11,25000");
     f.s.Selected = 2;
     f.s.Options.MapTypeOrder[0] = 1;
     EXPECT_EQ(CoordinateLineText(f.s, u'.'), u"Satellite   Zoom 13   Center: " + FormatFixed(lat, 5, u'.') + u", " +
@@ -186,6 +186,13 @@ TEST(MapLabels, CoordinateLine)
     f.s.Options.MapTypeOrder[0] = 2;
     EXPECT_EQ(CoordinateLineText(f.s, u'.').find(u"Active"), std::u16string::npos);
     EXPECT_EQ(CoordinateLineText(f.s, u'.').substr(0, 7), u"Topo   ");
+}
+
+TEST(MapLabels, CoordinatePairsPartWithASemicolonAfterADecimalComma)
+{
+    EXPECT_EQ(CoordinatePairText(47.393456, 9.3321, 5, u','), u"47,39346; 9,33210");
+    EXPECT_EQ(CoordinatePairText(47.393456, 9.3321, 5, u'.'), u"47.39346, 9.33210");
+    EXPECT_EQ(PositionClipboardText(47.393456, -9.3321), u"47.393456, -9.332100");  // "." whatever the locale
 }
 
 TEST(MapLabels, NamesWithoutExtension)

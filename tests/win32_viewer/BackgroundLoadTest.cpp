@@ -256,6 +256,49 @@ TEST_F(ViewerTest, PhotosReadShowWhileTheFolderLoadsAndTheEndFitsAgainUnlessMove
     }
 }
 
+// A load whose list is shown only once complete (a folder with a track file,
+// as the next file or D gives it): the map fits it only when the user has not
+// moved it since the load began.
+TEST_F(ViewerTest, AListShownWholeIsFittedOnlyWhenTheViewIsUntouched)
+{
+    TTempDir dir;
+    WritePhotoFiles(dir.Path(), {{u"a.jpg", 48.1, 11.5}, {u"b.jpg", -33.9, 151.2}, {u"c.jpg", 40.7, -74.0}});
+    ASSERT_TRUE(WriteFileText(dir.File(u"walk.gpx"),
+                              "<gpx><trk><trkseg><trkpt lat=\"48.1\" lon=\"11.5\"/><trkpt lat=\"48.2\" "
+                              "lon=\"11.6\"/></trkseg></trk></gpx>"));
+    for (const bool userMoves : {false, true}) {
+        SlowReadsReleased = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ASSERT_NE(SlowReadsReleased, nullptr);
+        SlowReads = 0;
+        Open(MakePhotos({{u"a.jpg", 48.1, 11.5}}, dir.Path()));
+        StartPhotoLoad(*s, ReadPhotoSource(dir.Path()), s->Options, TViewerLoad{nullptr, true, std::nullopt, false},
+                       &SlowMetadataRead);
+        ASSERT_TRUE(WaitUntil([&] { return SlowReads > 1; }, 30000)) << userMoves;
+        if (userMoves) {
+            --s->Zoom;
+            s->CenterX += 40;
+        }
+        const double centerX = s->CenterX, centerY = s->CenterY;
+        const int zoom = s->Zoom;
+
+        SetEvent(SlowReadsReleased);
+        ASSERT_TRUE(WaitUntil([&] { return s->Loading.Load == nullptr; }, 30000));
+        ASSERT_EQ(s->Photos->Count(), 3);
+        ASSERT_EQ(s->Photos->Tracks.size(), 1u);
+        const TMapView fitted = FitView(*s->Photos, MapAreaRect(*s), s->Options.InitialZoom, s->Dpi);
+        if (userMoves) {
+            EXPECT_EQ(s->Zoom, zoom);
+            EXPECT_EQ(s->CenterX, centerX);
+            EXPECT_EQ(s->CenterY, centerY);
+        } else {
+            EXPECT_EQ(s->Zoom, fitted.Zoom);
+            EXPECT_EQ(s->CenterX, fitted.CenterX);
+        }
+        Close();
+        CloseHandle(SlowReadsReleased);
+    }
+}
+
 // ---- creation that fails after the window exists ---------------------------
 
 void FailCreation(HWND) { throw std::runtime_error("a later step of viewer creation failed"); }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <set>
 
+#include "BoxFixtures.h"
+#include "Fixtures.h"
 #include "TestSupport.h"
 #include "uHostSim.h"
 #include "uStrings.h"
@@ -78,6 +80,7 @@ TEST_F(ExportsTest, DetectStringIsCopiedAndCutToTheBuffer)
               "(EXT=\"ORF\") | (EXT=\"RW2\") | (EXT=\"RAF\") | "
               "(EXT=\"WEBP\") | (EXT=\"PNG\") | "
               "(EXT=\"CR3\") | "
+              "(EXT=\"GPX\") | (EXT=\"KML\") | (EXT=\"GEOJSON\") | "
               "(EXT=\"PINSHOTLIST\"))");
     char buffer[10];
     std::fill(std::begin(buffer), std::end(buffer), 'x');
@@ -100,6 +103,60 @@ TEST_F(ExportsTest, APhotoWithoutPositionStillOpensAViewer)
     ASSERT_TRUE(host.WaitForLoad());
     EXPECT_EQ(GetParent(host.Viewer()), host.Lister());
     EXPECT_EQ(PluginState(host.Viewer())->Photos->Count(), 1);
+}
+
+// A PNG, TIFF or WebP without a position is left to the host's next viewer;
+// with a position, or with "openFilesWithoutPosition=1", it opens the map.
+TEST_F(ExportsTest, AnImageBeyondTheFirstKindsWithoutPositionIsDeclined)
+{
+    const TBytes gps = TTiffBuilder().Gps(48.1, 11.5).Build();
+    ASSERT_TRUE(WriteFileBytes(dir.File(u"none.png"), PngFile({})));
+    ASSERT_TRUE(WriteFileBytes(dir.File(u"gps.png"), PngFile({PngChunk("eXIf", gps)})));
+    ASSERT_TRUE(WriteFileBytes(dir.File(u"none.tif"), TTiffBuilder().Orientation(1).Build()));
+    ASSERT_TRUE(WriteFileBytes(dir.File(u"gps.tif"), gps));
+    ASSERT_TRUE(WriteFileBytes(dir.File(u"none.webp"), WebpFile({})));
+    ASSERT_TRUE(WriteFileBytes(dir.File(u"gps.webp"), WebpFile({RiffChunk("EXIF", gps)})));
+    for (const char16_t* name : {u"none.png", u"none.tif", u"none.webp"}) {
+        EXPECT_FALSE(host.Open(dir.File(name))) << Show(name);
+        const std::u16string path = dir.File(name);
+        EXPECT_EQ(host.OpenAnsi(std::string(path.begin(), path.end())), false) << Show(name);  // ListLoad
+    }
+    for (const char16_t* name : {u"gps.png", u"gps.tif", u"gps.webp", u"none.jpg"}) {
+        ASSERT_TRUE(host.Open(dir.File(name))) << Show(name);
+        ASSERT_TRUE(host.WaitForLoad());
+        host.CloseViewer();
+    }
+    ASSERT_TRUE(WriteFileText(PluginFolder() + u"PinshotLister.ini",
+                              "[PinshotLister]\r\nuseTiles=0\r\nopenFilesWithoutPosition=1\r\n"));
+    ASSERT_TRUE(host.Open(dir.File(u"none.png")));
+    ASSERT_TRUE(host.WaitForLoad());
+    EXPECT_EQ(PluginState(host.Viewer())->Photos->Count(), 1);
+}
+
+// Stepping onto such a file: the host is told to try its next viewer, and the
+// map shown before stays as it was.
+TEST_F(ExportsTest, LoadNextOnAnImageWithoutPositionLeavesTheViewerUnchanged)
+{
+    ASSERT_TRUE(WriteFileBytes(dir.File(u"none.png"), PngFile({})));
+    ASSERT_TRUE(host.Open(dir.File(u"a.jpg")));
+    ASSERT_TRUE(host.WaitForLoad());
+    const TViewerState* s = PluginState(host.Viewer());
+    const TPinshotList* photos = s->Photos.get();
+    const double x = s->CenterX, y = s->CenterY;
+    const int zoom = s->Zoom;
+    EXPECT_EQ(host.OpenNext(dir.File(u"none.png")), LISTPLUGIN_ERROR);
+    const std::u16string path = dir.File(u"none.png");
+    EXPECT_EQ(host.ListLoadNext(host.Lister(), host.Viewer(), std::string(path.begin(), path.end()).c_str(), 0),
+              LISTPLUGIN_ERROR);
+    THostSim::PumpFor(100);
+    EXPECT_EQ(s->Photos.get(), photos);
+    EXPECT_EQ(s->Loading.Load, nullptr);
+    EXPECT_EQ(s->CenterX, x);
+    EXPECT_EQ(s->CenterY, y);
+    EXPECT_EQ(s->Zoom, zoom);
+    EXPECT_EQ(host.OpenNext(dir.File(u"b.jpg")), LISTPLUGIN_OK);
+    ASSERT_TRUE(host.WaitForLoad());
+    EXPECT_EQ(s->Photos->GetPhoto(0).DisplayName, u"b.jpg");
 }
 
 TEST_F(ExportsTest, LoadNextOnAFolderWithoutMediaLeavesTheViewerUnchanged)

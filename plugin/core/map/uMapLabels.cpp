@@ -20,9 +20,15 @@ std::u16string FormatFixed(double value, int decimals, char16_t decimalSeparator
     return text;
 }
 
+std::u16string CoordinatePairText(double latitude, double longitude, int decimals, char16_t decimalSeparator)
+{
+    return FormatFixed(latitude, decimals, decimalSeparator) + (decimalSeparator == u',' ? u"; " : u", ") +
+           FormatFixed(longitude, decimals, decimalSeparator);
+}
+
 std::u16string PositionClipboardText(double latitude, double longitude)
 {
-    return FormatFixed(latitude, 6, u'.') + u", " + FormatFixed(longitude, 6, u'.');
+    return CoordinatePairText(latitude, longitude, 6, u'.');
 }
 
 std::u16string WebMapUrl(double latitude, double longitude, std::int32_t zoom)
@@ -69,13 +75,12 @@ std::u16string CoordinateLineText(const TMapView& view, std::int32_t shownStyle,
     const double lat = YToLat(view.CenterY, view.Zoom);
     const double lon = XToLon(view.CenterX, view.Zoom);
     std::u16string text = StylePrefix(shownStyle) + u"Zoom " + U16(std::to_string(view.Zoom)) + u"   Center: " +
-                          FormatFixed(lat, 5, decimalSeparator) + u", " + FormatFixed(lon, 5, decimalSeparator);
+                          CoordinatePairText(lat, lon, 5, decimalSeparator);
     const int active = ActivePhotoForCoordinates(photos, selected);
     if (active >= 0) {
         const TPinshot& photo = photos->GetPhoto(active);
         if (photo.HasPosition)
-            text += u"   Active: " + FormatFixed(photo.Latitude, 5, decimalSeparator) + u", " +
-                    FormatFixed(photo.Longitude, 5, decimalSeparator);
+            text += u"   Active: " + CoordinatePairText(photo.Latitude, photo.Longitude, 5, decimalSeparator);
     }
     return text;
 }

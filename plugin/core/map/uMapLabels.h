@@ -21,6 +21,9 @@ inline constexpr int ScaleBarLineAbove = 30;
 
 // Value with exactly `decimals` decimals (rounded), no grouping.
 std::u16string FormatFixed(double value, int decimals, char16_t decimalSeparator);
+// "48.13743, 11.57549"; with a decimal comma the two are parted by "; "
+// ("48,13743; 11,57549"), so that the text reads as two numbers.
+std::u16string CoordinatePairText(double latitude, double longitude, int decimals, char16_t decimalSeparator);
 // The style shown: options.MapTypeOrder[mapStyle], 0..2 (0 for anything odd).
 std::int32_t ShownMapStyle(const TGeoOptions& options, std::int32_t mapStyle);
 // "Standard   Zoom 13   Center: 48.13743, 11.57549   Active: ...": the view's

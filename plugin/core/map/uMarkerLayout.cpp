@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "map/uCellGrid.h"
 #include "map/uProjection.h"
 
 namespace {
@@ -79,23 +80,13 @@ void BuildLayoutClusters(const TMarkerScene& s, TMarkerPoints& points,
 // boxes) outside it are left out.
 class TOccupiedBoxes {
 public:
-    explicit TOccupiedBoxes(const TRect& area) : area_(area)
+    explicit TOccupiedBoxes(const TRect& area) : grid_(area, 5, MaxCells)  // cells of 32 x 32 pixels or larger
     {
-        if (area.Right <= area.Left || area.Bottom <= area.Top) return;
-        const std::int64_t width = static_cast<std::int64_t>(area.Right) - area.Left;
-        const std::int64_t height = static_cast<std::int64_t>(area.Bottom) - area.Top;
-        for (;;) {
-            cols_ = ((width - 1) >> shift_) + 1;
-            rows_ = ((height - 1) >> shift_) + 1;
-            if (cols_ * rows_ <= MaxCells) break;
-            ++shift_;
-        }
-        cells_.resize(static_cast<std::size_t>(cols_ * rows_));
+        cells_.resize(static_cast<std::size_t>(grid_.CellCount()));
     }
 
     void Add(const TRect& r)
     {
-        if (!RectsOverlap(r, area_)) return;
         ForEachCell(r, [&](std::vector<TRect>& cell) {
             cell.push_back(r);
             return false;
@@ -116,20 +107,15 @@ private:
     template <typename F>
     bool ForEachCell(const TRect& r, F f)
     {
-        if (cells_.empty() || !RectsOverlap(r, area_)) return false;
-        const std::int64_t col0 = (std::max(r.Left, area_.Left) - static_cast<std::int64_t>(area_.Left)) >> shift_;
-        const std::int64_t col1 = (std::min(r.Right, area_.Right) - 1 - static_cast<std::int64_t>(area_.Left)) >> shift_;
-        const std::int64_t row0 = (std::max(r.Top, area_.Top) - static_cast<std::int64_t>(area_.Top)) >> shift_;
-        const std::int64_t row1 = (std::min(r.Bottom, area_.Bottom) - 1 - static_cast<std::int64_t>(area_.Top)) >> shift_;
-        for (std::int64_t row = row0; row <= row1; ++row)
-            for (std::int64_t col = col0; col <= col1; ++col)
-                if (f(cells_[static_cast<std::size_t>(row * cols_ + col)])) return true;
+        TCellRange c;
+        if (!grid_.Range(r, c)) return false;
+        for (std::int64_t row = c.Row0; row <= c.Row1; ++row)
+            for (std::int64_t col = c.Col0; col <= c.Col1; ++col)
+                if (f(cells_[static_cast<std::size_t>(row * grid_.Cols() + col)])) return true;
         return false;
     }
 
-    TRect area_;
-    int shift_ = 5;  // cells of 32 x 32 pixels, or larger for huge areas
-    std::int64_t cols_ = 0, rows_ = 0;
+    TCellGrid grid_;
     std::vector<std::vector<TRect>> cells_;
 };
 

@@ -27,6 +27,7 @@ struct TMarkerPlacement {
     TRect LabelRect;          // the box with thumbnail and name, when DrawBox
     bool Valid = false;       // placed; drawn at least as a dot
     bool DrawBox = false;
+    bool NameShown = true;    // the name in the box is not painted over (ClearPhotoNames)
     bool Spiderfied = false;  // member of the expanded cluster, at its spider position
 };
 

@@ -142,6 +142,7 @@ constexpr TBoolKey BoolKeys[] = {
     {u"labelCollisionAvoidance", &TGeoOptions::LabelCollisionAvoidance},
     {u"clusterNearbyPhotos", &TGeoOptions::ClusterNearbyPhotos},
     {u"openOnDoubleClick", &TGeoOptions::OpenOnDoubleClick},
+    {u"openFilesWithoutPosition", &TGeoOptions::OpenFilesWithoutPosition},
     {u"readEmbeddedXmp", &TGeoOptions::ReadEmbeddedXmp},
     {u"readSidecarXmp", &TGeoOptions::ReadSidecarXmp},
     {u"useTiles", &TGeoOptions::UseTiles},

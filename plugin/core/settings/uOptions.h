@@ -55,6 +55,7 @@ struct TGeoOptions {
     std::int32_t ClusterRadiusPx = 24;   // cluster radius, screen pixels
     std::int32_t ClusterMinPhotos = 4;   // smallest group drawn as a cluster
     bool OpenOnDoubleClick = true;       // double-click on a marker opens the file
+    bool OpenFilesWithoutPosition = false;  // show a PNG, TIFF, RAW... without position rather than decline it
     bool ReadEmbeddedXmp = true;         // read XMP packets inside files
     bool ReadSidecarXmp = true;          // read XMP sidecar files
     std::int32_t InitialZoom = 13;       // zoom when the photos do not decide one

@@ -13,7 +13,8 @@ bool Overlap(const TRect& a, const TRect& b)
 
 bool TLabelSpace::Take(const TRect& r)
 {
-    if (Full() || std::any_of(taken_.begin(), taken_.end(), [&r](const TRect& t) { return Overlap(r, t); }))
+    if (Full() || (drawnOver_ && drawnOver_->Covered(r)) ||
+        std::any_of(taken_.begin(), taken_.end(), [&r](const TRect& t) { return Overlap(r, t); }))
         return false;
     taken_.push_back(r);
     return true;

@@ -42,8 +42,8 @@ struct TViewerLoad {
     // touches it.
     std::shared_ptr<TPinshotList> Taken = std::make_shared<TPinshotList>();
     std::uint64_t LastBatchTick = 0;  // plat::TickCount when the last batch was shown; 0 before the first
-    // The view fitted to the first batch: the complete list is fitted again
-    // only when the view is still this one.
+    // The view when the load began, then the one fitted to its first batch:
+    // the photos are fitted (again) only while the view is still this one.
     double FitCenterX = 0;
     double FitCenterY = 0;
     std::int32_t FitZoom = 0;
