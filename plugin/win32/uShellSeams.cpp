@@ -10,7 +10,7 @@
 TShellSeams& ShellSeams()
 {
     static TShellSeams seams{nullptr,       &CopyToSystemClipboard, &SaveHomePosition, &MessageBoxW,
-                             &ShellExecuteW, &SetTimer,              &MessageBoxW,      &CreateShellThumbnail,
-                             &WindowDPI};
+                             &ShellExecuteW, &ShellExecuteW,         &SetTimer,         &MessageBoxW,
+                             &CreateShellThumbnail, &WindowDPI};
     return seams;
 }

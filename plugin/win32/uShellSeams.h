@@ -24,6 +24,9 @@ struct TShellSeams {
     // How a web page is opened.
     HINSTANCE(WINAPI* OpenInBrowser)(HWND owner, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters,
                                      const wchar_t* folder, INT show);
+    // How a photo is opened with its program.
+    HINSTANCE(WINAPI* OpenFile)(HWND owner, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters,
+                                const wchar_t* folder, INT show);
     // Starts the visible-area transfer timer; tests send the timer message themselves.
     UINT_PTR(WINAPI* StartViewportSyncTimer)(HWND wnd, UINT_PTR id, UINT delayMs, TIMERPROC proc);
     // Shows the manual-mode transfer failures; tests make it never block.

@@ -260,9 +260,17 @@ void AutoTransferSelection(TViewerState& s)
     UpdateStatusBar(s);
 }
 
+namespace {
+
+// A minimised Lister shows no map: its window sized down to nothing is no
+// view the user chose.
+bool ListerMinimised(const TViewerState& s) { return IsIconic(GetAncestor(AsHwnd(s.Wnd), GA_ROOT)) != FALSE; }
+
+}  // namespace
+
 void ScheduleViewportSync(TViewerState& s)
 {
-    if (s.Options.SelectionSync != SyncAuto) return;
+    if (s.Options.SelectionSync != SyncAuto || ListerMinimised(s)) return;
     s.ViewportSyncPending = true;
     ShellSeams().StartViewportSyncTimer(AsHwnd(s.Wnd), ViewportSyncTimer, ViewportSyncDelayMs, nullptr);
 }
@@ -270,7 +278,7 @@ void ScheduleViewportSync(TViewerState& s)
 void AutoTransferViewport(TViewerState& s)
 {
     KillTimer(AsHwnd(s.Wnd), ViewportSyncTimer);
-    if (!s.ViewportSyncPending) return;
+    if (!s.ViewportSyncPending || ListerMinimised(s)) return;  // kept for the next view change
     s.ViewportSyncPending = false;
     if (s.Options.SelectionSync != SyncAuto) return;
     s.TCSyncFailed = !TransferSelection(s, true);

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <cstring>
@@ -33,7 +32,7 @@ void OpenSelected(TViewerState& s)
 {
     if (s.Selected < 0 || s.Selected >= s.Photos->Count()) return;
     const std::u16string& file = s.Photos->GetPhoto(s.Selected).FileName;
-    ShellExecuteW(AsHwnd(s.Wnd), L"open", WideText(file), nullptr, nullptr, SW_SHOWNORMAL);
+    ShellSeams().OpenFile(AsHwnd(s.Wnd), L"open", WideText(file), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void OpenAttributionPage(const TViewerState& s)

@@ -29,6 +29,31 @@ void PressKey(HWND target, WPARAM key, bool ctrl, bool shift, bool alt = false);
 inline const std::vector<std::u16string> PanelNames = {u"IMG_0001.JPG", u"IMG_0002.JPG", u"IMG_0003.JPG",
                                                        u"IMG_0004.JPG", u"nopos.jpg", u"notes.txt"};
 
+// Records the starts of the viewport timer instead of starting it; the test
+// sends the timer message itself when the delay is meant to have run out.
+class TManualViewportTimer {
+public:
+    TManualViewportTimer()
+    {
+        Starts = 0;
+        ShellSeams().StartViewportSyncTimer = &Start;
+    }
+    TManualViewportTimer(const TManualViewportTimer&) = delete;
+    TManualViewportTimer& operator=(const TManualViewportTimer&) = delete;
+
+    static UINT_PTR WINAPI Start(HWND, UINT_PTR id, UINT delayMs, TIMERPROC)
+    {
+        ++Starts;
+        Delay = delayMs;
+        return id;
+    }
+    static inline int Starts = 0;
+    static inline UINT Delay = 0;
+
+private:
+    TSeamsGuard<TShellSeams> guard_{ShellSeams()};
+};
+
 class TLinkTest : public ::testing::Test {
 protected:
     void SetUp() override;

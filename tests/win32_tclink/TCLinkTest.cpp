@@ -229,31 +229,6 @@ TEST_F(TLinkTest, FailuresShowInTheStatusUntilALaterSuccess)
     EXPECT_TRUE(Messages.empty());  // automatic mode shows no message box
 }
 
-// Records the starts of the viewport timer instead of starting it; the test
-// sends the timer message itself when the delay is meant to have run out.
-class TManualViewportTimer {
-public:
-    TManualViewportTimer()
-    {
-        Starts = 0;
-        ShellSeams().StartViewportSyncTimer = &Start;
-    }
-    TManualViewportTimer(const TManualViewportTimer&) = delete;
-    TManualViewportTimer& operator=(const TManualViewportTimer&) = delete;
-
-    static UINT_PTR WINAPI Start(HWND, UINT_PTR id, UINT delayMs, TIMERPROC)
-    {
-        ++Starts;
-        Delay = delayMs;
-        return id;
-    }
-    static inline int Starts = 0;
-    static inline UINT Delay = 0;
-
-private:
-    TSeamsGuard<TShellSeams> guard_{ShellSeams()};
-};
-
 TEST_F(TLinkTest, DragTransfersTheVisibleAreaOnce)
 {
     HWND viewer = OpenViewer(Host.Panel(1), 1);
