@@ -40,6 +40,9 @@ std::string AnsiText(const std::u16string& text)
     return buffer;
 }
 
+// The show flags the second host passes by default.
+constexpr int DcShowFlags = 0x62;
+
 bool Held(int key) { return GetKeyState(key) < 0; }
 
 std::u16string FolderOf(const std::u16string& path) { return path.substr(0, path.find_last_of(u"\\/") + 1); }
@@ -377,7 +380,10 @@ bool THostSim::CreateQuickView(HWND parent, int width, int height)
 bool THostSim::Open(const std::u16string& path, int showFlags)
 {
     if (!ListLoadW || !lister_) return false;
-    if (style_ == THostStyle::Dc) TellDefaultParams();
+    if (style_ == THostStyle::Dc) {
+        TellDefaultParams();
+        showFlags |= DcShowFlags;
+    }
     Loads.push_back(path);
     ParentVisibleDuringLoad = IsWindowVisible(lister_) != 0;
     viewer_ = ListLoadW(lister_, WideText(path), showFlags);

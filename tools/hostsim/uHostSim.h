@@ -6,10 +6,11 @@
 // Two host styles: Commander, the file manager the plug-in is written for
 // (the default), and Dc, the habits measured in a second real host:
 // ListSetDefaultParams (size 32012, version 2.0, "<dir>\wlx.ini") before the
-// first load and again for each viewer; a parent of class "Window", hidden
-// during ListLoadW and sized afterwards; every WM_KEYDOWN the plug-in's
-// window answers with 0 posted again to that parent, which acts on it as the
-// host does; folders offered only where the detect string matches EXT="".
+// first load and again for each viewer; show flags 0x62; a parent of class
+// "Window", hidden during ListLoadW and sized afterwards; every WM_KEYDOWN the
+// plug-in's window answers with 0 posted again to that parent, which acts on
+// it as the host does; folders offered only where the detect string matches
+// EXT=""; COMMANDER_INI naming an XML file.
 #pragma once
 
 #include <windows.h>
