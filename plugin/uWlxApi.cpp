@@ -140,6 +140,8 @@ int WINAPI ListSendCommand(HWND listWin, int command, int parameter)
         if (command == LC_NEWPARAMS) {
             if (parameter & LCP_FITTOWINDOW) FitMapViewer(listWin);
             SetTCDarkMode(listWin, (parameter & LCP_DARKMODE) != 0);
+        } else if (command == LC_COPY) {
+            CopyMapViewerPosition(listWin);
         }
     } catch (...) {
     }

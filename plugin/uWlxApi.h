@@ -10,6 +10,7 @@ inline constexpr int LISTPLUGIN_OK = 0;
 inline constexpr int LISTPLUGIN_ERROR = 1;
 inline constexpr int LC_COPY = 1;
 inline constexpr int LC_NEWPARAMS = 2;
+inline constexpr int LC_SELECTALL = 3;
 inline constexpr int LCP_FITTOWINDOW = 2;
 inline constexpr int LCP_DARKMODE = 128;
 

@@ -285,6 +285,11 @@ void FitMapViewer(HWND wnd)
     Repaint(*s, true);
 }
 
+void CopyMapViewerPosition(HWND wnd)
+{
+    if (const TViewerState* s = StateOf(wnd)) CopySelectedPosition(*s);
+}
+
 void SetTCDarkMode(HWND wnd, bool dark)
 {
     TViewerState* s = StateOf(wnd);

@@ -35,5 +35,8 @@ bool LoadMapViewer(HWND wnd, TPhotoSource source, const TGeoOptions& options, bo
 void CloseMapViewer(HWND wnd);
 // Fits all photos into view and repaints; nothing for a window without state.
 void FitMapViewer(HWND wnd);
+// Copies the selected photo's position, as Ctrl+C does; nothing for a window
+// without state.
+void CopyMapViewerPosition(HWND wnd);
 // Lister's dark-mode flag; applied when the colour theme follows the file manager.
 void SetTCDarkMode(HWND wnd, bool dark);

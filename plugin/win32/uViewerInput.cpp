@@ -21,7 +21,8 @@ namespace {
 
 constexpr double ArrowPanPixels = 50;
 static_assert(KeyEscape == VK_ESCAPE && KeyLeft == VK_LEFT && KeyUp == VK_UP && KeyRight == VK_RIGHT &&
-              KeyDown == VK_DOWN);
+              KeyDown == VK_DOWN && KeyNumpadPlus == VK_ADD && KeyNumpadMinus == VK_SUBTRACT &&
+              KeyPlus == VK_OEM_PLUS && KeyMinus == VK_OEM_MINUS);
 
 TPoint PointOf(LPARAM lParam)
 {
@@ -32,6 +33,14 @@ void PanBy(TViewerState& s, double dx, double dy)
 {
     s.CenterX += dx;
     s.CenterY += dy;
+    ScheduleViewportSync(s);
+}
+
+void ZoomAboutCentre(TViewerState& s, int delta)
+{
+    TMapView view = MapViewOf(s);
+    if (!ZoomAtPoint(view, view.ScreenCenterX(), view.ScreenCenterY(), delta)) return;
+    ApplyMapView(s, view);
     ScheduleViewportSync(s);
 }
 
@@ -128,7 +137,7 @@ bool RunKeyCommand(TViewerState& s, TViewerCommand command, WPARAM key, LPARAM k
     case TViewerCommand::ForwardNumberKey: ForwardNumberKey(s, key, keyData); return false;
     case TViewerCommand::Close:
         if (!s.HelpVisible) {
-            PostMessageW(AsHwnd(s.Parent), WM_KEYDOWN, VK_ESCAPE, keyData);  // Lister closes
+            ForwardNumberKey(s, key, keyData);  // Lister closes
             return false;
         }
         s.HelpVisible = false;
@@ -137,6 +146,8 @@ bool RunKeyCommand(TViewerState& s, TViewerCommand command, WPARAM key, LPARAM k
     case TViewerCommand::PanUp: PanBy(s, 0, -ArrowPanPixels); return true;
     case TViewerCommand::PanRight: PanBy(s, ArrowPanPixels, 0); return true;
     case TViewerCommand::PanDown: PanBy(s, 0, ArrowPanPixels); return true;
+    case TViewerCommand::ZoomIn: ZoomAboutCentre(s, 1); return true;
+    case TViewerCommand::ZoomOut: ZoomAboutCentre(s, -1); return true;
     case TViewerCommand::ToggleSidebar: ToggleSidebar(s); return false;  // repaints itself
     case TViewerCommand::ToggleSidebarOrder:
         s.SidebarByTime = !s.SidebarByTime;
@@ -163,12 +174,18 @@ bool RunKeyCommand(TViewerState& s, TViewerCommand command, WPARAM key, LPARAM k
 
 }  // namespace
 
+// Every key press is answered as handled, so that a host which acts on the
+// key presses its plug-in leaves does not act on it as well: the keys of the
+// table run here, every other key is passed on to the host's window once.
 LRESULT OnKeyDown(TViewerState& s, WPARAM key, LPARAM keyData)
 {
     const TKeyBinding* binding = FindKeyBinding(static_cast<std::int32_t>(key), KeyHeld(VK_CONTROL), KeyHeld(VK_SHIFT),
                                                 s.Options.SelectionSync == SyncManual);
-    if (!binding || RunKeyCommand(s, binding->Command, key, keyData)) Repaint(s);
-    return 0;
+    if (!binding)
+        ForwardNumberKey(s, key, keyData);
+    else if (RunKeyCommand(s, binding->Command, key, keyData))
+        Repaint(s);
+    return 1;
 }
 
 LRESULT OnChar(TViewerState& s, WPARAM ch, LPARAM keyData)

@@ -66,6 +66,7 @@ TEST(HelpLines, EnglishRowsShowCurrentValues)
         "W | Open the selected photo's position on the OpenStreetMap website",
         "L | Toggle timeline (drag a date range on it) [On]",
         "Ctrl+Left/Right | Move the date range back or on by its length",
+        "+/- | Zoom in or out about the centre",
     };
     EXPECT_EQ(Descriptions(BuildHelpLines(f.s)), expected);
     EXPECT_EQ(HelpTitle(false), u"Keyboard shortcuts");
@@ -98,6 +99,7 @@ TEST(HelpLines, GermanRowsWithManualTransfer)
         "W | Position des gewählten Fotos auf der OpenStreetMap-Website öffnen",
         "L | Zeitleiste umschalten (Zeitraum darauf ziehen) [Ein]",
         "Strg+Links/Rechts | Zeitraum um seine Länge zurück/vor",
+        "+/- | Um die Mitte hinein- oder herauszoomen",
     };
     EXPECT_EQ(Descriptions(BuildHelpLines(f.s)), expected);
     EXPECT_EQ(HelpTitle(true), u"Tastaturhilfe");

@@ -119,6 +119,24 @@ TEST_F(ViewerTest, ArrowKeysPanByFiftyPixelsAndFFitsAgain)
     EXPECT_EQ(s->CenterY, y);
 }
 
+TEST_F(ViewerTest, PlusAndMinusZoomAboutTheCentre)
+{
+    Open(Spread);
+    const double x = s->CenterX, y = s->CenterY;
+    const int zoom = s->Zoom;
+    for (WPARAM key : {VK_ADD, VK_OEM_PLUS}) {
+        Key(key);
+        EXPECT_EQ(s->Zoom, zoom + 1);
+        EXPECT_NEAR(s->CenterX, 2 * x, 1e-6);
+        EXPECT_NEAR(s->CenterY, 2 * y, 1e-6);
+        Key(key == VK_ADD ? VK_SUBTRACT : VK_OEM_MINUS);
+        EXPECT_EQ(s->Zoom, zoom);
+        EXPECT_NEAR(s->CenterX, x, 1e-6);
+        EXPECT_NEAR(s->CenterY, y, 1e-6);
+    }
+    EXPECT_TRUE(lister_.Keys.empty());
+}
+
 TEST_F(ViewerTest, MCyclesTheMapStyleAndEmptiesTheTiles)
 {
     for (int count : {3, 1}) {
@@ -195,7 +213,24 @@ TEST_F(ViewerTest, EscapeClosesTheHelpFirstThenGoesToLister)
     Key('5');
     PumpMessagesFor(20);
     const std::vector<std::pair<UINT, WPARAM>> expected = {
-        {WM_KEYDOWN, VK_ESCAPE}, {WM_KEYDOWN, '5'}, {WM_KEYUP, '5'}};
+        {WM_KEYDOWN, VK_ESCAPE}, {WM_KEYUP, VK_ESCAPE}, {WM_KEYDOWN, '5'}, {WM_KEYUP, '5'}};
+    EXPECT_EQ(lister_.Keys, expected);
+}
+
+TEST_F(ViewerTest, KeysTheMapDoesNotUseGoToListerAndEveryKeyIsAnsweredAsHandled)
+{
+    Open(Spread);
+    const double x = s->CenterX;
+    EXPECT_NE(Send(WM_KEYDOWN, 'N', 1), 0);
+    HoldKeys(true, false);
+    EXPECT_NE(Send(WM_KEYDOWN, VK_LEFT, 1), 0);  // a map key: the date range, not a pan
+    EXPECT_NE(Send(WM_KEYDOWN, 'W', 1), 0);      // not W
+    HoldKeys(false, false);
+    EXPECT_NE(Send(WM_KEYDOWN, VK_F2, 1), 0);
+    EXPECT_EQ(s->CenterX, x);
+    PumpMessagesFor(20);
+    const std::vector<std::pair<UINT, WPARAM>> expected = {
+        {WM_KEYDOWN, 'N'}, {WM_KEYUP, 'N'}, {WM_KEYDOWN, 'W'}, {WM_KEYUP, 'W'}, {WM_KEYDOWN, VK_F2}, {WM_KEYUP, VK_F2}};
     EXPECT_EQ(lister_.Keys, expected);
 }
 
@@ -296,12 +331,14 @@ TEST_F(ViewerTest, CtrlCAndWHandTheSelectedPhotosPositionOut)
     Key('C');  // nothing selected: nothing copied
     s->Selected = 1;
     Key('C');
+    Key('W');  // Ctrl+W is not W
     HoldKeys(false, false);
     Key('C');  // without Ctrl it is no command
+    CopyMapViewerPosition(viewer);  // the host's copy command
     s->Selected = 0;
     s->Zoom = 15;
     Key('W');
-    EXPECT_EQ(clipboard.Copied, std::vector<std::u16string>{u"-33.868800, 151.209300"});
+    EXPECT_EQ(clipboard.Copied, std::vector<std::u16string>(2, u"-33.868800, 151.209300"));
     ASSERT_EQ(browser.Opened.size(), 1u);
     EXPECT_EQ(browser.Opened[0],
               L"open https://www.openstreetmap.org/?mlat=48.137430&mlon=11.575490#map=15/48.137430/11.575490");

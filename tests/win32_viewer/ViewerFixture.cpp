@@ -1,11 +1,26 @@
 #include "ViewerFixture.h"
 
+#include <shellapi.h>
+
 #include <cmath>
+#include <string_view>
 
 #include "map/uProjection.h"
 #include "model/uSeams.h"
 #include "TestSupport.h"
 #include "tiles/uTileLoader.h"
+#include "uWinHelpers.h"
+
+THostStyle TestHostStyle()
+{
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    THostStyle style = THostStyle::Commander;
+    for (int i = 1; argv && i + 1 < argc; ++i)
+        if (std::wstring_view(argv[i]) == L"--host") ParseHostStyle(U16Text(argv[i + 1]), style);
+    LocalFree(argv);
+    return style;
+}
 
 TGeoOptions QuietOptions()
 {

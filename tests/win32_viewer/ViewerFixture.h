@@ -13,10 +13,15 @@
 #include "map/uMarkerLayout.h"
 #include "PhotoFixtures.h"
 #include "settings/uOptions.h"
+#include "uHostSim.h"
 #include "uMapWindow.h"
 #include "uViewerClass.h"
 #include "uViewerCommands.h"
 #include "viewer/uViewerState.h"
+
+// The host style the host-style tests run in: "--host dc" on the command line
+// of the test program, else the file manager the plug-in is written for.
+THostStyle TestHostStyle();
 
 // Options as without a settings file, with tiles off and thumbnails off.
 TGeoOptions QuietOptions();

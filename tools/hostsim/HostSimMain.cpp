@@ -10,15 +10,22 @@
 // it): its windows are sized for the display's DPI, or for --dpi N (which
 // should be the display's DPI; under Wine the prefix's LogPixels, which
 // run.sh sets for the run). --size is given in 96-DPI pixels.
+// --host dc behaves as the second host style (uHostSim.h) with a main window
+// that answers nothing; --quick-view shows the map inside the right panel of
+// the main window instead (the screenshot is then of the main window);
+// --keys TEXT presses those keys in the map before the screenshot (N: the
+// next file of the panel). A path the plug-in declines is shown as the
+// host's next viewer would take it over.
 //
-//   PinshotHostSim [--plugin FILE] [--size WxH] [--dpi N] [--dark] [--wait SECONDS]
-//                  [--screenshot FILE.png [--host-screenshot FILE.png]] PATH
+//   PinshotHostSim [--plugin FILE] [--host tc|dc] [--quick-view] [--keys TEXT] [--size WxH] [--dpi N]
+//                  [--dark] [--wait SECONDS] [--screenshot FILE.png [--host-screenshot FILE.png]] PATH
 #include <windows.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cwctype>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +47,9 @@ struct TArguments {
     std::u16string Path;
     std::u16string Screenshot;
     std::u16string HostScreenshot;
+    std::u16string Keys;
+    THostStyle Host = THostStyle::Commander;
+    bool QuickView = false;
     int Width = 1200;
     int Height = 800;
     int WaitSeconds = 5;
@@ -87,6 +97,10 @@ bool ParseArguments(TArguments& args)
         if (a == u"--plugin" && hasValue) args.Plugin = text(++i);
         else if (a == u"--screenshot" && hasValue) args.Screenshot = text(++i);
         else if (a == u"--host-screenshot" && hasValue) args.HostScreenshot = text(++i);
+        else if (a == u"--host" && hasValue) {
+            if (!ParseHostStyle(text(++i), args.Host)) return false;
+        } else if (a == u"--keys" && hasValue) args.Keys = text(++i);
+        else if (a == u"--quick-view") args.QuickView = true;
         else if (a == u"--wait" && hasValue) args.WaitSeconds = std::wcstol(argv[++i], nullptr, 10);
         else if (a == u"--dpi" && hasValue) {
             args.Dpi = std::wcstol(argv[++i], nullptr, 10);
@@ -108,12 +122,12 @@ bool ParseArguments(TArguments& args)
 std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
 
 // The photos of path as the plug-in loads them, with the settings next to it.
-void LoadLikeThePlugin(const TArguments& args, TPinshotList& photos)
+void LoadLikeThePlugin(const std::u16string& plugin, const std::u16string& path, TPinshotList& photos)
 {
-    const std::u16string folder = args.Plugin.substr(0, args.Plugin.find_last_of(u"\\/") + 1);
+    const std::u16string folder = plugin.substr(0, plugin.find_last_of(u"\\/") + 1);
     TGeoOptions options;
     LoadOptionsFromFile(folder + u"PinshotLister.ini", options);
-    LoadPhotoSource(args.Path, photos, options);
+    LoadPhotoSource(path, photos, options);
 }
 
 // "PATH: N photos, M with position (EXIF a, XMP sidecar b)".
@@ -178,6 +192,29 @@ void ShowFolderInPanel(THostMainWindow& main, int side, const std::u16string& fo
     main.SetFolder(side, folder, PanelNames(folder));
 }
 
+// The panel's entries as paths, and the index of path among them (0 when absent).
+std::vector<std::u16string> PanelPaths(const std::u16string& folder, const std::u16string& path, int& index)
+{
+    std::vector<std::u16string> paths;
+    const std::u16string prefix = folder.ends_with(u'\\') ? folder : folder + u'\\';
+    for (const auto& name : PanelNames(folder)) paths.push_back(prefix + name);
+    const auto at = std::find(paths.begin(), paths.end(), path);
+    index = at == paths.end() ? 0 : static_cast<int>(at - paths.begin());
+    return paths;
+}
+
+// Each character of keys pressed in the viewer, as keystrokes taken from the
+// queue; the photos then loaded.
+void PressKeys(THostSim& host, const std::u16string& keys)
+{
+    for (char16_t key : keys) {
+        if (!host.Viewer()) return;
+        PostMessageW(host.Viewer(), WM_KEYDOWN, static_cast<WPARAM>(std::towupper(key)), 1);
+        THostSim::PumpFor(300);
+        host.WaitForLoad();
+    }
+}
+
 // Ctrl+Shift+S pressed in the viewer, as a keystroke taken from the queue.
 void PressTransferKey(HWND viewer)
 {
@@ -205,8 +242,8 @@ int main()
     BecomeDpiAware();
     TArguments args;
     if (!ParseArguments(args))
-        return Fail("usage: PinshotHostSim [--plugin FILE] [--size WxH] [--dpi N] [--dark] [--wait SECONDS] "
-                    "[--screenshot FILE.png [--host-screenshot FILE.png]] PATH");
+        return Fail("usage: PinshotHostSim [--plugin FILE] [--host tc|dc] [--quick-view] [--keys TEXT] [--size WxH] "
+                    "[--dpi N] [--dark] [--wait SECONDS] [--screenshot FILE.png [--host-screenshot FILE.png]] PATH");
     const int displayDpi = DisplayDpi();
     const int dpi = args.Dpi ? args.Dpi : displayDpi;
     if (dpi != displayDpi)
@@ -215,12 +252,14 @@ int main()
     args.Width = scaled(args.Width);
     args.Height = scaled(args.Height);
     TPinshotList photos;
-    LoadLikeThePlugin(args, photos);
+    LoadLikeThePlugin(args.Plugin, args.Path, photos);
 
     // The main window exists before the viewer, which looks for it when it
-    // is created; the Lister window stands to its right.
-    const int mainWidth = scaled(400);
+    // is created; the Lister window stands to its right (in quick view the
+    // map takes the right panel of a wider main window).
+    const int mainWidth = args.QuickView ? 2 * args.Width : scaled(400);
     THostMainWindow main;
+    main.AnswersNothing = args.Host == THostStyle::Dc;
     if (!main.Create(mainWidth, args.Height, true)) return Fail("cannot create the main window");
     SetWindowPos(main.Main(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     const std::u16string folder = ShownFolder(args.Path, photos);
@@ -228,25 +267,47 @@ int main()
     ShowFolderInPanel(main, 2, FolderOf(folder));
     main.ActiveSide = 1;
 
-    THostSim host;
+    THostSim host(args.Host);
+    int panelIndex = 0;
+    host.SetPanelFiles(PanelPaths(folder, args.Path, panelIndex), panelIndex);
     if (!host.LoadPlugin(args.Plugin)) return Fail("the plug-in library or one of its exports is missing");
     if (!host.DetectAccepts(args.Path)) return Fail("the plug-in's detect string does not accept this path");
-    if (!host.CreateLister(args.Width, args.Height, true)) return Fail("cannot create the Lister window");
-    SetWindowPos(host.Lister(), nullptr, mainWidth, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    if (!host.Open(args.Path, args.Dark ? LCP_DARKMODE : 0)) return Fail("the plug-in declined the path");
+    if (args.QuickView) {
+        RECT panel{};
+        GetClientRect(main.Panel(2), &panel);
+        if (!host.CreateQuickView(main.Panel(2), panel.right, panel.bottom)) return Fail("cannot create quick view");
+        SetFocus(main.FileList(1));  // quick view leaves the focus in the panel
+    } else {
+        if (!host.CreateLister(args.Width, args.Height, true)) return Fail("cannot create the Lister window");
+        SetWindowPos(host.Lister(), nullptr, mainWidth, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
+    const bool opened = host.Open(args.Path, args.Dark ? LCP_DARKMODE : 0);
+    if (!opened && args.Screenshot.empty()) return Fail("the plug-in declined the path");
     if (args.Screenshot.empty()) {
         host.RunUntilClosed();
         return 0;
     }
     if (!host.WaitForLoad()) return Fail("the photos did not finish loading");
+    PressKeys(host, args.Keys);
     THostSim::PumpFor(args.WaitSeconds * 1000);
-    bool saved = SaveWindowPng(host.Viewer(), args.Screenshot);
-    std::printf("%s\n", Summary(args.Path, photos).c_str());
-    if (!args.HostScreenshot.empty()) {
+    HWND shown = args.QuickView ? main.Main() : host.Viewer() ? host.Viewer() : host.Lister();
+    bool saved = shown && SaveWindowPng(shown, args.Screenshot);
+    if (!host.Fallbacks.empty())
+        std::printf("%s: declined, shown by the host's next viewer\n", Utf8(host.Fallbacks.back()).c_str());
+    else if (host.Loads.back() == args.Path)
+        std::printf("%s\n", Summary(args.Path, photos).c_str());
+    else {
+        TPinshotList shown;
+        LoadLikeThePlugin(args.Plugin, host.Loads.back(), shown);
+        std::printf("%s\n", Summary(host.Loads.back(), shown).c_str());
+    }
+    if (!args.HostScreenshot.empty() && host.Viewer()) {
+        TMessageBoxCloser boxes;  // the second host's main window answers nothing
         PressTransferKey(host.Viewer());
         saved = SaveWindowPng(main.Main(), args.HostScreenshot) && saved;
         std::printf("left panel %s: %zu of %zu entries selected by Ctrl+Shift+S\n", Utf8(folder).c_str(),
                     main.SelectedNames(1).size(), PanelNames(folder).size());
+        for (const auto& text : boxes.Texts) std::printf("message: %s\n", Utf8(text).c_str());
     }
     std::fflush(stdout);
     host.CloseViewer();

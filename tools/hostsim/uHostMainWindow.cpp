@@ -146,8 +146,9 @@ LRESULT CALLBACK THostMainWindow::MainProc(HWND wnd, UINT msg, WPARAM wParam, LP
 LRESULT THostMainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-    case WM_TC_QUERY: Queries.push_back(wParam); return Answer(wParam);
+    case WM_TC_QUERY: Queries.push_back(wParam); return AnswersNothing ? 0 : Answer(wParam);
     case WM_COPYDATA:
+        if (AnswersNothing) return 0;
         return AnswerPathQuery(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_SIZE: Layout(); return 0;
     case WM_HOST_HANG: WaitForSingleObject(release_, static_cast<DWORD>(wParam)); return 0;

@@ -37,6 +37,9 @@ public:
     // Displayed names of the selected items, in list order.
     std::vector<std::u16string> SelectedNames(int side) const;
 
+    // The second host's main window: the class is the same, but every
+    // WM_USER + 50 query and the WM_COPYDATA path query are answered with 0.
+    bool AnswersNothing = false;
     // Answer to the active-panel query (code 1000); any value, 0 and 3 included.
     int ActiveSide = 1;
     // Answers to the view-mode queries (codes 1015 / 1016); 5 is thumbnail view.

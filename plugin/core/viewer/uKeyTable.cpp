@@ -4,7 +4,7 @@ const TKeyBinding* FindKeyBinding(std::int32_t key, bool ctrl, bool shift, bool 
 {
     for (const TKeyBinding& row : KeyTable) {
         if (row.Key == 0 || key < row.Key || key > row.LastKey) continue;
-        if ((row.Ctrl && !ctrl) || (row.Shift && !shift) || (row.ManualSyncOnly && !manualSync)) continue;
+        if (row.Ctrl != ctrl || row.Shift != shift || (row.ManualSyncOnly && !manualSync)) continue;
         return &row;
     }
     return nullptr;

@@ -11,9 +11,13 @@ inline constexpr std::int32_t KeyLeft = 0x25;
 inline constexpr std::int32_t KeyUp = 0x26;
 inline constexpr std::int32_t KeyRight = 0x27;
 inline constexpr std::int32_t KeyDown = 0x28;
+inline constexpr std::int32_t KeyNumpadPlus = 0x6B;
+inline constexpr std::int32_t KeyNumpadMinus = 0x6D;
+inline constexpr std::int32_t KeyPlus = 0xBB;  // the main keyboard's "+" or "=" key
+inline constexpr std::int32_t KeyMinus = 0xBD;
 
 enum class TViewerCommand : std::uint8_t {
-    ForwardNumberKey,  // Lister's view-mode keys 1..8
+    ForwardNumberKey,  // the host's digit keys, passed on also from the sidebar
     ToggleHelp,
     ToggleSidebar,
     ToggleSidebarOrder,
@@ -36,6 +40,8 @@ enum class TViewerCommand : std::uint8_t {
     PanUp,
     PanRight,
     PanDown,
+    ZoomIn,  // about the centre of the map
+    ZoomOut,
 };
 
 // The current value a help row or status entry shows after its text.
@@ -52,8 +58,8 @@ struct TKeyBinding {
     TViewerCommand Command;
     std::int32_t Key;      // virtual-key code; 0 for a mouse gesture or the character "?"
     std::int32_t LastKey;  // last code of a range of keys, else Key
-    bool Ctrl;             // only with Ctrl held
-    bool Shift;            // only with Shift held
+    bool Ctrl;             // Ctrl held (and only then)
+    bool Shift;            // Shift held (and only then)
     bool ManualSyncOnly;   // only with manual selection transfer
     bool FromSidebar;      // the sidebar passes the key on to the viewer
     TKeyTexts HelpKey;
@@ -66,7 +72,7 @@ struct TKeyBinding {
 
 // clang-format off
 inline constexpr TKeyBinding KeyTable[] = {
-    {TViewerCommand::ForwardNumberKey, '1', '8', false, false, false, true, {}, {}, {}, {}, TKeyValue::None, false},
+    {TViewerCommand::ForwardNumberKey, '0', '9', false, false, false, true, {}, {}, {}, {}, TKeyValue::None, false},
     {TViewerCommand::ToggleHelp, 0, 0, false, false, false, false,
      {u"?", u"?"}, {u"Show or hide this help", u"Diese Hilfe ein-/ausblenden"}, {}, {}, TKeyValue::None, false},
     {TViewerCommand::ToggleSidebar, 'D', 'D', true, false, false, true,
@@ -124,9 +130,17 @@ inline constexpr TKeyBinding KeyTable[] = {
     {TViewerCommand::PanUp, KeyUp, KeyUp, false, false, false, false, {}, {}, {}, {}, TKeyValue::None, false},
     {TViewerCommand::PanRight, KeyRight, KeyRight, false, false, false, false, {}, {}, {}, {}, TKeyValue::None, false},
     {TViewerCommand::PanDown, KeyDown, KeyDown, false, false, false, false, {}, {}, {}, {}, TKeyValue::None, false},
+    {TViewerCommand::ZoomIn, KeyPlus, KeyPlus, false, false, false, true,
+     {u"+/-", u"+/-"}, {u"Zoom in or out about the centre", u"Um die Mitte hinein- oder herauszoomen"},
+     {}, {}, TKeyValue::None, false},
+    {TViewerCommand::ZoomIn, KeyPlus, KeyPlus, false, true, false, true, {}, {}, {}, {}, TKeyValue::None, false},
+    {TViewerCommand::ZoomIn, KeyNumpadPlus, KeyNumpadPlus, false, false, false, true, {}, {}, {}, {}, TKeyValue::None, false},
+    {TViewerCommand::ZoomOut, KeyMinus, KeyMinus, false, false, false, true, {}, {}, {}, {}, TKeyValue::None, false},
+    {TViewerCommand::ZoomOut, KeyNumpadMinus, KeyNumpadMinus, false, false, false, true, {}, {}, {}, {}, TKeyValue::None, false},
 };
 // clang-format on
 
-// The first row for a key press: its key, every modifier it names held (more
-// may be), and manual transfer on when it asks for it; nullptr for none.
+// The first row for a key press: its key, exactly the modifiers it names held
+// (Ctrl+W is not W), and manual transfer on when it asks for it; nullptr for
+// none. A key without a row belongs to the host.
 const TKeyBinding* FindKeyBinding(std::int32_t key, bool ctrl, bool shift, bool manualSync);
