@@ -291,7 +291,7 @@ void ManualTransferSelection(TViewerState& s)
     if (!TransferSelection(s, true)) ShowTransferFailure(s);
 }
 
-void ForwardNumberKey(TViewerState& s, WPARAM key, LPARAM keyData)
+void ForwardKeyToLister(TViewerState& s, WPARAM key, LPARAM keyData)
 {
     HWND lister = AsHwnd(s.Parent);
     PostMessageW(lister, WM_KEYDOWN, key, keyData);

@@ -49,5 +49,6 @@ void DetachKeyHook(TViewerState& s);
 LRESULT CALLBACK KeyHookProc(int code, WPARAM wParam, LPARAM lParam);
 // This thread's hook handle, 0 when no viewer is registered.
 HHOOK ThreadKeyHook();
-// Posts the key down and up to the Lister window so its number keys keep working.
-void ForwardNumberKey(TViewerState& s, WPARAM key, LPARAM keyData);
+// Posts the key down and up to the Lister window: the keys the map does not
+// use reach the host this way, once.
+void ForwardKeyToLister(TViewerState& s, WPARAM key, LPARAM keyData);

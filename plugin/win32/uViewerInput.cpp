@@ -134,10 +134,10 @@ void OnSidebarNotification(TViewerState& s, int code)
 bool RunKeyCommand(TViewerState& s, TViewerCommand command, WPARAM key, LPARAM keyData)
 {
     switch (command) {
-    case TViewerCommand::ForwardNumberKey: ForwardNumberKey(s, key, keyData); return false;
+    case TViewerCommand::ForwardNumberKey: ForwardKeyToLister(s, key, keyData); return false;
     case TViewerCommand::Close:
         if (!s.HelpVisible) {
-            ForwardNumberKey(s, key, keyData);  // Lister closes
+            ForwardKeyToLister(s, key, keyData);  // Lister closes
             return false;
         }
         s.HelpVisible = false;
@@ -182,7 +182,7 @@ LRESULT OnKeyDown(TViewerState& s, WPARAM key, LPARAM keyData)
     const TKeyBinding* binding = FindKeyBinding(static_cast<std::int32_t>(key), KeyHeld(VK_CONTROL), KeyHeld(VK_SHIFT),
                                                 s.Options.SelectionSync == SyncManual);
     if (!binding)
-        ForwardNumberKey(s, key, keyData);
+        ForwardKeyToLister(s, key, keyData);
     else if (RunKeyCommand(s, binding->Command, key, keyData))
         Repaint(s);
     return 1;
