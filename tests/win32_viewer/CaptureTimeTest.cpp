@@ -29,20 +29,6 @@ protected:
         Open(std::move(photos));
     }
 
-    std::vector<std::wstring> SidebarRows() const
-    {
-        std::vector<std::wstring> rows;
-        const HWND list = AsHwnd(s->Sidebar);
-        const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < count; ++i) {
-            wchar_t text[512] = {};
-            if (SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) < 512)
-                SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-            rows.emplace_back(text);
-        }
-        return rows;
-    }
-
     std::wstring StatusText() const
     {
         wchar_t text[2048] = {};

@@ -109,3 +109,17 @@ void ViewerTest::Close()
     viewer = nullptr;
     s = nullptr;
 }
+
+std::vector<std::wstring> ViewerTest::SidebarRows() const
+{
+    std::vector<std::wstring> rows;
+    const HWND list = AsHwnd(s->Sidebar);
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t text[512] = {};
+        if (SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) < 512)
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        rows.emplace_back(text);
+    }
+    return rows;
+}

@@ -61,6 +61,8 @@ protected:
     void Close();
     LRESULT Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) { return SendMessageW(viewer, msg, wParam, lParam); }
     void Key(WPARAM key) { Send(WM_KEYDOWN, key, 1); }
+    // The sidebar's rows as shown.
+    std::vector<std::wstring> SidebarRows() const;
 
     TListerWindow lister_;
     HWND viewer = nullptr;

@@ -249,6 +249,7 @@ TMetadataBlocks ReadVideoBlocks(TByteSource& source)
     blocks.HasTelemetryPath = samples && !samples->empty();
     if (blocks.Position || !blocks.HasTelemetryPath) return blocks;
     const std::vector<TTelemetryFix> fixes = ReadTelemetryFixes(source, *samples);
+    blocks.HasTelemetryPath = !fixes.empty();  // a stream without GPS (indoors, GPS off) is not read again
     if (const auto first = FirstGoodFix(fixes)) {
         const TTelemetryFix& fix = fixes[*first];
         blocks.Position = TContainerPosition{fix.Latitude, fix.Longitude, fix.HasAltitude ? fix.Altitude : 0, msTelemetry};
