@@ -118,8 +118,9 @@ TEST_F(BackgroundLoadTest, ClosingDuringTheLoadEndsItsThreadsAndTheWindow)
         THostSim::PumpFor(round * 30);
         host.CloseViewer();
         EXPECT_FALSE(IsWindow(viewer));
-        // The load's threads end after the file in hand.
-        EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threadsBefore; }, 30000)) << "round " << round;
+        // The load's threads end after the file in hand ("at most": a detached
+        // thread of an earlier test may end meanwhile).
+        EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threadsBefore; }, 30000)) << "round " << round;
     }
 }
 

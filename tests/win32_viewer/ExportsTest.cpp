@@ -75,7 +75,7 @@ TEST_F(ExportsTest, DetectStringIsCopiedAndCutToTheBuffer)
     EXPECT_EQ(host.DetectString(),
               "MULTIMEDIA & ((EXT=\"JPG\") | (EXT=\"JPEG\") | (EXT=\"JXL\") | (EXT=\"HEIC\") | (EXT=\"HEIF\") | "
               "(EXT=\"HIF\") | (EXT=\"AVIF\") | (EXT=\"MP4\") | (EXT=\"MOV\") | (EXT=\"M4V\") | (EXT=\"3GP\") | "
-              "(EXT=\"TIF\") | (EXT=\"TIFF\") | (EXT=\"DNG\") | (EXT=\"CR2\") | (EXT=\"NEF\") | (EXT=\"NRW\") | "
+              "(EXT=\"TIF\") | (EXT=\"TIFF\") | (EXT=\"DNG\") | (EXT=\"GPR\") | (EXT=\"CR2\") | (EXT=\"NEF\") | (EXT=\"NRW\") | "
               "(EXT=\"ARW\") | (EXT=\"SRW\") | (EXT=\"PEF\") | (EXT=\"ERF\") | (EXT=\"3FR\") | (EXT=\"IIQ\") | "
               "(EXT=\"ORF\") | (EXT=\"RW2\") | (EXT=\"RAF\") | "
               "(EXT=\"WEBP\") | (EXT=\"PNG\") | "

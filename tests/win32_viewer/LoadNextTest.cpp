@@ -3,6 +3,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "uHostMainWindow.h"
 #include "uHostSim.h"
 #include "uStrings.h"
 #include "ViewerFixture.h"
@@ -19,28 +20,6 @@ const TViewerState& PluginState(HWND viewer)
 {
     return *reinterpret_cast<const TViewerState*>(GetWindowLongPtrW(viewer, GWLP_USERDATA));
 }
-
-// A hidden window of the file manager's main window class, answering nothing.
-class TFileManagerWindow {
-public:
-    TFileManagerWindow()
-    {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"TTOTAL_CMD";
-        RegisterClassW(&wc);
-        wnd_ = CreateWindowW(L"TTOTAL_CMD", L"file manager", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                             wc.hInstance, nullptr);
-    }
-    ~TFileManagerWindow() { DestroyWindow(wnd_); }
-    TFileManagerWindow(const TFileManagerWindow&) = delete;
-    TFileManagerWindow& operator=(const TFileManagerWindow&) = delete;
-    HWND Handle() const { return wnd_; }
-
-private:
-    HWND wnd_ = nullptr;
-};
 
 }  // namespace
 
@@ -73,10 +52,12 @@ TEST(LoadNext, KeepsWhatTheUserSetInTheViewerAndAdoptsTheManifestsOrigin)
         EXPECT_TRUE(s.HelpVisible);
 
         // A manifest naming a file manager window of this process, right panel.
-        const TFileManagerWindow fileManager;
+        THostMainWindow fileManager;  // the file manager's main window class, hidden, answering nothing
+        fileManager.AnswersNothing = true;
+        ASSERT_TRUE(fileManager.Create(100, 100, false));
         const std::u16string manifest = dir.File(u"selection.pinshotlist");
         ASSERT_TRUE(WriteFileText(manifest, "PINSHOTLIST/1;SOURCE=FILE\r\nPINSHOTLIST/TC=" +
-                                                std::to_string(reinterpret_cast<std::uintptr_t>(fileManager.Handle())) +
+                                                std::to_string(reinterpret_cast<std::uintptr_t>(fileManager.Main())) +
                                                 ";" + std::to_string(GetCurrentProcessId()) + ";2\r\n" +
                                                 Utf16ToUtf8(dir.File(u"b.jpg")) + "\r\n"));
         ASSERT_EQ(host.OpenNext(manifest), LISTPLUGIN_OK);
@@ -89,7 +70,7 @@ TEST(LoadNext, KeepsWhatTheUserSetInTheViewerAndAdoptsTheManifestsOrigin)
         EXPECT_EQ(s.SidebarByTime, byTime);
         EXPECT_TRUE(s.HelpVisible);
         EXPECT_TRUE(s.SidebarVisible) << "decided again for the new source";
-        EXPECT_EQ(s.TCWindow, reinterpret_cast<THandle>(fileManager.Handle()));
+        EXPECT_EQ(s.TCWindow, reinterpret_cast<THandle>(fileManager.Main()));
         EXPECT_EQ(s.TCPid, GetCurrentProcessId());
         EXPECT_EQ(s.TCSide, 2);
         host.CloseViewer();

@@ -30,10 +30,12 @@ protected:
     }
 
     // Pixels of the window in the light theme's track colour.
-    int TrackPixels() const
+    int TrackPixels()
     {
         int width = 0, height = 0;
         std::vector<std::uint32_t> pixels;
+        ShowWindow(lister_.Handle(), SW_SHOWNOACTIVATE);  // a hidden window gives no pixels
+        for (int i = 0; i < 5; ++i) Key(VK_ADD);  // the clip's path is a few pixels long at the fit's zoom
         if (!CaptureWindow(viewer, width, height, pixels)) return -1;
         const COLORREF c = s->Options.TrackColor;
         const std::uint32_t track = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
