@@ -283,6 +283,7 @@ int main()
     }
     const bool opened = host.Open(args.Path, args.Dark ? LCP_DARKMODE : 0);
     if (!opened && args.Screenshot.empty()) return Fail("the plug-in declined the path");
+    if (!opened) ShowWindow(host.Lister(), SW_SHOWNOACTIVATE);  // the second host keeps it hidden until a viewer loads
     if (args.Screenshot.empty()) {
         host.RunUntilClosed();
         return 0;
