@@ -45,7 +45,7 @@ TEST(VideoTelemetry, SampleTablesGiveEachSampleItsBytes)
                  f = Str("sixth and last");
     struct Case {
         const char* name;
-        TTelemetryMp4 spec;
+        TTelemetryMp4 layout;
         std::vector<TBytes> expected;  // empty: no telemetry track
     };
     const Case cases[] = {
@@ -55,7 +55,7 @@ TEST(VideoTelemetry, SampleTablesGiveEachSampleItsBytes)
         {"a timecode track is no telemetry", {.Chunks = {{a}}, .SampleEntry = "tmcd"}, {}},
     };
     for (const Case& t : cases) {
-        const TBytes file = TelemetryMp4(t.spec);
+        const TBytes file = TelemetryMp4(t.layout);
         TMemoryByteSource source(file);
         const auto samples = FindTelemetrySamples(source);
         ASSERT_EQ(samples.has_value(), !t.expected.empty()) << t.name;

@@ -230,15 +230,15 @@ TBytes Trak(std::string_view handler, std::string_view sampleEntry, const TBytes
     return Box("trak", Box("mdia", Cat({hdlr, Box("minf", Box("stbl", Cat({stsd, tables})))})));
 }
 
-TBytes SampleTables(const TTelemetryMp4& spec, std::uint64_t firstChunkOffset)
+TBytes SampleTables(const TTelemetryMp4& layout, std::uint64_t firstChunkOffset)
 {
     TBytes sizes, runs, offsets;
     std::uint32_t sampleCount = 0, runCount = 0, previousPerChunk = 0;
     std::uint64_t at = firstChunkOffset;
-    for (std::size_t c = 0; c < spec.Chunks.size(); ++c) {
-        const auto& chunk = spec.Chunks[c];
+    for (std::size_t c = 0; c < layout.Chunks.size(); ++c) {
+        const auto& chunk = layout.Chunks[c];
         at += 16;
-        const TBytes offset = Be(at, spec.Co64 ? 8 : 4);
+        const TBytes offset = Be(at, layout.Co64 ? 8 : 4);
         offsets.insert(offsets.end(), offset.begin(), offset.end());
         for (const auto& sample : chunk) {
             const TBytes size = Be(sample.size(), 4);
@@ -255,16 +255,16 @@ TBytes SampleTables(const TTelemetryMp4& spec, std::uint64_t firstChunkOffset)
     }
     return Cat({FullBox("stsz", 0, Cat({Be(0, 4), Be(sampleCount, 4), sizes})),
                 FullBox("stsc", 0, Cat({Be(runCount, 4), runs})),
-                FullBox(spec.Co64 ? "co64" : "stco", 0, Cat({Be(spec.Chunks.size(), 4), offsets}))});
+                FullBox(layout.Co64 ? "co64" : "stco", 0, Cat({Be(layout.Chunks.size(), 4), offsets}))});
 }
 
 }  // namespace
 
-TBytes TelemetryMp4(const TTelemetryMp4& spec)
+TBytes TelemetryMp4(const TTelemetryMp4& layout)
 {
     const TBytes ftyp = Ftyp("mp41");
     TBytes mdat;
-    for (const auto& chunk : spec.Chunks) {
+    for (const auto& chunk : layout.Chunks) {
         const TBytes filler(16, 0xEE);
         mdat.insert(mdat.end(), filler.begin(), filler.end());
         for (const auto& sample : chunk) mdat.insert(mdat.end(), sample.begin(), sample.end());
@@ -272,8 +272,8 @@ TBytes TelemetryMp4(const TTelemetryMp4& spec)
     const TBytes video = Trak("vide", "avc1", Cat({FullBox("stsz", 0, Cat({Be(4, 4), Be(1, 4)})),
                                                    FullBox("stsc", 0, Cat({Be(1, 4), Be(1, 4), Be(1, 4), Be(1, 4)})),
                                                    FullBox("stco", 0, Cat({Be(1, 4), Be(ftyp.size() + 8, 4)}))}));
-    const TBytes telemetry = Trak("meta", spec.SampleEntry, SampleTables(spec, ftyp.size() + 8));
-    return Cat({ftyp, Box("mdat", mdat), Box("moov", Cat({Join(spec.MoovChildren), video, telemetry}))});
+    const TBytes telemetry = Trak("meta", layout.SampleEntry, SampleTables(layout, ftyp.size() + 8));
+    return Cat({ftyp, Box("mdat", mdat), Box("moov", Cat({Join(layout.MoovChildren), video, telemetry}))});
 }
 
 std::vector<TBytes> GpmfSamples(const TBytes& stream)

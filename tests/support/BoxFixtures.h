@@ -119,6 +119,6 @@ struct TTelemetryMp4 {
     bool Co64 = false;
     std::string_view SampleEntry = "gpmd";
 };
-TBytes TelemetryMp4(const TTelemetryMp4& spec);
+TBytes TelemetryMp4(const TTelemetryMp4& layout);
 // The top-level KLV items of a raw GPMF stream (one "DEVC" per sample of its track).
 std::vector<TBytes> GpmfSamples(const TBytes& stream);
